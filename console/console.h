@@ -1,0 +1,57 @@
+// The console as the program sees it: a window of character cells with a cursor and
+// a one-byte text attribute. Positions are 1-based and relative to the window.
+//
+// These free functions act on the console that is installed at the time: the real
+// terminal or standard streams (see session.h), or an in-memory console in tests
+// (see memory_console.h). All of them share one screen model, which is the only truth
+// for the cursor position.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// The attribute becomes (c AND 143) OR (attribute AND 112): foreground and bit 7 from
+// c, background kept. Nothing on screen is repainted.
+void setTextColor(std::uint8_t c);
+// Every cell becomes a blank in the current attribute; the cursor goes to 1,1.
+void clearScreen();
+int cursorColumn();
+int cursorRow();
+int windowWidth();
+int windowHeight();
+// Does nothing when x or y lies outside the window.
+void moveCursor(int x, int y);
+
+// Writes bytes at the cursor. 13 returns to column 1, 10 moves one row down (scrolling
+// at the bottom), 8 moves one column left (never past column 1), 7 does nothing; every
+// other byte is drawn in one cell (a UTF-8 sequence of the accepted ranges in one cell)
+// and moves the cursor right, continuing at column 1 of the next row past the edge.
+void write(std::string_view bytes);
+void writeNumber(std::int64_t n); // decimal, as many characters as needed
+void endLine();                   // writes 13, 10
+
+// Number of cells the bytes take when written (controls aside).
+int displayWidth(std::string_view bytes);
+
+// Line input: echo at the edit position, at most 254 characters, handed over on Enter
+// without the line end.
+std::string readLine();
+// Waits for one key. A key without a character gives 0 now and its BIOS extended code
+// at the next wait.
+std::uint8_t waitKey();
+
+// Standard input as a data file (an empty file name). Appends the next piece of input
+// to `chunk` (Data), or tells the end of the input (End) or a failure of the system's
+// read (Error). On a terminal each piece is one typed line (line input, then "\n") and
+// Ctrl+D on an empty line ends the input; in stream mode the pieces are the rest of the
+// piped input, after what line input and key waits have taken.
+enum class InputResult { Data, End, Error };
+InputResult readStandardInput(std::string& chunk);
+
+// Writes everything gathered so far to the device.
+void flush();
+
+} // namespace console

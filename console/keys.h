@@ -1,0 +1,51 @@
+// Keys as the console layer hands them on, and the decoder that turns the bytes a
+// terminal sends into them. The decoder is pure: it is fed bytes and elapsed time,
+// so it is tested without a terminal.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+struct Key {
+    enum class Type : std::uint8_t {
+        Character, // a key that has a character: `text` holds its bytes
+        Extended,  // a key without a character: `code` is its PC BIOS extended key code
+    };
+    Type type = Type::Character;
+    std::uint8_t code = 0;   // Extended: the BIOS code (Up 72, F1 59, Alt+A 30, ...)
+    std::uint8_t length = 0; // Character: number of bytes in `text`, 1..4
+    char text[4] = {};       // Character: one byte, or one UTF-8 sequence as sent
+
+    std::string_view bytes() const { return {text, length}; }
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+// Convenience constructors, mostly for tests and scripted input.
+Key characterKey(std::string_view bytes); // 1..4 bytes
+Key extendedKey(std::uint8_t code);
+
+class KeyDecoder {
+  public:
+    // How long a lone Escape (or any unfinished sequence) may wait for its next byte
+    // before it is taken as it stands.
+    static constexpr int escapeTimeoutMs = 50;
+
+    // Feeds bytes as read from the terminal; every key they complete is appended to out.
+    void feed(std::string_view bytes, std::vector<Key>& out);
+    // Tells the decoder that `ms` milliseconds passed without a byte. Once the time-out
+    // is reached, a pending sequence is resolved and its key (if any) appended to out.
+    void elapsed(int ms, std::vector<Key>& out);
+    // True while bytes wait for completion (the caller then waits at most the time-out).
+    bool pending() const;
+
+  private:
+    // Implementation state: see keys.cpp.
+    std::uint8_t buf_[64] = {};
+    std::uint8_t len_ = 0;
+    int waitedMs_ = 0;
+};
+
+} // namespace console
