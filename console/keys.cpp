@@ -1,0 +1,2 @@
+// placeholder: the key decoder is being written
+#include "keys.h"
