@@ -21,7 +21,9 @@ bool operator<(const TVaros& a, const TVaros& b) {
     return c < 0 || (c == 0 && a.Hossz < b.Hossz);
 }
 
-bool operator==(const TVaros& a, const TVaros& b) { return Szoveg(a) == Szoveg(b); }
+bool operator==(const TVaros& a, const TVaros& b) {
+    return Szoveg(a) == Szoveg(b);
+}
 
 namespace {
 
@@ -49,7 +51,9 @@ void Ures(TLista& L) {
     L.Db = 0;
 }
 
-bool Urese(const TLista& L) { return L.Fej == Sehova; }
+bool Urese(const TLista& L) {
+    return L.Fej == Sehova;
+}
 
 void Elsore(TLista& L) {
     if (L.Fej == Sehova) L.Hiba = true;

@@ -20,7 +20,9 @@ struct TVaros {
 // Builds a name from bytes; anything past the 30th byte is cut off.
 TVaros VarosBol(std::string_view bytes);
 
-inline std::string_view Szoveg(const TVaros& v) { return {v.Betu, v.Hossz}; }
+inline std::string_view Szoveg(const TVaros& v) {
+    return {v.Betu, v.Hossz};
+}
 
 // Name order: bytes compared as unsigned 8-bit values, a prefix before the longer name.
 bool operator<(const TVaros& a, const TVaros& b);
