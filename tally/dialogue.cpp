@@ -1,1 +1,68 @@
-// placeholder
+#include "dialogue.h"
+
+#include <cstdint>
+#include <string>
+
+#include "console.h"
+#include "datafile.h"
+#include "records.h"
+#include "texts.h"
+
+namespace tally {
+
+namespace {
+
+constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kYellow = 14;
+
+// Upper-casing as the dialogue knows it: only a to z change.
+std::uint8_t upper(std::uint8_t c) {
+    return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+}
+
+// The yellow remark right after the typed name on the prompt's row. When that place
+// lies outside the window the move does nothing, and the remark starts where Enter
+// left the cursor.
+void remarkMissingOrEmpty(int S, int O, const std::string& FN) {
+    console::moveCursor(O + console::displayWidth(FN), S);
+    console::setTextColor(kYellow);
+    console::write(kUresVagyNemLetezo);
+    console::endLine();
+    console::setTextColor(kWhite);
+}
+
+} // namespace
+
+void A(TLista& L) {
+    console::write(kAdatbeolvasas);
+    console::write(CRLF);
+    console::endLine();
+    bool NincsTobb;
+    do {
+        console::write(CRLF);
+        console::write(kFajlNeve);
+        const int S = console::cursorRow();
+        const int O = console::cursorColumn();
+        const std::string FN = console::readLine();
+
+        DataFile F;
+        openDataFile(F, FN);
+        NincsTobb = fetchError(F) != kNoError; // the open failed
+        const bool empty = !NincsTobb && atEndOfData(F);
+        if (NincsTobb || empty) {
+            remarkMissingOrEmpty(S, O, FN);
+            if (empty) closeDataFile(F);
+        } else {
+            HozzaMasol(L, FN, F);
+            closeDataFile(F);
+        }
+
+        console::write(CRLF);
+        console::write(kVanMeg);
+        const std::uint8_t C = console::waitKey();
+        console::endLine();
+        NincsTobb = upper(C) != 'I';
+    } while (!NincsTobb);
+}
+
+} // namespace tally

@@ -1,1 +1,27 @@
-// placeholder
+#include "program.h"
+
+#include "console.h"
+#include "dialogue.h"
+#include "program_end.h"
+#include "reports.h"
+
+namespace tally {
+
+TLista L;
+
+int run(TLista& L) {
+    try {
+        console::setTextColor(15);
+        console::clearScreen();
+        Ures(L);
+        A(L);
+        B(L);
+        C(L);
+        D(L);
+        return 0; // nothing more is written, cleared or reset
+    } catch (const ProgramEnd& end) {
+        return end.exitCode;
+    }
+}
+
+} // namespace tally

@@ -1,1 +1,94 @@
-// placeholder
+#include "reports.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "console.h"
+#include "texts.h"
+#include "walk.h"
+
+namespace tally {
+
+namespace {
+
+void title(std::string_view text) {
+    console::write(CRLF);
+    console::write(text);
+    console::write(CRLF);
+    console::endLine();
+}
+
+} // namespace
+
+void ElemKi(const TElem& E) {
+    // The city and ": " go out as one piece, as one string would.
+    char line[VarosMax + 2];
+    std::memcpy(line, E.Varos.Betu, E.Varos.Hossz);
+    line[E.Varos.Hossz] = ':';
+    line[E.Varos.Hossz + 1] = ' ';
+    console::write({line, E.Varos.Hossz + 2u});
+    console::writeNumber(E.Loki);
+    console::write(" / ");
+    console::writeNumber(E.Livi);
+    console::endLine();
+}
+
+void B(TLista& L) {
+    title(kListaCim);
+    walk(L, [](const TElem& E) { ElemKi(E); });
+    console::waitKey();
+}
+
+void C(TLista& L) {
+    title(kStatisztikaCim);
+    if (!Urese(L)) {
+        // 64-bit sums: a million counts of 2147483647 still add up exactly.
+        std::int64_t LoDb = 0;
+        std::int64_t LiDb = 0;
+        walk(L, [&](const TElem& E) {
+            LoDb += E.Loki;
+            LiDb += E.Livi;
+        });
+        console::write(kLokiMellett);
+        console::writeNumber(LoDb);
+        console::endLine();
+        console::write(kLiverpoolMellett);
+        console::writeNumber(LiDb);
+        console::endLine();
+    }
+    console::waitKey();
+}
+
+void D(TLista& L) {
+    title(kLegtobbenCim);
+    if (!Urese(L)) {
+        std::int32_t LoMax = 0;
+        std::int32_t LiMax = 0;
+        TVaros LoVar{};
+        TVaros LiVar{};
+        // Strict comparisons: among equal maxima the first in list order wins.
+        walk(L, [&](const TElem& E) {
+            if (E.Loki > LoMax) {
+                LoMax = E.Loki;
+                LoVar = E.Varos;
+            }
+            if (E.Livi > LiMax) {
+                LiMax = E.Livi;
+                LiVar = E.Varos;
+            }
+        });
+        console::write(kLokiSzama);
+        console::writeNumber(LoMax);
+        console::write(kHelye);
+        console::write(Szoveg(LoVar));
+        console::endLine();
+        console::write(kLiverpoolSzama);
+        console::writeNumber(LiMax);
+        console::write(kHelye);
+        console::write(Szoveg(LiVar));
+        console::endLine();
+    }
+    console::waitKey();
+}
+
+} // namespace tally

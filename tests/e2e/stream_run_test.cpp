@@ -1,0 +1,86 @@
+// Whole runs of the real program in stream mode: data files and answers in, the exact
+// standard output bytes and the exit code out.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stream_process.h"
+
+namespace {
+
+using e2e::runInStreamMode;
+
+class StreamRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = e2e::makeTempDir(); }
+    void file(const std::string& name, const std::string& bytes) {
+        e2e::writeFile(dir + "/" + name, bytes);
+    }
+    e2e::StreamRun run(const std::string& input) { return runInStreamMode(TALLY_BIN, input, dir); }
+    std::string dir;
+};
+
+// Expected texts, in the UTF-8 the stream shows them as.
+const std::string kHeader = "Adatbeolvas\u00e1s\n\n";
+const std::string kPrompt = "\nA f\u00e1jl neve:";
+const std::string kQuestion = "\nVan m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)\n";
+const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!\n";
+const std::string kListTitle = "\nAz egybef\u0171z\u0151tt, rendezett lista\n\n";
+const std::string kTotalsTitle = "\nFogad\u00e1si statisztika...\n\n";
+const std::string kMaximaTitle = "\nLegt\u00f6bben szavaz\u00f3k...\n\n";
+
+TEST_F(StreamRunTest, WholeSessionWithTwoFilesAndAMissingName) {
+    // One file in code page 852 bytes (\x8B is o with double acute), one in UTF-8,
+    // interleaving, with one name in both.
+    file("west.txt", "150 95 Gy\x8Br\r\n10 20 Pecs\r\n2147483647 1 Szeged\r\n");
+    file("east.txt", "60 75 Eger\n5 7 Pecs\n2147483647 300 Z\xc3\xa1hony\n");
+    const auto r = run("west.txt\ni\nnowhere.txt\nI\neast.txt\nn\n");
+
+    const std::string expected =
+        kHeader + kPrompt + "west.txt\n" + kQuestion +    //
+        kPrompt + "nowhere.txt\n" + kRemark + kQuestion + //
+        kPrompt + "east.txt\n" + kQuestion +              //
+        kListTitle +                                      //
+        " Eger: 60 / 75\n"                                //
+        " Gy\u0151r: 150 / 95\n"                          //
+        " Pecs: 5 / 7\n"                                  // the later file's record first
+        " Pecs: 10 / 20\n"                                //
+        " Szeged: 2147483647 / 1\n"                       //
+        " Z\u00e1hony: 2147483647 / 300\n"                //
+        + kTotalsTitle +                                  //
+        "Loki mellett: 4294967519\n"                      // beyond 32 bits, exact
+        "Liverpool mellett: 498\n"                        //
+        + kMaximaTitle +                                  //
+        "Loki mellett szavaz\u00f3k sz\u00e1ma:2147483647, a szavaz\u00e1s helye: Szeged\n"
+        "Liverpool mellett szavaz\u00f3k sz\u00e1ma:300, a szavaz\u00e1s helye: Z\u00e1hony\n";
+    EXPECT_EQ(r.output, expected);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(StreamRunTest, EmptyNameReadsTheRestOfTheInputAsRecords) {
+    const auto r = run("\n-3 4 B\n1 -2 A\n");
+    const std::string expected =
+        kHeader + kPrompt + "\n" + kQuestion + kListTitle + " A: 1 / -2\n B: -3 / 4\n" +
+        kTotalsTitle + "Loki mellett: -2\nLiverpool mellett: 2\n" + kMaximaTitle +
+        "Loki mellett szavaz\u00f3k sz\u00e1ma:1, a szavaz\u00e1s helye: A\n"
+        "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: B\n";
+    EXPECT_EQ(r.output, expected);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST_F(StreamRunTest, ReadErrorShowsTheNameAndEndsWithExitCode1) {
+    file("bad.txt", "1 2 Ok\n1x 2 Bad\n");
+    const auto r = run("bad.txt\n");
+    EXPECT_EQ(r.output, kHeader + kPrompt + "bad.txt\nbad.txt: olvas\u00e1si hiba\n");
+    EXPECT_EQ(r.exitCode, 1);
+}
+
+TEST_F(StreamRunTest, NoInputAtAllEndsWithEmptyReports) {
+    const auto r = run("");
+    const std::string expected =
+        kHeader + kPrompt + "\n" + kRemark + kQuestion + kListTitle + kTotalsTitle + kMaximaTitle;
+    EXPECT_EQ(r.output, expected);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+} // namespace
