@@ -1,2 +1,360 @@
-// placeholder: the key decoder is being written
+// Decoder of the bytes a terminal sends for key presses.
+//
+// Grammar of the input (ESC is 27; "final" is a byte 0x40..0x7E; "body" bytes are 0x20..0x3F):
+//
+//   input      := { key }
+//   key        := ESC                         a lone Escape, once the time-out passes -> char 27
+//               | ESC ESC ...                 the first ESC is a lone Escape; the second starts
+//               anew | ESC "[" { body } final      CSI sequence, looked up in the table below | ESC
+//               "[" "M" byte byte byte  X10 mouse report -> nothing | ESC "[" "[" final console
+//               F1..F5 (ESC [ [ A .. E) | ESC "O" { body } final      SS3 sequence, looked up in
+//               the table below | ESC "O"                     Alt+O when the time-out passes (ESC O
+//               is also SS3) | ESC character               Alt+letter or Alt+digit; any other
+//               Alt+character
+//                                             has no code and gives nothing
+//               | character
+//   character  := one byte below 128          char of that byte, except DEL 127 -> char 8
+//                                             (Backspace) and NUL 0 -> extended 3 (Ctrl+@)
+//               | a valid UTF-8 sequence      one char holding all its bytes (shortest form,
+//                                             no surrogates, at most U+10FFFF)
+//               | any other byte              a char of that one byte: the first byte of a
+//                                             broken UTF-8 sequence stands alone and decoding
+//                                             goes on at the next byte, so no byte is lost
+//
+// CR 13 is Enter; LF 10 (Ctrl+J) stays char 10, since a terminal in raw mode sends CR for the
+// Enter key. Tab 9 and the Ctrl+letters 1..26 are chars of their bytes.
+//
+// Sequences that give nothing: every CSI or SS3 sequence not in the table (focus reports
+// CSI I and CSI O, bracketed paste markers CSI 200~ and CSI 201~, window reports CSI ... t,
+// SGR mouse reports CSI < ... M/m, and any response), a sequence with a private marker
+// (< = > ?) or an intermediate byte, sub-parameters (:), more than two parameters, a
+// modifier outside 1..16, and a sequence broken by a byte that cannot continue it (a control
+// byte, DEL or a byte of 128 and above): then the bytes read so far are dropped and the
+// breaking byte is decoded anew, so never a stray "[" or letter comes out. A sequence still
+// unfinished at the time-out is dropped whole. A sequence longer than maxSequence bytes is
+// dropped and the rest of it is skipped up to its final byte, so memory never grows.
+//
+// Parameters: CSI forms take no parameter or "1;m"; "~" forms take "n" or "n;m"; SS3 forms
+// take no parameter, "m" or "1;m". m is the xterm modifier: 1 + (1 Shift, 2 Alt, 4 Ctrl,
+// 8 Meta, added). One modifier is used, as the PC keyboard does: Alt (or Meta) over Ctrl
+// over Shift.
+
 #include "keys.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace console {
+
+namespace {
+
+constexpr std::uint8_t esc = 27;
+
+enum class Introducer : std::uint8_t { Csi, Ss3, ConsoleF };
+
+struct SequenceEntry {
+    Introducer introducer;
+    char final;                           // the final byte
+    std::uint8_t n;                       // "~" forms: the first parameter; 0 for the others
+    char character;                       // non-zero: the key is this char, whatever the modifier
+    std::uint8_t plain, shift, ctrl, alt; // BIOS extended codes by modifier
+};
+
+// The one table of key sequences. Where the PC keyboard has no own code for a combination
+// (Shift with the cursor and editing keys) the plain key's code stands in its column, as the
+// PC keyboard gives it. The Ctrl and Alt columns are the PC keyboard's own codes, also those
+// of its enhanced keyboard (Ctrl+Up 141, Alt+Left 155, Shift+F11 135, ...).
+//
+// Columns: introducer, final byte, "~" number, char, then the codes plain, shift, ctrl, alt.
+// The comment gives the sequence and the key; m stands for the modifier parameter.
+constexpr SequenceEntry sequenceTable[] = {
+    {Introducer::Csi, 'A', 0, 0, 72, 72, 141, 152},    // CSI A, CSI 1;m A   Up
+    {Introducer::Csi, 'B', 0, 0, 80, 80, 145, 160},    // CSI B              Down
+    {Introducer::Csi, 'C', 0, 0, 77, 77, 116, 157},    // CSI C              Right
+    {Introducer::Csi, 'D', 0, 0, 75, 75, 115, 155},    // CSI D              Left
+    {Introducer::Csi, 'H', 0, 0, 71, 71, 119, 151},    // CSI H              Home
+    {Introducer::Csi, 'F', 0, 0, 79, 79, 117, 159},    // CSI F              End
+    {Introducer::Csi, 'P', 0, 0, 59, 84, 94, 104},     // CSI 1;m P          F1
+    {Introducer::Csi, 'Q', 0, 0, 60, 85, 95, 105},     // CSI 1;m Q          F2
+    {Introducer::Csi, 'R', 0, 0, 61, 86, 96, 106},     // CSI 1;m R          F3
+    {Introducer::Csi, 'S', 0, 0, 62, 87, 97, 107},     // CSI 1;m S          F4
+    {Introducer::Csi, 'Z', 0, 0, 15, 15, 15, 15},      // CSI Z              Shift+Tab
+    {Introducer::Csi, '~', 1, 0, 71, 71, 119, 151},    // CSI 1~             Home
+    {Introducer::Csi, '~', 7, 0, 71, 71, 119, 151},    // CSI 7~             Home
+    {Introducer::Csi, '~', 2, 0, 82, 82, 146, 162},    // CSI 2~             Insert
+    {Introducer::Csi, '~', 3, 0, 83, 83, 147, 163},    // CSI 3~             Delete
+    {Introducer::Csi, '~', 4, 0, 79, 79, 117, 159},    // CSI 4~             End
+    {Introducer::Csi, '~', 8, 0, 79, 79, 117, 159},    // CSI 8~             End
+    {Introducer::Csi, '~', 5, 0, 73, 73, 132, 153},    // CSI 5~             Page Up
+    {Introducer::Csi, '~', 6, 0, 81, 81, 118, 161},    // CSI 6~             Page Down
+    {Introducer::Csi, '~', 11, 0, 59, 84, 94, 104},    // CSI 11~            F1
+    {Introducer::Csi, '~', 12, 0, 60, 85, 95, 105},    // CSI 12~            F2
+    {Introducer::Csi, '~', 13, 0, 61, 86, 96, 106},    // CSI 13~            F3
+    {Introducer::Csi, '~', 14, 0, 62, 87, 97, 107},    // CSI 14~            F4
+    {Introducer::Csi, '~', 15, 0, 63, 88, 98, 108},    // CSI 15~            F5
+    {Introducer::Csi, '~', 17, 0, 64, 89, 99, 109},    // CSI 17~            F6
+    {Introducer::Csi, '~', 18, 0, 65, 90, 100, 110},   // CSI 18~            F7
+    {Introducer::Csi, '~', 19, 0, 66, 91, 101, 111},   // CSI 19~            F8
+    {Introducer::Csi, '~', 20, 0, 67, 92, 102, 112},   // CSI 20~            F9
+    {Introducer::Csi, '~', 21, 0, 68, 93, 103, 113},   // CSI 21~            F10
+    {Introducer::Csi, '~', 23, 0, 133, 135, 137, 139}, // CSI 23~            F11
+    {Introducer::Csi, '~', 24, 0, 134, 136, 138, 140}, // CSI 24~            F12
+    {Introducer::ConsoleF, 'A', 0, 0, 59, 59, 59, 59}, // ESC [ [ A          F1
+    {Introducer::ConsoleF, 'B', 0, 0, 60, 60, 60, 60}, // ESC [ [ B          F2
+    {Introducer::ConsoleF, 'C', 0, 0, 61, 61, 61, 61}, // ESC [ [ C          F3
+    {Introducer::ConsoleF, 'D', 0, 0, 62, 62, 62, 62}, // ESC [ [ D          F4
+    {Introducer::ConsoleF, 'E', 0, 0, 63, 63, 63, 63}, // ESC [ [ E          F5
+    {Introducer::Ss3, 'A', 0, 0, 72, 72, 141, 152},    // SS3 A              Up
+    {Introducer::Ss3, 'B', 0, 0, 80, 80, 145, 160},    // SS3 B              Down
+    {Introducer::Ss3, 'C', 0, 0, 77, 77, 116, 157},    // SS3 C              Right
+    {Introducer::Ss3, 'D', 0, 0, 75, 75, 115, 155},    // SS3 D              Left
+    {Introducer::Ss3, 'H', 0, 0, 71, 71, 119, 151},    // SS3 H              Home
+    {Introducer::Ss3, 'F', 0, 0, 79, 79, 117, 159},    // SS3 F              End
+    {Introducer::Ss3, 'P', 0, 0, 59, 84, 94, 104},     // SS3 P, SS3 m P     F1
+    {Introducer::Ss3, 'Q', 0, 0, 60, 85, 95, 105},     // SS3 Q              F2
+    {Introducer::Ss3, 'R', 0, 0, 61, 86, 96, 106},     // SS3 R              F3
+    {Introducer::Ss3, 'S', 0, 0, 62, 87, 97, 107},     // SS3 S              F4
+    {Introducer::Ss3, 'M', 0, '\r', 0, 0, 0, 0},       // SS3 M              keypad Enter
+    {Introducer::Ss3, 'X', 0, '=', 0, 0, 0, 0},        // SS3 X              keypad =
+    {Introducer::Ss3, 'j', 0, '*', 0, 0, 0, 0},        // SS3 j              keypad *
+    {Introducer::Ss3, 'k', 0, '+', 0, 0, 0, 0},        // SS3 k              keypad +
+    {Introducer::Ss3, 'l', 0, ',', 0, 0, 0, 0},        // SS3 l              keypad ,
+    {Introducer::Ss3, 'm', 0, '-', 0, 0, 0, 0},        // SS3 m              keypad -
+    {Introducer::Ss3, 'n', 0, '.', 0, 0, 0, 0},        // SS3 n              keypad .
+    {Introducer::Ss3, 'o', 0, '/', 0, 0, 0, 0},        // SS3 o              keypad /
+    {Introducer::Ss3, 'p', 0, '0', 0, 0, 0, 0},        // SS3 p .. y         keypad 0 .. 9
+    {Introducer::Ss3, 'q', 0, '1', 0, 0, 0, 0},        {Introducer::Ss3, 'r', 0, '2', 0, 0, 0, 0},
+    {Introducer::Ss3, 's', 0, '3', 0, 0, 0, 0},        {Introducer::Ss3, 't', 0, '4', 0, 0, 0, 0},
+    {Introducer::Ss3, 'u', 0, '5', 0, 0, 0, 0},        {Introducer::Ss3, 'v', 0, '6', 0, 0, 0, 0},
+    {Introducer::Ss3, 'w', 0, '7', 0, 0, 0, 0},        {Introducer::Ss3, 'x', 0, '8', 0, 0, 0, 0},
+    {Introducer::Ss3, 'y', 0, '9', 0, 0, 0, 0},
+};
+
+// Alt+letter (ESC and the letter, either case) and Alt+digit, by the PC keyboard's rows.
+std::uint8_t altCode(std::uint8_t c) {
+    static constexpr char rows[][11] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM", "1234567890"};
+    static constexpr std::uint8_t firstCode[] = {16, 30, 44, 120};
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+    for (int r = 0; r < 4; ++r) {
+        const char* at = std::strchr(rows[r], c);
+        if (c != 0 && at != nullptr)
+            return static_cast<std::uint8_t>(firstCode[r] + (at - rows[r]));
+    }
+    return 0;
+}
+
+// What one decoding step found at the front of the pending bytes.
+struct Step {
+    bool needMore = false;    // the bytes so far are an unfinished key
+    std::size_t consumed = 0; // otherwise: bytes taken
+    std::optional<Key> key;   // and the key they give, if any
+};
+
+Step more() {
+    return {true, 0, std::nullopt};
+}
+Step take(std::size_t n, std::optional<Key> key = std::nullopt) {
+    return {false, n, key};
+}
+
+Key byteKey(std::uint8_t c) {
+    if (c == 0) return extendedKey(3);
+    if (c == 127) return characterKey("\b");
+    const char b = static_cast<char>(c);
+    return characterKey(std::string_view(&b, 1));
+}
+
+// Length of the UTF-8 sequence that lead byte c starts; 0 for a byte that starts none.
+std::size_t utf8Length(std::uint8_t c) {
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether c may stand at position i (1..3) after the lead byte, keeping the form shortest,
+// off the surrogates and within U+10FFFF.
+bool utf8Continues(std::uint8_t lead, std::size_t i, std::uint8_t c) {
+    std::uint8_t low = 0x80, high = 0xBF;
+    if (i == 1) {
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    return c >= low && c <= high;
+}
+
+Step decodeCharacter(const std::uint8_t* b, std::size_t n, bool timedOut) {
+    const std::uint8_t lead = b[0];
+    if (lead < 0x80) return take(1, byteKey(lead));
+    const std::size_t need = utf8Length(lead);
+    if (need == 0) return take(1, byteKey(lead));
+    for (std::size_t i = 1; i < std::min(n, need); ++i)
+        if (!utf8Continues(lead, i, b[i])) return take(1, byteKey(lead));
+    if (n < need) return timedOut ? take(1, byteKey(lead)) : more();
+    return take(need, characterKey(std::string_view(reinterpret_cast<const char*>(b), need)));
+}
+
+struct Parameters {
+    bool valid = true;
+    int count = 0;
+    int value[2] = {-1, -1}; // -1: left empty
+};
+
+// Reads the body bytes of a sequence as at most two numeric parameters.
+Parameters readParameters(const std::uint8_t* body, std::size_t n) {
+    Parameters p;
+    if (n == 0) return p;
+    p.count = 1;
+    for (std::size_t i = 0; i < n && p.valid; ++i) {
+        const std::uint8_t c = body[i];
+        int& v = p.value[p.count - 1];
+        if (c >= '0' && c <= '9') {
+            v = (v < 0 ? 0 : v) * 10 + (c - '0');
+            if (v > 9999) p.valid = false;
+        } else if (c == ';' && p.count < 2) {
+            ++p.count;
+        } else {
+            p.valid = false; // a marker, an intermediate, a sub-parameter or a third parameter
+        }
+    }
+    return p;
+}
+
+std::optional<Key> lookUp(Introducer introducer, std::uint8_t final, const std::uint8_t* body,
+                          std::size_t bodyLength) {
+    const Parameters p = readParameters(body, bodyLength);
+    if (!p.valid) return std::nullopt;
+    int n = 0;
+    int modifier = 1;
+    if (introducer == Introducer::Csi && final == '~') {
+        if (p.count == 0 || p.value[0] < 0) return std::nullopt;
+        n = p.value[0];
+        if (p.count == 2) modifier = p.value[1];
+    } else if (introducer == Introducer::Ss3 && p.count == 1) {
+        modifier = p.value[0];
+    } else if (p.count >= 1) {
+        if (p.value[0] > 1) return std::nullopt;
+        if (p.count == 2) modifier = p.value[1];
+    }
+    if (modifier < 1 || modifier > 16) return std::nullopt;
+    for (const SequenceEntry& e : sequenceTable) {
+        if (e.introducer != introducer || static_cast<std::uint8_t>(e.final) != final || e.n != n)
+            continue;
+        if (e.character != 0) return characterKey(std::string_view(&e.character, 1));
+        const int bits = modifier - 1;
+        if (bits & (2 | 8)) return extendedKey(e.alt);
+        if (bits & 4) return extendedKey(e.ctrl);
+        if (bits & 1) return extendedKey(e.shift);
+        return extendedKey(e.plain);
+    }
+    return std::nullopt;
+}
+
+bool isFinal(std::uint8_t c) {
+    return c >= 0x40 && c <= 0x7E;
+}
+bool isBody(std::uint8_t c) {
+    return c >= 0x20 && c <= 0x3F;
+}
+
+// b[0] is ESC and b[1] the introducer ('[' or 'O').
+Step decodeSequence(const std::uint8_t* b, std::size_t n, bool timedOut) {
+    const bool csi = b[1] == '[';
+    if (n == 2) {
+        if (!timedOut) return more();
+        return csi ? take(2) : take(2, extendedKey(altCode('O')));
+    }
+    if (csi && b[2] == '[') { // ESC [ [ letter
+        if (n == 3) return timedOut ? take(3) : more();
+        if (!isFinal(b[3])) return take(3);
+        return take(4, lookUp(Introducer::ConsoleF, b[3], nullptr, 0));
+    }
+    std::size_t i = 2;
+    while (i < n && isBody(b[i])) ++i;
+    if (i == n) return timedOut ? take(n) : more();
+    if (!isFinal(b[i])) return take(i); // broken: the breaking byte is decoded anew
+    if (csi && b[i] == 'M' && i == 2) { // X10 mouse report: three raw bytes follow
+        if (n < 6) return timedOut ? take(n) : more();
+        return take(6);
+    }
+    return take(i + 1, lookUp(csi ? Introducer::Csi : Introducer::Ss3, b[i], b + 2, i - 2));
+}
+
+Step decodeFront(const std::uint8_t* b, std::size_t n, bool timedOut) {
+    if (b[0] != esc) return decodeCharacter(b, n, timedOut);
+    if (n == 1) return timedOut ? take(1, characterKey("\x1b")) : more();
+    if (b[1] == esc) return take(1, characterKey("\x1b"));
+    if (b[1] == '[' || b[1] == 'O') return decodeSequence(b, n, timedOut);
+    // Alt with a character: a code for letters and digits, nothing for the rest.
+    const Step sub = decodeCharacter(b + 1, n - 1, false);
+    if (sub.needMore) return timedOut ? take(n) : more();
+    std::optional<Key> key;
+    if (sub.consumed == 1) {
+        const std::uint8_t code = altCode(b[1]);
+        if (code != 0) key = extendedKey(code);
+    }
+    return take(1 + sub.consumed, key);
+}
+
+} // namespace
+
+Key characterKey(std::string_view bytes) {
+    Key k;
+    k.type = Key::Type::Character;
+    k.length = static_cast<std::uint8_t>(std::min<std::size_t>(bytes.size(), sizeof k.text));
+    std::memcpy(k.text, bytes.data(), k.length);
+    return k;
+}
+
+Key extendedKey(std::uint8_t code) {
+    Key k;
+    k.type = Key::Type::Extended;
+    k.code = code;
+    return k;
+}
+
+void KeyDecoder::resolve(bool timedOut, std::vector<Key>& out) {
+    while (len_ > 0) {
+        const Step s = decodeFront(buf_, len_, timedOut);
+        if (s.needMore) return;
+        if (s.key) out.push_back(*s.key);
+        len_ = static_cast<std::uint8_t>(len_ - s.consumed);
+        std::memmove(buf_, buf_ + s.consumed, len_);
+    }
+}
+
+void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out) {
+    for (const char ch : bytes) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        waitedMs_ = 0;
+        if (skipping_) {
+            if (isBody(c)) continue;
+            skipping_ = false;
+            if (isFinal(c)) continue; // the end of the runaway sequence
+        }
+        buf_[len_++] = c;
+        resolve(false, out);
+        if (len_ == maxSequence) { // only a sequence's body grows this long
+            len_ = 0;
+            skipping_ = true;
+        }
+    }
+}
+
+void KeyDecoder::elapsed(int ms, std::vector<Key>& out) {
+    if (!pending()) return;
+    waitedMs_ = std::min(waitedMs_ + std::max(ms, 0), escapeTimeoutMs);
+    if (waitedMs_ < escapeTimeoutMs) return;
+    waitedMs_ = 0;
+    skipping_ = false;
+    resolve(true, out);
+}
+
+bool KeyDecoder::pending() const {
+    return len_ > 0 || skipping_;
+}
+
+} // namespace console

@@ -42,10 +42,14 @@ class KeyDecoder {
     bool pending() const;
 
   private:
-    // Implementation state: see keys.cpp.
-    std::uint8_t buf_[64] = {};
+    // Implementation state: see keys.cpp for the grammar.
+    static constexpr std::uint8_t maxSequence = 32; // longer sequences are skipped
+    void resolve(bool timedOut, std::vector<Key>& out);
+
+    std::uint8_t buf_[maxSequence] = {}; // bytes of the one unfinished key
     std::uint8_t len_ = 0;
-    int waitedMs_ = 0;
+    bool skipping_ = false; // inside a runaway sequence, up to its final byte
+    int waitedMs_ = 0;      // time without a byte since the last one
 };
 
 } // namespace console
