@@ -1,0 +1,45 @@
+// What every console backend offers, and which one is installed. The free functions of
+// console.h act on the installed backend. Each backend keeps the screen model; the base
+// versions only update the model, a device backend also draws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console.h"
+#include "keys.h"
+#include "screen_model.h"
+
+namespace console {
+
+class Backend {
+  public:
+    explicit Backend(Screen model) : screen(std::move(model)) {}
+    virtual ~Backend() = default;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    Screen screen;
+    int heldBackCode = -1; // the second result of a key without a character, or -1
+
+    virtual void setTextColor(std::uint8_t c) { setAttributeFromColor(screen, c); }
+    virtual void clearScreen() { clearWindow(screen); }
+    virtual void moveCursor(int x, int y) { placeCursor(screen, x, y); }
+    virtual void write(std::string_view bytes) { applyBytes(screen, bytes); }
+    // Blocks for the next key (no echo).
+    virtual Key nextKey() = 0;
+    virtual std::string readLine() = 0;
+    virtual InputResult readStandardInput(std::string& chunk) = 0;
+    virtual void flush() {}
+};
+
+// Installs a backend (nullptr: none) and returns the one installed before.
+Backend* installBackend(Backend* backend);
+Backend* installedBackend();
+
+// The byte a key wait answers for a key with a character: a single byte as it is, a
+// UTF-8 sequence as its code page 852 byte, or '?' when it has none.
+std::uint8_t byteForCharacterKey(const Key& key);
+
+} // namespace console

@@ -1,0 +1,183 @@
+#include "display.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console.h"
+
+namespace console {
+
+namespace {
+
+// Bytes 0..31: 0 is a blank, the rest the PC glyphs.
+constexpr std::array<char32_t, 32> lowGlyphs = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+constexpr char32_t houseGlyph = 0x2302; // byte 127
+
+// Bytes 128..255 in code page 852.
+constexpr std::array<char32_t, 128> codePage852 = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x016F, 0x0107, 0x00E7, // 80
+    0x0142, 0x00EB, 0x0150, 0x0151, 0x00EE, 0x0179, 0x00C4, 0x0106, // 88
+    0x00C9, 0x0139, 0x013A, 0x00F4, 0x00F6, 0x013D, 0x013E, 0x015A, // 90
+    0x015B, 0x00D6, 0x00DC, 0x0164, 0x0165, 0x0141, 0x00D7, 0x010D, // 98
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x0104, 0x0105, 0x017D, 0x017E, // A0
+    0x0118, 0x0119, 0x00AC, 0x017A, 0x010C, 0x015F, 0x00AB, 0x00BB, // A8
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x011A, // B0
+    0x015E, 0x2563, 0x2551, 0x2557, 0x255D, 0x017B, 0x017C, 0x2510, // B8
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x0102, 0x0103, // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4, // C8
+    0x0111, 0x0110, 0x010E, 0x00CB, 0x010F, 0x0147, 0x00CD, 0x00CE, // D0
+    0x011B, 0x2518, 0x250C, 0x2588, 0x2584, 0x0162, 0x016E, 0x2580, // D8
+    0x00D3, 0x00DF, 0x00D4, 0x0143, 0x0144, 0x0148, 0x0160, 0x0161, // E0
+    0x0154, 0x00DA, 0x0155, 0x0170, 0x00FD, 0x00DD, 0x0163, 0x00B4, // E8
+    0x00AD, 0x02DD, 0x02DB, 0x02C7, 0x02D8, 0x00A7, 0x00F7, 0x00B8, // F0
+    0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0, // F8
+};
+
+struct Range {
+    char32_t first, last;
+};
+constexpr std::array<Range, 7> acceptedRanges = {{
+    {0x00A0, 0x024F},
+    {0x0370, 0x03FF},
+    {0x0400, 0x04FF},
+    {0x1E00, 0x1EFF},
+    {0x2010, 0x2027},
+    {0x2030, 0x205E},
+    {0x20A0, 0x20BF},
+}};
+
+bool inAcceptedRange(char32_t cp) {
+    return std::any_of(acceptedRanges.begin(), acceptedRanges.end(),
+                       [cp](Range r) { return cp >= r.first && cp <= r.last; });
+}
+
+// Every glyph of the byte table outside ASCII and the accepted ranges, sorted, so the
+// sanitiser can tell them quickly.
+struct GlyphSet {
+    std::array<char32_t, 160> items{};
+    std::size_t count = 0;
+};
+
+GlyphSet makeGlyphSet() {
+    GlyphSet set;
+    auto add = [&set](char32_t cp) {
+        if (cp >= 0x80 && !inAcceptedRange(cp)) set.items[set.count++] = cp;
+    };
+    for (char32_t cp : lowGlyphs) add(cp);
+    add(houseGlyph);
+    for (char32_t cp : codePage852) add(cp);
+    std::sort(set.items.begin(), set.items.begin() + static_cast<std::ptrdiff_t>(set.count));
+    return set;
+}
+
+const GlyphSet& tableGlyphs() {
+    static const GlyphSet set = makeGlyphSet();
+    return set;
+}
+
+bool isContinuation(std::uint8_t b) {
+    return (b & 0xC0) == 0x80;
+}
+
+// Decodes a valid shortest-form UTF-8 sequence (of any range) at pos.
+AcceptedSequence decodeUtf8At(std::string_view bytes, std::size_t pos) {
+    const std::size_t left = bytes.size() - pos;
+    const auto b0 = static_cast<std::uint8_t>(bytes[pos]);
+    auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[pos + i]); };
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (left < 2 || !isContinuation(at(1))) return {};
+        return {static_cast<char32_t>(((b0 & 0x1F) << 6) | (at(1) & 0x3F)), 2};
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (left < 3 || !isContinuation(at(1)) || !isContinuation(at(2))) return {};
+        const char32_t cp = ((b0 & 0x0F) << 12) | ((at(1) & 0x3F) << 6) | (at(2) & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+        return {cp, 3};
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (left < 4 || !isContinuation(at(1)) || !isContinuation(at(2)) || !isContinuation(at(3)))
+            return {};
+        const char32_t cp =
+            ((b0 & 0x07) << 18) | ((at(1) & 0x3F) << 12) | ((at(2) & 0x3F) << 6) | (at(3) & 0x3F);
+        if (cp < 0x10000 || cp > 0x10FFFF) return {};
+        return {cp, 4};
+    }
+    return {};
+}
+
+} // namespace
+
+char32_t glyphForByte(std::uint8_t byte) {
+    if (byte < 32) return lowGlyphs[byte];
+    if (byte < 127) return byte;
+    if (byte == 127) return houseGlyph;
+    return codePage852[byte - 128];
+}
+
+AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos) {
+    const AcceptedSequence s = decodeUtf8At(bytes, pos);
+    if (s.length == 0 || !inAcceptedRange(s.codePoint)) return {};
+    return s;
+}
+
+std::size_t characterLengthAt(std::string_view bytes, std::size_t pos) {
+    const AcceptedSequence s = decodeUtf8At(bytes, pos);
+    return s.length == 0 ? 1 : s.length;
+}
+
+int codePage852ByteFor(char32_t codePoint) {
+    for (std::size_t i = 0; i < codePage852.size(); ++i)
+        if (codePage852[i] == codePoint) return static_cast<int>(128 + i);
+    return -1;
+}
+
+bool isDisplayable(char32_t cp) {
+    if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
+    if (inAcceptedRange(cp)) return true;
+    const GlyphSet& set = tableGlyphs();
+    const auto* end = set.items.begin() + set.count;
+    return std::binary_search(set.items.begin(), end, cp);
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void appendCharacterSlow(std::string& out, char32_t codePoint) {
+    if (!isDisplayable(codePoint)) {
+        out.push_back('?');
+        return;
+    }
+    appendUtf8(out, codePoint);
+}
+
+int displayWidth(std::string_view bytes) {
+    int cells = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
+        if (unit.kind == UnitKind::Cell) ++cells;
+        pos += unit.length;
+    }
+    return cells;
+}
+
+} // namespace console

@@ -1,0 +1,84 @@
+// How bytes written to the console become cells, and the one function through which
+// every character reaches an output device.
+//
+// Each drawn byte takes one cell: 0 a blank, 1..31 the PC glyphs, 32..126 ASCII, 127 a
+// house, 128..255 the code page 852 character. A valid shortest-form UTF-8 sequence of
+// an accepted range (Latin, Greek, Cyrillic, punctuation, currency) is one cell with
+// its character instead, so UTF-8 data shows right. 7, 8, 10 and 13 are controls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+enum class UnitKind : std::uint8_t { Cell, CarriageReturn, LineFeed, Backspace, Bell };
+
+struct DisplayUnit {
+    UnitKind kind = UnitKind::Cell;
+    std::uint8_t length = 1; // bytes taken from the input
+    char32_t codePoint = 0;  // Cell: the character drawn
+};
+
+// The glyph drawn for a single byte (for 7, 8, 10, 13 the glyph a cell would show,
+// though these bytes act as controls when written).
+char32_t glyphForByte(std::uint8_t byte);
+
+// The code point of a valid shortest-form UTF-8 sequence at bytes[pos] when it lies in
+// an accepted range, with its length; 0 when there is none.
+struct AcceptedSequence {
+    char32_t codePoint = 0;
+    std::uint8_t length = 0;
+};
+AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos);
+
+// The next unit of a write starting at bytes[pos] (pos < size).
+inline DisplayUnit nextDisplayUnit(std::string_view bytes, std::size_t pos) {
+    const auto b = static_cast<std::uint8_t>(bytes[pos]);
+    switch (b) {
+    case 7:
+        return {UnitKind::Bell, 1, 0};
+    case 8:
+        return {UnitKind::Backspace, 1, 0};
+    case 10:
+        return {UnitKind::LineFeed, 1, 0};
+    case 13:
+        return {UnitKind::CarriageReturn, 1, 0};
+    default:
+        break;
+    }
+    if (b >= 0xC2 && b <= 0xEF) {
+        const AcceptedSequence s = acceptedSequenceAt(bytes, pos);
+        if (s.length != 0) return {UnitKind::Cell, s.length, s.codePoint};
+    }
+    return {UnitKind::Cell, 1, glyphForByte(b)};
+}
+
+// Length of the character at bytes[pos] for counting typed or read characters: a valid
+// shortest-form UTF-8 sequence of any range counts as one, every other byte as one.
+std::size_t characterLengthAt(std::string_view bytes, std::size_t pos);
+
+// The code page 852 byte (128..255) showing this character, or -1.
+int codePage852ByteFor(char32_t codePoint);
+
+// True for the characters the display rule can produce and nothing else: never a C0
+// or C1 control, never DEL, never a code point outside the table and the ranges.
+bool isDisplayable(char32_t codePoint);
+
+// Appends the character as UTF-8, or '?' when it is not displayable. This is the only
+// way a character reaches an output device, so data can never form a control sequence.
+void appendCharacterSlow(std::string& out, char32_t codePoint);
+inline void appendCharacter(std::string& out, char32_t codePoint) {
+    if (codePoint >= 0x20 && codePoint < 0x7F) {
+        out.push_back(static_cast<char>(codePoint));
+        return;
+    }
+    appendCharacterSlow(out, codePoint);
+}
+
+// Plain UTF-8 encoding (no check), for read-outs in tests and the memory console.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+} // namespace console

@@ -1,0 +1,177 @@
+#include "line_editor.h"
+
+#include <vector>
+
+#include "display.h"
+
+namespace console {
+
+namespace {
+
+// Key codes the editor acts on.
+constexpr std::uint8_t keyBackspace = 8;
+constexpr std::uint8_t keyEnter = 13;
+constexpr std::uint8_t keyLineFeed = 10; // Ctrl+J: taken as Enter, it cannot be drawn
+constexpr std::uint8_t keyCtrlD = 4;
+constexpr std::uint8_t keyCtrlS = 19;
+constexpr std::uint8_t keyCtrlY = 25;
+constexpr std::uint8_t keyCtrlZ = 26;
+constexpr std::uint8_t keyEscape = 27;
+constexpr std::uint8_t codeHome = 71;
+constexpr std::uint8_t codeLeft = 75;
+constexpr std::uint8_t codeRight = 77;
+constexpr std::uint8_t codeEnd = 79;
+
+struct Editor {
+    Backend& console;
+    std::vector<std::string> characters; // one entry per typed character, bytes as typed
+    std::vector<int> widths;             // cells each character takes
+    std::size_t position = 0;            // edit position, 0..characters.size()
+    long long start = 0;                 // window cell index of the line's first cell
+    int cellsOnScreen = 0;               // cells the line occupies on screen now
+
+    long long cellOf(std::size_t index) const {
+        long long cell = start;
+        for (std::size_t i = 0; i < index; ++i) cell += widths[i];
+        return cell;
+    }
+
+    // Cells scrolled off the top are out of reach; such a target goes to the first cell.
+    void moveToCell(long long cell) {
+        const int w = console.screen.width;
+        if (cell < 0) cell = 0;
+        console.moveCursor(static_cast<int>(cell % w) + 1, static_cast<int>(cell / w) + 1);
+    }
+
+    // Writes through the backend and keeps `start` right when the window scrolls.
+    void echo(std::string_view bytes) {
+        const std::uint64_t before = console.screen.scrolls;
+        console.write(bytes);
+        start -= static_cast<long long>(console.screen.scrolls - before) * console.screen.width;
+    }
+
+    // Redraws from character `from` to the end, blanks what the line no longer covers,
+    // and puts the cursor at the edit position.
+    void redrawFrom(std::size_t from) {
+        while (from < characters.size() && cellOf(from) < 0) ++from;
+        moveToCell(cellOf(from));
+        std::string text;
+        for (std::size_t i = from; i < characters.size(); ++i) text += characters[i];
+        echo(text);
+        const int total = static_cast<int>(cellOf(characters.size()) - start);
+        if (cellsOnScreen > total)
+            echo(std::string(static_cast<std::size_t>(cellsOnScreen - total), ' '));
+        cellsOnScreen = total;
+        moveToCell(cellOf(position));
+    }
+
+    void type(const Key& key) {
+        const std::string bytes(key.bytes());
+        if (position < characters.size()) {
+            characters[position] = bytes;
+            widths[position] = displayWidth(bytes);
+            ++position;
+            redrawFrom(position - 1);
+            return;
+        }
+        if (characters.size() >= static_cast<std::size_t>(maxLineCharacters)) return;
+        characters.push_back(bytes);
+        widths.push_back(displayWidth(bytes));
+        ++position;
+        echo(bytes);
+        cellsOnScreen += widths.back();
+    }
+
+    void removeLast() {
+        if (characters.empty() || position != characters.size()) return;
+        characters.pop_back();
+        widths.pop_back();
+        position = characters.size();
+        redrawFrom(position);
+    }
+
+    void eraseAll() {
+        characters.clear();
+        widths.clear();
+        position = 0;
+        redrawFrom(0);
+    }
+
+    void moveTo(std::size_t index) {
+        position = index;
+        moveToCell(cellOf(position));
+    }
+
+    std::string finish() {
+        moveToCell(cellOf(characters.size()));
+        echo("\r\n");
+        std::string text;
+        for (const std::string& c : characters) text += c;
+        return text;
+    }
+};
+
+} // namespace
+
+EditedLine editLine(Backend& console, bool ctrlDEndsInput) {
+    Editor ed{console, {}, {}, 0, 0, 0};
+    ed.start = static_cast<long long>(console.screen.y - 1) * console.screen.width +
+               (console.screen.x - 1);
+    for (;;) {
+        const Key key = console.nextKey();
+        if (key.type == Key::Type::Extended) {
+            switch (key.code) {
+            case codeHome:
+                ed.moveTo(0);
+                break;
+            case codeEnd:
+                ed.moveTo(ed.characters.size());
+                break;
+            case codeLeft:
+                if (ed.position > 0) ed.moveTo(ed.position - 1);
+                break;
+            case codeRight:
+                if (ed.position < ed.characters.size()) ed.moveTo(ed.position + 1);
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+        if (key.length == 0) continue;
+        if (key.length == 1) {
+            switch (static_cast<std::uint8_t>(key.text[0])) {
+            case keyEnter:
+            case keyLineFeed:
+                return {ed.finish(), false};
+            case keyBackspace:
+            case keyCtrlS:
+                ed.removeLast();
+                continue;
+            case keyEscape:
+            case keyCtrlY:
+                ed.eraseAll();
+                continue;
+            case keyCtrlZ:
+                continue;
+            case keyCtrlD:
+                if (ctrlDEndsInput && ed.characters.empty()) return {"", true};
+                break;
+            default:
+                break;
+            }
+        }
+        ed.type(key);
+    }
+}
+
+InputResult InteractiveBackend::readStandardInput(std::string& chunk) {
+    if (inputClosed()) return InputResult::End;
+    EditedLine line = editLine(*this, true);
+    if (line.endOfInput) return InputResult::End;
+    chunk += line.text;
+    chunk += '\n';
+    return InputResult::Data;
+}
+
+} // namespace console

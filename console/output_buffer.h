@@ -1,0 +1,24 @@
+// One buffer in front of an output descriptor: output is gathered and written in large
+// pieces (when it grows past a limit, before every blocking read, at exit).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace console {
+
+struct OutputBuffer {
+    int fd = 1;
+    std::string data;
+    bool failed = false; // a write failed; later output is dropped
+};
+
+constexpr std::size_t outputFlushSize = 64 * 1024;
+
+// Writes all gathered bytes, looping on short writes and interrupted calls.
+void flushOutput(OutputBuffer& out);
+inline void flushIfFull(OutputBuffer& out) {
+    if (out.data.size() >= outputFlushSize) flushOutput(out);
+}
+
+} // namespace console

@@ -1,0 +1,126 @@
+#include "screen_model.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "display.h"
+
+namespace console {
+
+namespace {
+
+Cell* rowStart(Screen& s, int y) {
+    const int ring = (s.topRow + y - 1) % s.height;
+    return s.cells.data() + static_cast<std::size_t>(ring) * static_cast<std::size_t>(s.width);
+}
+
+void blankRow(Screen& s, int y) {
+    Cell* row = rowStart(s, y);
+    std::fill(row, row + s.width, Cell{U' ', s.attribute});
+}
+
+void scrollUp(Screen& s) {
+    ++s.scrolls;
+    if (!s.keepsCells) return;
+    s.topRow = (s.topRow + 1) % s.height;
+    blankRow(s, s.height);
+}
+
+} // namespace
+
+Screen makeScreen(int width, int height, bool keepsCells) {
+    if (width < 1 || height < 1) throw std::invalid_argument("window must be at least 1x1");
+    Screen s;
+    s.width = width;
+    s.height = height;
+    s.keepsCells = keepsCells;
+    if (keepsCells)
+        s.cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                       Cell{U' ', s.attribute});
+    return s;
+}
+
+void setAttributeFromColor(Screen& s, std::uint8_t c) {
+    s.attribute = static_cast<std::uint8_t>((c & 143) | (s.attribute & 112));
+}
+
+void clearWindow(Screen& s) {
+    if (s.keepsCells) std::fill(s.cells.begin(), s.cells.end(), Cell{U' ', s.attribute});
+    s.x = 1;
+    s.y = 1;
+}
+
+bool placeCursor(Screen& s, int x, int y) {
+    if (x < 1 || x > s.width || y < 1 || y > s.height) return false;
+    s.x = x;
+    s.y = y;
+    return true;
+}
+
+Advance drawCell(Screen& s, char32_t character) {
+    if (s.keepsCells) rowStart(s, s.y)[s.x - 1] = Cell{character, s.attribute};
+    if (s.x < s.width) {
+        ++s.x;
+        return Advance::SameRow;
+    }
+    s.x = 1;
+    return lineFeed(s) ? Advance::Scrolled : Advance::NextRow;
+}
+
+void carriageReturn(Screen& s) {
+    s.x = 1;
+}
+
+bool lineFeed(Screen& s) {
+    if (s.y < s.height) {
+        ++s.y;
+        return false;
+    }
+    scrollUp(s);
+    return true;
+}
+
+void backspace(Screen& s) {
+    if (s.x > 1) --s.x;
+}
+
+void applyBytes(Screen& s, std::string_view bytes) {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
+        pos += unit.length;
+        switch (unit.kind) {
+        case UnitKind::Cell:
+            drawCell(s, unit.codePoint);
+            break;
+        case UnitKind::CarriageReturn:
+            carriageReturn(s);
+            break;
+        case UnitKind::LineFeed:
+            lineFeed(s);
+            break;
+        case UnitKind::Backspace:
+            backspace(s);
+            break;
+        case UnitKind::Bell:
+            break;
+        }
+    }
+}
+
+const Cell& cellAt(const Screen& s, int x, int y) {
+    if (!s.keepsCells || x < 1 || x > s.width || y < 1 || y > s.height)
+        throw std::out_of_range("no such cell");
+    const int ring = (s.topRow + y - 1) % s.height;
+    return s.cells[static_cast<std::size_t>(ring) * static_cast<std::size_t>(s.width) +
+                   static_cast<std::size_t>(x - 1)];
+}
+
+std::string rowText(const Screen& s, int y) {
+    int last = s.width;
+    while (last >= 1 && cellAt(s, last, y).character == U' ') --last;
+    std::string text;
+    for (int x = 1; x <= last; ++x) appendUtf8(text, cellAt(s, x, y).character);
+    return text;
+}
+
+} // namespace console

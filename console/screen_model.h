@@ -1,0 +1,59 @@
+// The console window as a model: size, cursor, text attribute and (optionally) the
+// cells. Pure, no I/O; every backend keeps one and it is the only truth for the cursor.
+// Rows live in a ring, so a scroll costs one row of work however tall the window is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+struct Cell {
+    char32_t character = U' ';
+    std::uint8_t attribute = 7;
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct Screen {
+    int width = 80;
+    int height = 25;
+    int x = 1; // cursor column, 1-based
+    int y = 1; // cursor row, 1-based
+    std::uint8_t attribute = 7;
+    bool keepsCells = true;    // false: only the cursor is modelled (stream mode)
+    std::vector<Cell> cells;   // height rows of width cells, ring-ordered by topRow
+    int topRow = 0;            // index in the ring of window row 1
+    std::uint64_t scrolls = 0; // how many times the window has scrolled so far
+};
+
+constexpr int defaultWidth = 80;
+constexpr int defaultHeight = 25;
+
+Screen makeScreen(int width, int height, bool keepsCells = true);
+
+// The attribute becomes (c AND 143) OR (attribute AND 112).
+void setAttributeFromColor(Screen& s, std::uint8_t c);
+void clearWindow(Screen& s);
+// Returns false (and changes nothing) when the position lies outside the window.
+bool placeCursor(Screen& s, int x, int y);
+
+// What drawing a cell did to the cursor.
+enum class Advance : std::uint8_t { SameRow, NextRow, Scrolled };
+// Draws one character at the cursor in the current attribute and moves right; past the
+// right edge the cursor continues at column 1 of the next row at once.
+Advance drawCell(Screen& s, char32_t character);
+void carriageReturn(Screen& s);
+// One row down in the same column; true when the window scrolled.
+bool lineFeed(Screen& s);
+void backspace(Screen& s);
+
+// Applies written bytes exactly as the console does (display rule included).
+void applyBytes(Screen& s, std::string_view bytes);
+
+const Cell& cellAt(const Screen& s, int x, int y);
+// The row as UTF-8, trailing blanks trimmed.
+std::string rowText(const Screen& s, int y);
+
+} // namespace console

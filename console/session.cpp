@@ -1,0 +1,35 @@
+#include "session.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "stream_backend.h"
+#include "terminal_backend.h"
+#include "terminal_mode.h"
+
+namespace console {
+
+Session::Session() {
+    if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && enterRawMode(STDIN_FILENO)) {
+        rawMode_ = true;
+        int width = defaultWidth;
+        int height = defaultHeight;
+        winsize size{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+            width = size.ws_col;
+            height = size.ws_row;
+        }
+        backend_ = std::make_unique<TerminalBackend>(STDIN_FILENO, STDOUT_FILENO, width, height);
+    } else {
+        backend_ = std::make_unique<StreamBackend>(STDIN_FILENO, STDOUT_FILENO);
+    }
+    previous_ = installBackend(backend_.get());
+}
+
+Session::~Session() {
+    backend_->flush();
+    if (installedBackend() == backend_.get()) installBackend(previous_);
+    if (rawMode_) leaveRawMode();
+}
+
+} // namespace console

@@ -1,0 +1,28 @@
+// The console for a run of the program. Standard input and output both terminals: the
+// terminal backend in raw mode; otherwise stream mode. The session installs the backend
+// while it lives and on destruction (normal end, exit code 1, exception) writes out all
+// output and gives the terminal its mode back. Colours are left as they are.
+#pragma once
+
+#include <memory>
+
+#include "backend.h"
+
+namespace console {
+
+class Session {
+  public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool onTerminal() const { return rawMode_; }
+
+  private:
+    std::unique_ptr<Backend> backend_;
+    Backend* previous_ = nullptr;
+    bool rawMode_ = false;
+};
+
+} // namespace console

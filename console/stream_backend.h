@@ -1,0 +1,37 @@
+// The console on plain streams (standard input or output is not a terminal), so the
+// program can be scripted: characters go out as UTF-8, a line feed as "\n"; carriage
+// return, backspace, bell, colours, clearing and cursor moves write nothing, but the
+// cursor is still modelled exactly. Line input and key waits take whole input lines.
+#pragma once
+
+#include "backend.h"
+#include "input_buffer.h"
+#include "output_buffer.h"
+
+namespace console {
+
+class StreamBackend : public Backend {
+  public:
+    StreamBackend(int inputFd, int outputFd, int width = defaultWidth, int height = defaultHeight);
+    ~StreamBackend() override;
+
+    void write(std::string_view bytes) override;
+    // The first byte of the next input line; 13 for an empty line and at the end.
+    Key nextKey() override;
+    // The next input line (a carriage return before its line feed dropped, at most 254
+    // characters kept), echoed and followed by a line feed.
+    std::string readLine() override;
+    // The rest of the input, after what line input and key waits have taken.
+    InputResult readStandardInput(std::string& chunk) override;
+    void flush() override;
+
+  private:
+    // Takes the next line without its line end; false when the input ended first
+    // (`line` then holds what was left, possibly nothing).
+    bool takeLine(std::string& line);
+
+    OutputBuffer out_;
+    InputBuffer in_;
+};
+
+} // namespace console

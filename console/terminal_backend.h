@@ -1,0 +1,44 @@
+// The console on a real terminal: the screen model drawn with the sequences listed in
+// terminal_output.h, keys read through the key decoder. Output is gathered in one
+// buffer and written before every wait for input. The terminal's mode is not touched
+// here (see terminal_mode.h), so the backend can also drive a pipe in tests.
+#pragma once
+
+#include <deque>
+
+#include "keys.h"
+#include "line_editor.h"
+#include "output_buffer.h"
+
+namespace console {
+
+class TerminalBackend : public InteractiveBackend {
+  public:
+    TerminalBackend(int inputFd, int outputFd, int width = defaultWidth,
+                    int height = defaultHeight);
+    ~TerminalBackend() override;
+
+    void clearScreen() override;
+    void moveCursor(int x, int y) override;
+    void write(std::string_view bytes) override;
+    // Blocks for the next key; once the terminal is gone, every key is Enter.
+    Key nextKey() override;
+    void flush() override;
+
+  protected:
+    bool inputClosed() const override { return inputClosed_; }
+
+  private:
+    void ensurePosition();
+    void ensureColors();
+
+    OutputBuffer out_;
+    int inputFd_;
+    KeyDecoder decoder_;
+    std::deque<Key> keys_;
+    int colorsSent_ = -1;        // attribute the terminal draws in, -1 unknown
+    bool positionKnown_ = false; // the terminal's cursor is where the model says
+    bool inputClosed_ = false;
+};
+
+} // namespace console

@@ -1,0 +1,87 @@
+#include "terminal_mode.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace console {
+
+namespace {
+
+constexpr int restoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int signalCount = sizeof restoringSignals / sizeof restoringSignals[0];
+
+// Written before the handlers are installed, only read inside them.
+termios savedMode;
+int savedFd = -1;
+volatile std::sig_atomic_t modeSaved = 0;
+struct sigaction previousActions[signalCount];
+bool handlersInstalled = false;
+
+// Only async-signal-safe calls: give the terminal back, then die by the same signal
+// (the disposition was reset to the default on entry).
+extern "C" void restoreModeAndReraise(int sig) {
+    if (modeSaved) ::tcsetattr(savedFd, TCSANOW, &savedMode);
+    ::raise(sig);
+}
+
+void installHandlers() {
+    for (int i = 0; i < signalCount; ++i) {
+        struct sigaction current {};
+        ::sigaction(restoringSignals[i], nullptr, &current);
+        previousActions[i] = current;
+        if (current.sa_handler == SIG_IGN) continue; // e.g. started with hangups ignored
+        struct sigaction action {};
+        action.sa_handler = restoreModeAndReraise;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        ::sigaction(restoringSignals[i], &action, nullptr);
+    }
+    handlersInstalled = true;
+}
+
+void restoreHandlers() {
+    if (!handlersInstalled) return;
+    for (int i = 0; i < signalCount; ++i)
+        ::sigaction(restoringSignals[i], &previousActions[i], nullptr);
+    handlersInstalled = false;
+}
+
+} // namespace
+
+termios rawModeFrom(const termios& original) {
+    termios raw = original;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+    return raw;
+}
+
+bool enterRawMode(int fd) {
+    termios original{};
+    if (::tcgetattr(fd, &original) != 0) return false;
+    savedMode = original;
+    savedFd = fd;
+    modeSaved = 1;
+    installHandlers();
+    const termios raw = rawModeFrom(original);
+    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+        leaveRawMode();
+        return false;
+    }
+    return true;
+}
+
+void leaveRawMode() {
+    if (modeSaved) {
+        ::tcsetattr(savedFd, TCSADRAIN, &savedMode);
+        modeSaved = 0;
+    }
+    restoreHandlers();
+}
+
+} // namespace console

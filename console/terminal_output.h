@@ -1,0 +1,30 @@
+// The control sequences the terminal backend sends, built from numbers only, never from
+// data. Together with the characters of appendCharacter (display.h) these are all the
+// bytes that reach a terminal:
+//
+//   CR                  carriage return: column 1 of the row
+//   LF                  one row down, scrolling at the bottom (output post-processing off)
+//   BS                  one column left
+//   CR LF               after drawing in the last column: the wrap, sent explicitly so the
+//                       terminal's deferred wrap never disagrees with the model
+//   ESC [ row ; col H   cursor to an absolute position (1-based)
+//   ESC [ H ESC [ 2 J   cursor home and clear the screen in the current colours
+//   ESC [ 2 K           blank the whole row the cursor is on (the new row after a scroll)
+//   ESC [ 0 ; f ; b m   colours from the attribute: f in 30..37 or 90..97, b in 40..47 or
+//                       100..107
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace console {
+
+// SGR colour index (black, red, green, yellow, blue, magenta, cyan, white) of a PC colour
+// 0..7 (black, blue, green, cyan, red, magenta, brown, light grey).
+int sgrColorIndex(int pcColor);
+void appendSgrForAttribute(std::string& out, std::uint8_t attribute);
+void appendCursorPosition(std::string& out, int x, int y);
+void appendClearScreen(std::string& out);
+void appendEraseRow(std::string& out);
+
+} // namespace console

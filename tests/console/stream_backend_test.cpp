@@ -1,0 +1,146 @@
+#include "stream_backend.h"
+
+#include <gtest/gtest.h>
+
+#include "console.h"
+#include "pipe_fixture.h"
+
+namespace {
+
+using console_test::InputFile;
+using console_test::OutputFile;
+
+// A stream console installed over a temporary input and output file.
+struct StreamConsole {
+    explicit StreamConsole(std::string_view input) : in(input), backend(in.fd, out.fd) {
+        previous = console::installBackend(&backend);
+    }
+    ~StreamConsole() { console::installBackend(previous); }
+    std::string output() {
+        console::flush();
+        return out.contents();
+    }
+    InputFile in;
+    OutputFile out;
+    console::StreamBackend backend;
+    console::Backend* previous = nullptr;
+};
+
+TEST(StreamOutput, CharactersGoOutAsUtf8AndOnlyLineFeedsAct) {
+    StreamConsole c("");
+    console::setTextColor(14);
+    console::clearScreen();
+    console::moveCursor(10, 5);
+    console::write("Adatbeolvas\xA0s\r\n"); // code page 852 a-acute
+    console::write("a\x08\x07"
+                   "b\rc\x1b[31m\n");
+    console::writeNumber(-42);
+    console::endLine();
+    EXPECT_EQ(c.output(), "Adatbeolvasás\nabc←[31m\n-42\n");
+}
+
+TEST(StreamOutput, CursorIsModelledThoughNothingMoves) {
+    StreamConsole c("");
+    console::moveCursor(10, 5);
+    EXPECT_EQ(console::cursorColumn(), 10);
+    EXPECT_EQ(console::cursorRow(), 5);
+    console::write("abc\x08");
+    EXPECT_EQ(console::cursorColumn(), 12);
+    console::write(std::string(69, 'x')); // 11 + 69 = 80: fills the row, wraps eagerly
+    EXPECT_EQ(console::cursorColumn(), 1);
+    EXPECT_EQ(console::cursorRow(), 6);
+    for (int i = 0; i < 30; ++i) console::endLine();
+    EXPECT_EQ(console::cursorRow(), 25);
+    console::clearScreen();
+    EXPECT_EQ(console::cursorColumn(), 1);
+    EXPECT_EQ(console::cursorRow(), 1);
+    EXPECT_EQ(c.output(), "abc" + std::string(69, 'x') + std::string(30, '\n'));
+}
+
+TEST(StreamInput, LinesKeysAndTheRestShareOneBuffer) {
+    StreamConsole c("first\r\n\nIgen\n\xA0rv\xA1z\nrest 1\nrest 2\n");
+    EXPECT_EQ(console::readLine(), "first");
+    EXPECT_EQ(console::waitKey(), 13); // empty line
+    EXPECT_EQ(console::waitKey(), 'I');
+    EXPECT_EQ(console::waitKey(), 0xA0); // first byte, as it is
+    std::string rest;
+    EXPECT_EQ(console::readStandardInput(rest), console::InputResult::Data);
+    EXPECT_EQ(rest, "rest 1\nrest 2\n");
+    EXPECT_EQ(console::readStandardInput(rest), console::InputResult::End);
+    // The line read is echoed with its line end; keys are not.
+    EXPECT_EQ(c.output(), "first\n");
+}
+
+TEST(StreamInput, EndOfInputAnswersEnterAndGivesWhatWasRead) {
+    StreamConsole c("last line without end");
+    EXPECT_EQ(console::readLine(), "last line without end");
+    EXPECT_EQ(console::readLine(), "");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(console::waitKey(), 13);
+    std::string rest;
+    EXPECT_EQ(console::readStandardInput(rest), console::InputResult::End);
+    EXPECT_EQ(rest, "");
+}
+
+TEST(StreamInput, LineInputKeepsAtMost254Characters) {
+    std::string longLine(300, 'a');
+    std::string utf8Line;
+    for (int i = 0; i < 260; ++i) utf8Line += "\xC3\xA1"; // 260 a-acute, two bytes each
+    StreamConsole c(longLine + "\n" + utf8Line + "\nnext\n");
+    EXPECT_EQ(console::readLine(), std::string(254, 'a'));
+    std::string expected;
+    for (int i = 0; i < 254; ++i) expected += "\xC3\xA1";
+    EXPECT_EQ(console::readLine(), expected);
+    EXPECT_EQ(console::readLine(), "next");
+}
+
+TEST(StreamInput, LongInputIsReadInPiecesWithoutLoss) {
+    std::string big;
+    for (int i = 0; i < 50000; ++i)
+        big += std::to_string(i) + " " + std::to_string(i * 7) + " City\n";
+    StreamConsole c("name\n" + big);
+    EXPECT_EQ(console::readLine(), "name");
+    std::string all;
+    console::InputResult r;
+    while ((r = console::readStandardInput(all)) == console::InputResult::Data) {
+    }
+    EXPECT_EQ(r, console::InputResult::End);
+    EXPECT_EQ(all, big);
+}
+
+TEST(StreamInput, FailedReadIsReported) {
+    OutputFile out;
+    const int notReadable = ::open("/tmp", O_RDONLY | O_DIRECTORY); // read() fails: EISDIR
+    ASSERT_GE(notReadable, 0);
+    {
+        console::StreamBackend backend(notReadable, out.fd);
+        std::string chunk;
+        EXPECT_EQ(backend.readStandardInput(chunk), console::InputResult::Error);
+    }
+    ::close(notReadable);
+}
+
+TEST(StreamOutput, LargeOutputIsWrittenCompletely) {
+    StreamConsole c("");
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) {
+        console::write("Budapest: ");
+        console::writeNumber(i);
+        console::endLine();
+        expected += "Budapest: " + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(c.output(), expected);
+}
+
+TEST(StreamOutput, OutputIsFlushedBeforeInputIsRead) {
+    InputFile in("x\n");
+    OutputFile out;
+    console::StreamBackend backend(in.fd, out.fd);
+    backend.write("A f\xA0jl neve:");
+    EXPECT_EQ(out.contents(), "");
+    backend.readLine();
+    EXPECT_EQ(out.contents(), "A fájl neve:"); // the echo waits for the next flush
+    backend.flush();
+    EXPECT_EQ(out.contents(), "A fájl neve:x\n");
+}
+
+} // namespace
