@@ -1,1 +1,174 @@
-// placeholder
+// Opening and closing data files, block reads, the pending error and the end-of-data
+// test.
+#include "datafile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console.h"
+
+namespace tally {
+
+namespace {
+
+// Room kept beyond one read, so the unread rest of a token always fits in front of it.
+constexpr std::size_t kSpare = kTokenMax + 1;
+
+void setError(DataFile& F, int code) {
+    if (F.pendingError == kNoError) F.pendingError = code;
+}
+
+void ensureRoom(DataFile& F, std::size_t wanted) {
+    if (F.capacity - F.end >= wanted) return;
+    const std::size_t capacity = F.end + wanted;
+    auto bigger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    if (F.end != 0) std::memcpy(bigger.get(), F.block.get(), F.end);
+    F.block = std::move(bigger);
+    F.capacity = capacity;
+}
+
+void compact(DataFile& F) {
+    if (F.pos == 0) return;
+    const std::size_t unread = F.end - F.pos;
+    if (unread != 0) std::memmove(F.block.get(), F.block.get() + F.pos, unread);
+    F.pos = 0;
+    F.end = unread;
+}
+
+void fail(DataFile& F) {
+    F.sourceDone = true;
+    F.readFailed = true;
+    setError(F, kReadFault);
+}
+
+bool readMoreFromFile(DataFile& F) {
+    ensureRoom(F, F.readSize);
+    ssize_t got;
+    do {
+        got = ::read(F.fd, F.block.get() + F.end, F.readSize);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        fail(F);
+        return false;
+    }
+    if (got == 0) {
+        F.sourceDone = true;
+        return false;
+    }
+    F.end += static_cast<std::size_t>(got);
+    return true;
+}
+
+bool readMoreFromStandardInput(DataFile& F) {
+    F.piece.clear();
+    while (F.piece.empty()) {
+        switch (console::readStandardInput(F.piece)) {
+        case console::InputResult::Data:
+            break;
+        case console::InputResult::End:
+            F.sourceDone = true;
+            return false;
+        case console::InputResult::Error:
+            fail(F);
+            return false;
+        }
+    }
+    ensureRoom(F, F.piece.size());
+    std::memcpy(F.block.get() + F.end, F.piece.data(), F.piece.size());
+    F.end += F.piece.size();
+    return true;
+}
+
+void resetReading(DataFile& F, std::size_t readSize) {
+    F.fd = -1;
+    F.isOpen = false;
+    F.fromStandardInput = false;
+    F.sourceDone = false;
+    F.readFailed = false;
+    F.pendingError = kNoError;
+    F.pos = 0;
+    F.end = 0;
+    F.readSize = readSize == 0 ? 1 : readSize;
+    if (F.capacity < F.readSize + kSpare) {
+        F.block = std::make_unique_for_overwrite<unsigned char[]>(F.readSize + kSpare);
+        F.capacity = F.readSize + kSpare;
+    }
+}
+
+} // namespace
+
+void openDataFile(DataFile& F, std::string_view name, std::size_t readSize) {
+    closeDataFile(F);
+    resetReading(F, readSize);
+    if (name.empty()) {
+        F.isOpen = true;
+        F.fromStandardInput = true;
+        return;
+    }
+    // A name with a NUL byte cannot be handed to the system whole: no such file.
+    if (name.find('\0') != std::string_view::npos) {
+        setError(F, kFileNotFound);
+        return;
+    }
+    std::string path(name);
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        setError(F, kFileNotFound);
+        return;
+    }
+    // Opening a folder read-only succeeds here; for the dialogue it is no data file.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        setError(F, kFileNotFound);
+        return;
+    }
+    F.fd = fd;
+    F.isOpen = true;
+}
+
+int fetchError(DataFile& F) {
+    const int code = F.pendingError;
+    F.pendingError = kNoError;
+    return code;
+}
+
+bool readMore(DataFile& F) {
+    if (F.sourceDone || !F.isOpen) return false;
+    compact(F);
+    return F.fromStandardInput ? readMoreFromStandardInput(F) : readMoreFromFile(F);
+}
+
+bool atEndOfData(DataFile& F) {
+    for (;;) {
+        const unsigned char* const b = F.block.get();
+        std::size_t i = F.pos;
+        while (i < F.end && b[i] <= 32 && b[i] != 26) ++i;
+        F.pos = i;
+        if (i < F.end) return b[i] == 26;
+        if (!readMore(F)) return !F.readFailed;
+    }
+}
+
+void closeDataFile(DataFile& F) {
+    if (F.fd >= 0) ::close(F.fd);
+    F.fd = -1;
+    F.isOpen = false;
+    F.fromStandardInput = false;
+    F.sourceDone = true;
+    F.pos = 0;
+    F.end = 0;
+}
+
+} // namespace tally

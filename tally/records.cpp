@@ -1,1 +1,108 @@
-// placeholder
+// Reading records and merging one data file into the list in name order.
+#include "records.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "console.h"
+#include "program_end.h"
+#include "texts.h"
+
+namespace tally {
+
+namespace {
+
+[[noreturn]] void stopWith(std::string_view FN, std::string_view text) {
+    console::write(FN);
+    console::write(text);
+    console::endLine();
+    console::waitKey();
+    endProgram(1);
+}
+
+// Hiba is sticky, so only a list that did not grow tells that this insert failed.
+void checkStored(const TLista& L, std::int64_t before, std::string_view FN) {
+    if (L.Db == before) stopWith(FN, kNincsEleg);
+}
+
+// Inserts E directly before the first element, from the cursor onward, whose name is
+// not smaller, or at the end; the cursor stays on E. A sorted run inserted one after
+// another from the head therefore takes one forward pass over the list.
+void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
+    const std::int64_t before = L.Db;
+    TElem EL;
+    ElemErtek(L, EL);
+    while (EL.Varos < E.Varos && !Utolsoe(L)) {
+        Kovre(L);
+        ElemErtek(L, EL);
+    }
+    if (EL.Varos < E.Varos) {
+        BeszurMoge(L, E);
+    } else {
+        BeszurEle(L, E);
+    }
+    checkStored(L, before, FN);
+}
+
+void keep(std::vector<TElem>& records, const TElem& E, std::string_view FN) {
+    try {
+        records.push_back(E);
+    } catch (const std::bad_alloc&) {
+        stopWith(FN, kNincsEleg);
+    }
+}
+
+} // namespace
+
+TElem ElemBe(std::string_view FN, DataFile& F) {
+    TElem E;
+    E.Loki = readNumber(F);
+    E.Livi = readNumber(F);
+    E.Varos = readCity(F);
+    skipLine(F);
+    if (fetchError(F) != kNoError) stopWith(FN, kOlvasasiHiba);
+    return E;
+}
+
+// The forward search only finds the right place for records that come in name order.
+// So records are inserted as they come while their names do not go down; from the
+// first one that breaks the order, the rest of the file is gathered, stably sorted by
+// name and inserted from the head again. The list is the same as if the whole file had
+// been stably sorted first: every record goes before the first element whose name is
+// not smaller, equal names later-first.
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
+    bool havePrevious = false;
+    TVaros previous;
+    if (Urese(L)) {
+        const TElem E = ElemBe(FN, F);
+        const std::int64_t before = L.Db;
+        BeszurEle(L, E);
+        checkStored(L, before, FN);
+        previous = E.Varos;
+        havePrevious = true;
+    } else {
+        Elsore(L);
+    }
+
+    std::vector<TElem> rest;
+    while (!atEndOfData(F)) {
+        const TElem E = ElemBe(FN, F);
+        if (havePrevious && E.Varos < previous) {
+            keep(rest, E, FN);
+            break;
+        }
+        insertFromCursor(L, E, FN);
+        previous = E.Varos;
+        havePrevious = true;
+    }
+    if (rest.empty()) return;
+
+    while (!atEndOfData(F)) keep(rest, ElemBe(FN, F), FN);
+    std::stable_sort(rest.begin(), rest.end(),
+                     [](const TElem& a, const TElem& b) { return a.Varos < b.Varos; });
+    Elsore(L);
+    for (const TElem& E : rest) insertFromCursor(L, E, FN);
+}
+
+} // namespace tally

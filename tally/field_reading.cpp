@@ -1,0 +1,107 @@
+// The fields of a record: numbers, the city and the skip to the next line. The loops
+// work on the block in memory and only call readMore when it runs dry.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "datafile.h"
+
+namespace tally {
+
+namespace {
+
+constexpr unsigned char kEndOfDataMark = 26;
+constexpr unsigned char kLineFeed = 10;
+constexpr unsigned char kCarriageReturn = 13;
+
+constexpr bool isWhiteSpace(unsigned char c) {
+    return c <= 32 && c != kEndOfDataMark;
+}
+constexpr bool endsCity(unsigned char c) {
+    return c == kLineFeed || c == kCarriageReturn || c == kEndOfDataMark;
+}
+
+} // namespace
+
+std::int32_t readNumber(DataFile& F) {
+    if (F.pendingError != kNoError) return 0;
+
+    // White space, across any number of line ends.
+    for (;;) {
+        const unsigned char* const b = F.block.get();
+        std::size_t i = F.pos;
+        while (i < F.end && isWhiteSpace(b[i])) ++i;
+        F.pos = i;
+        if (i < F.end) break;
+        if (!readMore(F)) return 0; // the end of the data (or a failure, now pending)
+    }
+    if (F.block[F.pos] == kEndOfDataMark) return 0;
+
+    // The token: bytes above 32, at most kTokenMax. When it runs into the end of the
+    // block, read more (the unread bytes move to the front) and look again.
+    std::size_t length = 0;
+    for (;;) {
+        const unsigned char* const b = F.block.get() + F.pos;
+        const std::size_t available = F.end - F.pos;
+        const std::size_t limit = std::min(available, kTokenMax);
+        while (length < limit && b[length] > 32) ++length;
+        if (length < available || length == kTokenMax) break;
+        if (!readMore(F)) break;
+    }
+    if (F.pendingError != kNoError) return 0;
+
+    const std::string_view token(reinterpret_cast<const char*>(F.block.get() + F.pos), length);
+    F.pos += length;
+    std::int32_t value = 0;
+    if (!parseNumberToken(token, value)) {
+        F.pendingError = kInvalidNumber;
+        return 0;
+    }
+    return value;
+}
+
+TVaros readCity(DataFile& F) {
+    TVaros city;
+    if (F.pendingError != kNoError) return city;
+    for (;;) {
+        const unsigned char* const b = F.block.get() + F.pos;
+        const std::size_t room = VarosMax - city.Hossz;
+        const std::size_t take = std::min(F.end - F.pos, room);
+        std::size_t n = 0;
+        while (n < take && !endsCity(b[n])) ++n;
+        if (n != 0) std::memcpy(city.Betu + city.Hossz, b, n);
+        city.Hossz = static_cast<std::uint8_t>(city.Hossz + n);
+        F.pos += n;
+        if (n < take || city.Hossz == VarosMax) break; // a line end, or full
+        if (!readMore(F)) break;
+    }
+    if (F.pendingError != kNoError) return TVaros{};
+    return city;
+}
+
+void skipLine(DataFile& F) {
+    if (F.pendingError != kNoError) return;
+    for (;;) {
+        const unsigned char* const b = F.block.get();
+        std::size_t i = F.pos;
+        while (i < F.end && !endsCity(b[i])) ++i;
+        if (i == F.end) {
+            F.pos = i;
+            if (!readMore(F)) return;
+            continue;
+        }
+        const unsigned char c = b[i];
+        if (c == kEndOfDataMark) {
+            F.pos = i; // never consumed
+            return;
+        }
+        F.pos = i + 1;
+        if (c == kCarriageReturn) {
+            if (F.pos == F.end && !readMore(F)) return;
+            if (F.block[F.pos] == kLineFeed) ++F.pos;
+        }
+        return;
+    }
+}
+
+} // namespace tally

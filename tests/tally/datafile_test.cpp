@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "datafile.h"
+#include "temp_file.h"
+
+using namespace std::string_literals;
+using namespace tally;
+
+namespace {
+
+struct Record {
+    std::int32_t loki = 0;
+    std::int32_t livi = 0;
+    std::string city;
+    friend bool operator==(const Record&, const Record&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Record& r) {
+    os << '{' << r.loki << ", " << r.livi << ", \"";
+    for (unsigned char c : r.city) {
+        if (c < 32 || c >= 127) {
+            os << "\\x" << std::hex << int{c} << std::dec;
+        } else {
+            os << c;
+        }
+    }
+    return os << "\"}";
+}
+
+struct ReadResult {
+    std::vector<Record> records;
+    int error = kNoError; // the error that stopped the reading, if any
+};
+
+// Reads records as the merge does (two numbers, the city, the skip to the next line,
+// then the pending error) until the end of the data or the first error.
+ReadResult readAll(DataFile& F) {
+    ReadResult result;
+    while (!atEndOfData(F)) {
+        Record r;
+        r.loki = readNumber(F);
+        r.livi = readNumber(F);
+        r.city = std::string(Szoveg(readCity(F)));
+        skipLine(F);
+        result.error = fetchError(F);
+        if (result.error != kNoError) break;
+        result.records.push_back(r);
+    }
+    return result;
+}
+
+// Small reads put the block boundaries everywhere: inside tokens, between CR and LF,
+// inside the city. The result must never depend on them.
+const std::size_t kReadSizes[] = {1, 2, 3, 7, 31, 256, kBlockSize};
+
+class DataFileTest : public ::testing::Test {
+  protected:
+    void TearDown() override { closeDataFile(F); }
+
+    ReadResult readBytes(const std::string& bytes, std::size_t readSize) {
+        const std::string path = dir.write("data.txt", bytes);
+        openDataFile(F, path, readSize);
+        EXPECT_EQ(fetchError(F), kNoError);
+        ReadResult r = readAll(F);
+        closeDataFile(F);
+        return r;
+    }
+
+    TempDir dir;
+    DataFile F;
+};
+
+TEST(NumberToken, SignsPrefixesAndLimits) {
+    struct Case {
+        std::string token;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"120", 120},
+        {"-5", -5},
+        {"+7", 7},
+        {"000042", 42},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"+2147483647", INT32_MAX},
+        {"00000000000000000002147483647", INT32_MAX},
+        {"$1F", 31},
+        {"$1f", 31},
+        {"x10", 16},
+        {"X10", 16},
+        {"0x10", 16},
+        {"0XfF", 255},
+        {"%101", 5},
+        {"&17", 15},
+        {"-$10", -16},
+        {"+$10", 16},
+        {"$7FFFFFFF", INT32_MAX},
+        {"$80000000", INT32_MIN},
+        {"$FFFFFFFF", -1},
+        {"-$FFFFFFFF", 1},
+        {"-$80000000", INT32_MIN},
+        {"-$1", -1},
+        {"$0000000000FFFFFFFF", -1},
+        {"%11111111111111111111111111111111", -1},
+        {"&37777777777", -1},
+        {"&20000000000", INT32_MIN},
+        {"-x1", -1},
+    };
+    for (const Case& c : cases) {
+        std::int32_t value = 12345;
+        EXPECT_TRUE(parseNumberToken(c.token, value)) << c.token;
+        EXPECT_EQ(value, c.value) << c.token;
+    }
+}
+
+TEST(NumberToken, InvalidTokens) {
+    const std::string cases[] = {
+        "",
+        "-",
+        "+",
+        "$",
+        "x",
+        "X",
+        "0x",
+        "%",
+        "&",
+        "-$",
+        "12a",
+        "a12",
+        "1,2",
+        "1.5",
+        "1e5",
+        "--5",
+        "+-5",
+        "$1G",
+        "%102",
+        "&8",
+        "0x-5",
+        "5-",
+        "00x1",
+        "$$1",
+        "2147483648",
+        "-2147483649",
+        "99999999999999999999",
+        "$100000000",
+        "-$100000000",
+        "%100000000000000000000000000000000",
+        "&40000000000",
+        "\xEF\xBB\xBF"
+        "1", // UTF-8 byte-order mark
+        "\xA0"
+        "1", // bytes above 127 are no digits and no white space
+    };
+    for (const std::string& token : cases) {
+        std::int32_t value = 12345;
+        EXPECT_FALSE(parseNumberToken(token, value)) << token;
+    }
+}
+
+TEST_F(DataFileTest, RecordsFromBytes) {
+    const std::string thirtyNine(39, 'n');
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<Record> records;
+        int error = kNoError;
+    };
+    const Case cases[] = {
+        {"one blank before the name", "120 340 Budapest\r\n", {{120, 340, " Budapest"}}},
+        {"tabs", "120\t340\tBudapest\r\n", {{120, 340, "\tBudapest"}}},
+        {"blanks kept at both ends", "1 2   Eger  \r\n", {{1, 2, "   Eger  "}}},
+        {"control bytes kept in the city",
+         "1 2 A\x01\x00"
+         "B\n"s,
+         {{1, 2,
+           " A\x01\x00"
+           "B"s}}},
+        {"only two numbers", "1 2\r\n3 4 B\r\n", {{1, 2, ""}, {3, 4, " B"}}},
+        {"limits",
+         "-2147483648 2147483647 X\n$FFFFFFFF -$80000000 Y\n",
+         {{INT32_MIN, INT32_MAX, " X"}, {-1, INT32_MIN, " Y"}}},
+        {"signs and prefixes",
+         "-5 +7 a\n$1F x10 b\n%101 &17 c\n0X1f -0x10 d\n",
+         {{-5, 7, " a"}, {31, 16, " b"}, {5, 15, " c"}, {31, -16, " d"}}},
+        {"a record across two lines",
+         "1\r\n2 Pecs\r\n3 4 Gyor\r\n",
+         {{1, 2, " Pecs"}, {3, 4, " Gyor"}}},
+        {"white space of every kind before a number",
+         "\x00\x01\x1F\x0C 1\x0B\t2 A\n"s,
+         {{1, 2, " A"}}},
+        {"the 30-byte cut, the rest of the line skipped",
+         "1 2 " + thirtyNine + "\r\n3 4 Gyor\r\n",
+         {{1, 2, " " + thirtyNine.substr(0, 29)}, {3, 4, " Gyor"}}},
+        {"exactly 30 bytes, then the line end",
+         "1 2 " + thirtyNine.substr(0, 29) + "\r\n3 4 B",
+         {{1, 2, " " + thirtyNine.substr(0, 29)}, {3, 4, " B"}}},
+        {"LF line ends", "1 2 A\n3 4 B\n", {{1, 2, " A"}, {3, 4, " B"}}},
+        {"CR line ends", "1 2 A\r3 4 B\r", {{1, 2, " A"}, {3, 4, " B"}}},
+        {"CRLF line ends", "1 2 A\r\n3 4 B\r\n", {{1, 2, " A"}, {3, 4, " B"}}},
+        {"LF CR line ends", "1 2 A\n\r3 4 B\n\r", {{1, 2, " A"}, {3, 4, " B"}}},
+        {"blank lines between records",
+         "1 2 A\r\n\r\n  \r\n\n3 4 B\r\n",
+         {{1, 2, " A"}, {3, 4, " B"}}},
+        {"last line without a line end", "1 2 A\n3 4 B", {{1, 2, " A"}, {3, 4, " B"}}},
+        {"a missing second number at the end", "5", {{5, 0, ""}}},
+        {"trailing blank lines add nothing", "1 2 A\r\n\r\n \t\r\n", {{1, 2, " A"}}},
+        {"trailing white space before byte 26",
+         "1 2 A\n \n\x1A"
+         "7 8 Z\n",
+         {{1, 2, " A"}}},
+        {"a stray CR at the end", "1 2 A\n\r", {{1, 2, " A"}}},
+        {"byte 26 ends the city and the file",
+         "1 2 Bu\x1A"
+         "dapest\n3 4 C\n",
+         {{1, 2, " Bu"}}},
+        {"byte 26 directly after the last line end", "1 2 A\r\n\x1A\r\n", {{1, 2, " A"}}},
+        {"byte 26 in place of the second number", "1 \x1A 3 A\n", {{1, 0, ""}}},
+        {"a file that begins with byte 26",
+         "\x1A"
+         "1 2 A\n",
+         {}},
+        {"an empty file", "", {}},
+        {"blank lines only", "\r\n\n  \r\n\t", {}},
+        {"a token of 256 bytes is split after 255",
+         std::string(255, '0') + "7 8 A\n",
+         {{0, 7, " 8 A"}}},
+        {"a letter in the first number", "1 2 A\n1a 2 B\n3 4 C\n", {{1, 2, " A"}}, kInvalidNumber},
+        {"2147483648", "2147483648 1 A\n", {}, kInvalidNumber},
+        {"-2147483649", "1 -2147483649 A\n", {}, kInvalidNumber},
+        {"numbers joined by commas", "1,2 A\n", {}, kInvalidNumber},
+        {"a sign apart from its digits", "- 5 6 A\n", {}, kInvalidNumber},
+        {"a number joined to the name", "1 2Budapest\n", {}, kInvalidNumber},
+        {"a UTF-8 byte-order mark", bom + "1 2 A\n", {}, kInvalidNumber},
+        {"a UTF-16 byte-order mark",
+         "\xFF\xFE"
+         "1 2 A\n",
+         {},
+         kInvalidNumber},
+        {"the city on its own line", "1 2\nBudapest\n", {{1, 2, ""}}, kInvalidNumber},
+        {"a 256-digit number", std::string(256, '1') + " 2 A\n", {}, kInvalidNumber},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t readSize : kReadSizes) {
+            const ReadResult r = readBytes(c.bytes, readSize);
+            EXPECT_EQ(r.records, c.records) << c.what << ", reads of " << readSize;
+            EXPECT_EQ(r.error, c.error) << c.what << ", reads of " << readSize;
+        }
+    }
+}
+
+TEST_F(DataFileTest, LineEndsAsSkipSeesThem) {
+    // LF CR is a line end and then a byte of the next line, so the city read after the
+    // skip meets the CR at once; every other line end is consumed whole.
+    struct Case {
+        std::string bytes;
+        std::string cityAfterSkip;
+    };
+    const Case cases[] = {
+        {"A\nB", "B"},  {"A\rB", "B"}, {"A\r\nB", "B"},  {"A\n\rB", ""},      {"A\r\rB", ""},
+        {"A\n\nB", ""}, {"A", ""},     {"A\x1A\nB", ""}, {"xyz\r\nB\n", "B"}, {"\r\n\r\nB", ""},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t readSize : kReadSizes) {
+            openDataFile(F, dir.write("skip.txt", c.bytes), readSize);
+            skipLine(F);
+            EXPECT_EQ(Szoveg(readCity(F)), c.cityAfterSkip) << c.bytes << ", reads of " << readSize;
+            EXPECT_EQ(fetchError(F), kNoError);
+            closeDataFile(F);
+        }
+    }
+}
+
+TEST_F(DataFileTest, ByteTwentySixIsNeverConsumed) {
+    openDataFile(F,
+                 dir.write("eof.txt", "1 2 A\x1A"
+                                      "3 4 B\n"),
+                 2);
+    EXPECT_EQ(readNumber(F), 1);
+    EXPECT_EQ(readNumber(F), 2);
+    EXPECT_EQ(Szoveg(readCity(F)), " A");
+    skipLine(F);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(atEndOfData(F));
+        EXPECT_EQ(readNumber(F), 0);
+        EXPECT_EQ(Szoveg(readCity(F)), "");
+        skipLine(F);
+    }
+    EXPECT_EQ(fetchError(F), kNoError);
+}
+
+TEST_F(DataFileTest, PendingErrorBlocksTheRestOfTheRecordUntilFetched) {
+    openDataFile(F, dir.write("bad.txt", "1x 22 Eger\n3 4 B\n"));
+    EXPECT_EQ(readNumber(F), 0);
+    EXPECT_EQ(readNumber(F), 0); // "22" is not read while the error is pending
+    EXPECT_EQ(Szoveg(readCity(F)), "");
+    skipLine(F); // discards nothing
+    EXPECT_EQ(fetchError(F), kInvalidNumber);
+    EXPECT_EQ(fetchError(F), kNoError); // fetching cleared it
+    // Reading goes on where it stopped: the first error kept "22 Eger" unread.
+    EXPECT_EQ(readNumber(F), 22);
+    EXPECT_EQ(fetchError(F), kNoError);
+    EXPECT_EQ(readNumber(F), 0); // "Eger" as a number
+    EXPECT_EQ(fetchError(F), kInvalidNumber);
+}
+
+TEST_F(DataFileTest, TokensAndLinesAcrossTheDefaultBlockBoundary) {
+    // Records of varying width, so that the boundaries of 256 KiB reads fall into
+    // numbers, cities and line ends alike.
+    std::string bytes;
+    std::vector<Record> expected;
+    for (int i = 0; bytes.size() < 3 * kBlockSize + 1000; ++i) {
+        Record r{i * 7919 % 100003 - 50000, i,
+                 " City" + std::string(static_cast<std::size_t>(i % 26), 'a' + i % 26)};
+        bytes += std::to_string(r.loki) + " " + std::to_string(r.livi) + r.city +
+                 (i % 3 ? "\r\n" : "\n");
+        expected.push_back(r);
+    }
+    for (std::size_t readSize : {kBlockSize, std::size_t{4093}}) {
+        const ReadResult r = readBytes(bytes, readSize);
+        EXPECT_EQ(r.error, kNoError);
+        ASSERT_EQ(r.records.size(), expected.size());
+        EXPECT_TRUE(r.records == expected) << "reads of " << readSize;
+    }
+}
+
+TEST_F(DataFileTest, MissingFilesAndFoldersCountAsMissing) {
+    dir.write("sub/present.txt", "1 2 A\n");
+    const std::string names[] = {
+        (dir.path() / "absent.txt").string(),
+        (dir.path() / "nofolder/absent.txt").string(),
+        (dir.path() / "sub").string(),
+        dir.path().string() + "/sub/",
+        (dir.path() / "sub/present.txt").string() + "\0"s + "x",
+    };
+    for (const std::string& name : names) {
+        openDataFile(F, name);
+        EXPECT_EQ(fetchError(F), kFileNotFound) << name;
+        EXPECT_FALSE(F.isOpen) << name;
+        EXPECT_EQ(F.fd, -1) << name;
+        EXPECT_EQ(fetchError(F), kNoError) << "fetching clears: " << name;
+        closeDataFile(F);
+    }
+}
+
+TEST_F(DataFileTest, BackslashIsAFolderSeparator) {
+    dir.write("sub/deeper/data.txt", "5 6 Vac\n");
+    std::string name = (dir.path() / "sub\\deeper\\data.txt").string();
+    openDataFile(F, name);
+    ASSERT_EQ(fetchError(F), kNoError);
+    const ReadResult r = readAll(F);
+    EXPECT_EQ(r.records, (std::vector<Record>{{5, 6, " Vac"}}));
+}
+
+TEST_F(DataFileTest, OpensReadOnlyAndClosesItsDescriptor) {
+    const std::string path = dir.write("ro.txt", "1 2 A\n");
+    openDataFile(F, path);
+    ASSERT_EQ(fetchError(F), kNoError);
+    const int fd = F.fd;
+    ASSERT_GE(fd, 0);
+    const int flags = ::fcntl(fd, F_GETFL);
+    EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    closeDataFile(F);
+    EXPECT_FALSE(F.isOpen);
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1); // the descriptor is gone
+}
+
+TEST_F(DataFileTest, ReopeningStartsFresh) {
+    const std::string a = dir.write("a.txt", "1 2 Aaa\r\n");
+    const std::string b = dir.write("b.txt", "3 4 Bbb\r\n");
+    openDataFile(F, a);
+    EXPECT_EQ(readNumber(F), 1);
+    openDataFile(F, (dir.path() / "missing").string());
+    EXPECT_EQ(fetchError(F), kFileNotFound);
+    openDataFile(F, b);
+    EXPECT_EQ(fetchError(F), kNoError);
+    EXPECT_EQ(readAll(F).records, (std::vector<Record>{{3, 4, " Bbb"}}));
+}
+
+TEST_F(DataFileTest, ReadFailureIsAnErrorNotTheEnd) {
+    // A descriptor whose read fails: reading a folder gives EISDIR.
+    const std::string path = dir.write("x.txt", "1 2 A\n");
+    openDataFile(F, path);
+    ASSERT_EQ(fetchError(F), kNoError);
+    ::close(F.fd);
+    F.fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(F.fd, 0);
+
+    EXPECT_FALSE(atEndOfData(F));
+    EXPECT_EQ(readNumber(F), 0);
+    EXPECT_EQ(fetchError(F), kReadFault);
+    EXPECT_FALSE(atEndOfData(F)) << "a failed source never turns into an end of data";
+}
+
+TEST_F(DataFileTest, ReadFailureInsideATokenIsAReadError) {
+    openDataFile(F, dir.write("y.txt", "123"), 2);
+    ASSERT_EQ(fetchError(F), kNoError);
+    ASSERT_FALSE(atEndOfData(F)); // "12" is in the block now
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ::dup2(folder, F.fd);
+    ::close(folder);
+    EXPECT_EQ(readNumber(F), 0);
+    EXPECT_EQ(fetchError(F), kReadFault);
+}
+
+} // namespace
