@@ -1,0 +1,125 @@
+// The harness itself, on small system programs whose output is known.
+#include "pty_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(PtyHarness, ReadsTextAndPaletteColours) {
+    pty::Terminal t("/usr/bin/printf",
+                    {"\\033[31mred\\033[0m \\033[94;42mbright\\033[0m \\033[38;5;200;48;2;1;2;3mx"
+                     "\\033[0m \\303\\241\\342\\202\\254\\n"});
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.rowText(1), "red bright x á€");
+    EXPECT_EQ(t.cell(1, 1).text, "r");
+    EXPECT_EQ(t.cell(1, 1).foreground, 1);
+    EXPECT_EQ(t.cell(1, 1).background, pty::defaultColor);
+    EXPECT_EQ(t.cell(4, 1).foreground, pty::defaultColor);
+    EXPECT_EQ(t.cell(5, 1).text, "b");
+    EXPECT_EQ(t.cell(5, 1).foreground, 12);
+    EXPECT_EQ(t.cell(10, 1).background, 2);
+    EXPECT_EQ(t.cell(12, 1).foreground, 200);
+    EXPECT_EQ(t.cell(12, 1).background, pty::directColor);
+    EXPECT_EQ(t.cell(14, 1).text, "á");
+    EXPECT_EQ(t.cell(15, 1).text, "€");
+    EXPECT_EQ(t.cell(80, 1).text, " ");
+    EXPECT_EQ(t.rowText(2), "");
+    // ONLCR: the line feed went out as CR LF.
+    EXPECT_EQ(t.cursorColumn(), 1);
+    EXPECT_EQ(t.cursorRow(), 2);
+    EXPECT_TRUE(t.exitStatus().exited);
+    EXPECT_EQ(t.exitStatus().code, 0);
+}
+
+TEST(PtyHarness, TypedKeysReachACanonicalModeProgram) {
+    pty::Terminal t("/bin/cat");
+    const termios before = t.modeBefore();
+    EXPECT_TRUE(before.c_lflag & ICANON);
+    EXPECT_TRUE(before.c_lflag & ECHO);
+    EXPECT_TRUE(before.c_lflag & ISIG);
+    t.type("abd\x7f"
+           "c\r"); // Backspace edits the line before cat sees it
+    ASSERT_TRUE(t.waitForRow(2, "abc"));
+    EXPECT_EQ(t.rowText(1), "abc"); // the tty's own echo
+    ASSERT_TRUE(t.waitForCursor(1, 3));
+    t.type("\x04"); // end of input
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().exited);
+    EXPECT_EQ(t.exitStatus().code, 0);
+    EXPECT_TRUE(pty::sameMode(before, t.currentMode()));
+}
+
+TEST(PtyHarness, CtrlCInterruptsTheForegroundProgram) {
+    pty::Terminal t("/bin/cat");
+    t.type("\x03");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().signalled) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().signal, SIGINT);
+}
+
+TEST(PtyHarness, SignalEndsTheProgram) {
+    pty::Terminal t("/bin/sleep", {"100"});
+    EXPECT_TRUE(t.running());
+    t.sendSignal(SIGTERM);
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().signalled);
+    EXPECT_EQ(t.exitStatus().signal, SIGTERM);
+    EXPECT_EQ(t.exitStatus().describe().find("ended by signal 15"), 0u);
+}
+
+TEST(PtyHarness, ModeChangesShowAfterTheProgramEnds) {
+    pty::Terminal t("/bin/sh", {"-c", "stty raw -echo"});
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus().code, 0);
+    const testing::AssertionResult same = pty::sameMode(t.modeBefore(), t.currentMode());
+    EXPECT_FALSE(same);
+    EXPECT_NE(std::string(same.message()).find("c_lflag"), std::string::npos) << same.message();
+    EXPECT_FALSE(t.currentMode().c_lflag & (ICANON | ECHO));
+}
+
+TEST(PtyHarness, EnvironmentDirectorySizeAndExitCode) {
+    pty::Options options;
+    options.columns = 100;
+    options.rows = 30;
+    options.environment = {"HARNESS_PROBE=bar"};
+    options.workingDirectory = "/tmp";
+    pty::Terminal t("/bin/sh",
+                    {"-c", "printf '%s|%s|%s|' \"$HARNESS_PROBE\" \"$(pwd)\" \"$TERM\"; stty size; "
+                           "exit 3"},
+                    options);
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.rowText(1), "bar|/tmp|xterm-256color|30 100");
+    EXPECT_EQ(t.rows(), 30);
+    EXPECT_TRUE(t.exitStatus().exited);
+    EXPECT_EQ(t.exitStatus().code, 3);
+}
+
+TEST(PtyHarness, FailedWaitShowsTheScreen) {
+    pty::Terminal running("/bin/sh", {"-c", "echo waiting here; exec cat"});
+    ASSERT_TRUE(running.waitForText(1, "waiting"));
+    const testing::AssertionResult timedOut = running.waitForText(1, "absent", 200ms);
+    EXPECT_FALSE(timedOut);
+    const std::string message = timedOut.message();
+    EXPECT_NE(message.find("timed out"), std::string::npos) << message;
+    EXPECT_NE(message.find(" 1|waiting here"), std::string::npos) << message;
+
+    pty::Terminal ended("/bin/echo", {"gone"});
+    const testing::AssertionResult early = ended.waitForTextAnywhere("absent");
+    EXPECT_FALSE(early);
+    EXPECT_NE(std::string(early.message()).find("ended"), std::string::npos) << early.message();
+    EXPECT_NE(std::string(early.message()).find(" 1|gone"), std::string::npos);
+}
+
+TEST(PtyHarness, StartFailuresThrow) {
+    EXPECT_THROW(pty::Terminal("/nonexistent/program"), std::runtime_error);
+    pty::Options options;
+    options.workingDirectory = "/nonexistent/directory";
+    EXPECT_THROW(pty::Terminal("/bin/true", {}, options), std::runtime_error);
+}
+
+} // namespace

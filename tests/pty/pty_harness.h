@@ -1,0 +1,145 @@
+// Runs a program on a pseudo-terminal and emulates the terminal, so tests can type keys
+// and read back the screen a user would see: text, colours, the cursor and the tty mode.
+//
+//   pty::Terminal t(PROGRAM, {"arg"});              // 80x25, sane canonical mode
+//   ASSERT_TRUE(t.waitForText(4, "A fájl neve:"));   // waits, or fails with a screen dump
+//   t.type("name\r");
+//   ASSERT_TRUE(t.waitForCursor(1, 5));
+//   EXPECT_EQ(t.cell(1, 4).foreground, 15);
+//   ASSERT_TRUE(t.waitForExit());
+//   EXPECT_EQ(t.exitStatus().code, 0);
+//
+// Rows and columns are 1-based, as the console layer counts them. Waits never sleep for a
+// fixed time: they read output until the condition holds or the deadline passes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace pty {
+
+// Generous: the tests also run under sanitizers.
+constexpr std::chrono::milliseconds defaultTimeout{10000};
+
+// Colour values of a cell besides the palette indexes 0..255.
+constexpr int defaultColor = -1; // the terminal's default (SGR 39 / 49 / 0)
+constexpr int directColor = -2;  // a 24-bit colour (SGR 38;2 / 48;2)
+
+// The mode a login shell's terminal starts in: canonical input with echo, signals on,
+// CR read as LF, LF written as CR LF, the usual control characters.
+termios saneMode();
+
+struct Options {
+    int columns = 80;
+    int rows = 25;
+    termios mode = saneMode();
+    bool inheritEnvironment = true;
+    // "NAME=value" entries added to (or replacing those of) the environment. TERM is set
+    // to xterm-256color unless given here.
+    std::vector<std::string> environment;
+    std::string workingDirectory; // empty: the test's own
+};
+
+struct ExitStatus {
+    bool running = true;
+    bool exited = false; // ended normally: `code` is its exit code
+    int code = -1;
+    bool signalled = false; // ended by a signal: `signal` is its number
+    int signal = 0;
+    std::string describe() const;
+};
+
+struct Cell {
+    std::string text;              // the character as UTF-8; " " for an empty cell
+    int foreground = defaultColor; // palette index, defaultColor or directColor
+    int background = defaultColor;
+    bool bold = false;
+    bool reverse = false;
+};
+
+class Terminal {
+  public:
+    // Starts `program` (a path; not searched in PATH) with `args` (without argv[0]).
+    // Throws std::runtime_error when the pseudo-terminal, the working directory or the
+    // program cannot be set up.
+    Terminal(const std::string& program, const std::vector<std::string>& args = {},
+             const Options& options = {});
+    ~Terminal(); // kills the program if it still runs
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Types bytes as keys: "\r" Enter, "\x7f" Backspace, "\x1b[A" Up, "\x03" Ctrl+C.
+    // Output read meanwhile goes to the screen.
+    void type(std::string_view bytes);
+    // Reads the output that is there already, or arrives within `upTo`.
+    void pump(std::chrono::milliseconds upTo = std::chrono::milliseconds{0});
+
+    // The screen as it stands (call pump() or a wait first for fresh output).
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+    std::string rowText(int row) const; // UTF-8, trailing blanks trimmed
+    Cell cell(int column, int row) const;
+    int cursorColumn() const;
+    int cursorRow() const;
+    std::string screenDump() const; // every row numbered, the cursor, the exit status
+
+    // Waits until `condition` holds, reading output meanwhile. On time-out (or when the
+    // program has ended with the condition still false) the result fails with `what`
+    // and a screen dump: use ASSERT_TRUE / EXPECT_TRUE.
+    testing::AssertionResult waitFor(const std::function<bool()>& condition,
+                                     const std::string& what,
+                                     std::chrono::milliseconds timeout = defaultTimeout);
+    testing::AssertionResult waitForText(int row, std::string_view text,
+                                         std::chrono::milliseconds timeout = defaultTimeout);
+    testing::AssertionResult waitForRow(int row, std::string_view wholeRow,
+                                        std::chrono::milliseconds timeout = defaultTimeout);
+    testing::AssertionResult
+    waitForTextAnywhere(std::string_view text, std::chrono::milliseconds timeout = defaultTimeout);
+    testing::AssertionResult waitForCursor(int column, int row,
+                                           std::chrono::milliseconds timeout = defaultTimeout);
+    // Waits for the program to end and reads all it wrote before.
+    testing::AssertionResult waitForExit(std::chrono::milliseconds timeout = defaultTimeout);
+
+    pid_t pid() const { return pid_; }
+    void sendSignal(int signal);
+    bool running(); // reaps the program when it has ended
+    const ExitStatus& exitStatus() const { return status_; }
+
+    // The tty mode before the program started, and now (also after it ended).
+    const termios& modeBefore() const { return modeBefore_; }
+    termios currentMode() const;
+
+  private:
+    void start(const std::string& program, const std::vector<std::string>& args,
+               const Options& options);
+    void release();
+    bool readOutput(int timeoutMs); // false when nothing came
+    void reap(int options);
+
+    int columns_;
+    int rows_;
+    int master_ = -1;
+    int slave_ = -1; // kept open: the tty and its mode outlive the program
+    int pidfd_ = -1;
+    pid_t pid_ = -1;
+    ExitStatus status_;
+    termios modeBefore_{};
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+};
+
+// Compares two tty modes field by field (flags, control characters, speeds); a failure
+// names every field that differs.
+testing::AssertionResult sameMode(const termios& expected, const termios& actual);
+
+} // namespace pty
