@@ -7,8 +7,6 @@
 
 namespace tally {
 
-TLista L;
-
 int run(TLista& L) {
     try {
         console::setTextColor(15);

@@ -5,9 +5,6 @@
 
 namespace tally {
 
-// The program's one list. It lives for the whole run; its nodes are never released.
-extern TLista L;
-
 // Runs the whole program on the installed console and returns its exit code: 0 after
 // the last report, 1 after a data-file read error.
 int run(TLista& L);

@@ -1,0 +1,110 @@
+// The three reports on the in-memory console: exact lines, figures and key waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ListaUni.h"
+#include "console.h"
+#include "memory_console.h"
+#include "reports.h"
+
+namespace {
+
+using console::extendedKey;
+using console::MemoryConsole;
+
+struct Rec {
+    const char* name;
+    std::int32_t loki, livi;
+};
+
+class ReportsTest : public ::testing::Test {
+  protected:
+    void TearDown() override { Ures(L); }
+
+    // Builds the list in the order given (the reports never sort).
+    void list(std::initializer_list<Rec> recs) {
+        for (const auto& r : recs) BeszurMoge(L, TElem{VarosBol(r.name), r.loki, r.livi});
+    }
+    // Runs one report on a cleared window, answering its key wait.
+    std::string report(void (*phase)(TLista&)) {
+        con.clearScreen();
+        con.typeBytes("x");
+        phase(L);
+        EXPECT_FALSE(con.hasInput()) << "the report did not wait for its key";
+        return con.text();
+    }
+
+    TLista L{};
+    MemoryConsole con{80, 25};
+};
+
+TEST_F(ReportsTest, MergedListOneLinePerElementUnderItsTitle) {
+    list({{" Budapest", 1200, 3400}, {"\tEger", -5, 0}, {"", 0, 0}});
+    EXPECT_EQ(report(tally::B), "\n"
+                                "Az egybef\u0171z\u0151tt, rendezett lista\n"
+                                "\n"
+                                " Budapest: 1200 / 3400\n"
+                                "\u25cbEger: -5 / 0\n" // a tab is drawn as its glyph
+                                ": 0 / 0");
+    EXPECT_EQ(con.cursorX(), 1);
+    EXPECT_EQ(con.cursorY(), 7);
+}
+
+TEST_F(ReportsTest, TotalsAreExactBeyond32BitsAndSumNegativeCounts) {
+    list({{" A", 2147483647, -2147483647 - 1}, {" B", 2147483647, -2147483647 - 1}, {" C", -4, 3}});
+    EXPECT_EQ(report(tally::C), "\n"
+                                "Fogad\u00e1si statisztika...\n"
+                                "\n"
+                                "Loki mellett: 4294967290\n"
+                                "Liverpool mellett: -4294967293");
+}
+
+TEST_F(ReportsTest, MaximaFirstInListOrderWinsAmongEquals) {
+    list({{" Abda", 7, 1}, {" Bag", 9, 4}, {" Cece", 9, 4}, {" Dad", 2, 4}});
+    EXPECT_EQ(report(tally::D), "\n"
+                                "Legt\u00f6bben szavaz\u00f3k...\n"
+                                "\n"
+                                "Loki mellett szavaz\u00f3k sz\u00e1ma:9, a szavaz\u00e1s helye: Bag\n"
+                                "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: Bag");
+}
+
+TEST_F(ReportsTest, MaximaWithoutAPositiveCountReportZeroAndNoCity) {
+    list({{" A", 0, -1}, {" B", -3, 5}});
+    const std::string screen = report(tally::D);
+    EXPECT_NE(screen.find("Loki mellett szavaz\u00f3k sz\u00e1ma:0, a szavaz\u00e1s helye:\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Liverpool mellett szavaz\u00f3k sz\u00e1ma:5, a szavaz\u00e1s helye: B"),
+              std::string::npos)
+        << screen;
+}
+
+TEST_F(ReportsTest, OneElementIsListedSummedAndFound) {
+    list({{" Solo", 3, 4}});
+    EXPECT_NE(report(tally::B).find("\n Solo: 3 / 4"), std::string::npos);
+    EXPECT_NE(report(tally::C).find("Loki mellett: 3\nLiverpool mellett: 4"), std::string::npos);
+    EXPECT_NE(report(tally::D).find("sz\u00e1ma:4, a szavaz\u00e1s helye: Solo"), std::string::npos);
+    EXPECT_EQ(L.Akt, L.Fej); // the walk leaves the cursor on the last element
+}
+
+TEST_F(ReportsTest, EmptyListShowsOnlyTheTitlesAndStillWaits) {
+    EXPECT_EQ(report(tally::B), "\nAz egybef\u0171z\u0151tt, rendezett lista");
+    EXPECT_EQ(report(tally::C), "\nFogad\u00e1si statisztika...");
+    EXPECT_EQ(report(tally::D), "\nLegt\u00f6bben szavaz\u00f3k...");
+}
+
+TEST_F(ReportsTest, KeyWithoutCharacterAnswersTwoWaits) {
+    list({{" A", 1, 1}});
+    con.typeKey(extendedKey(72)); // 0 for the list's wait, 72 for the totals' wait
+    con.typeBytes("q");           // the maxima's wait
+    tally::B(L);
+    tally::C(L);
+    EXPECT_TRUE(con.hasInput());
+    tally::D(L);
+    EXPECT_FALSE(con.hasInput());
+    EXPECT_THROW(console::waitKey(), console::NoMoreInput);
+}
+
+} // namespace
