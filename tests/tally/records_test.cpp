@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "ListaUni.h"
 #include "datafile.h"
+#include "memory_console.h"
+#include "program_end.h"
 #include "records.h"
 #include "temp_file.h"
 
@@ -203,6 +209,125 @@ TEST_F(MergeTest, ShuffledFilesWithManyEqualNamesMatchTheStableOrder) {
         EXPECT_EQ(contents(L), expectedMerge(files)) << "round " << round;
         Ures(L);
     }
+}
+
+// The program's end as the driver sees it: the exit code, or -1 when it did not end.
+int exitCodeOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const ProgramEnd& end) {
+        return end.exitCode;
+    }
+    return -1;
+}
+
+class FailureTest : public MergeTest {
+  protected:
+    void TearDown() override {
+        listauni_test::allocationsBeforeFailure = -1;
+        MergeTest::TearDown();
+    }
+    console::MemoryConsole screen{80, 25};
+};
+
+TEST_F(FailureTest, InvalidNumberShowsTheMessageWaitsForAKeyAndEndsWithOne) {
+    merge("1 2 Abony\r\n");
+    const std::string path = dir.write("bad.txt", "3 4 Baja\r\n5 6y Eger\r\n7 8 Zala\r\n");
+    openDataFile(F, path);
+    ASSERT_EQ(fetchError(F), kNoError);
+    console::moveCursor(5, 3);
+    screen.typeBytes("q");
+    EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "my\\bad.txt", F); }), 1);
+    // The name as typed, then the text, where the cursor was; the line is ended.
+    EXPECT_EQ(screen.row(3), "    my\\bad.txt: olvas\u00e1si hiba");
+    EXPECT_EQ(screen.cursorY(), 4);
+    EXPECT_EQ(screen.cursorX(), 1);
+    EXPECT_FALSE(screen.hasInput()) << "the key was waited for";
+    // Records merged before the bad one stay in the list.
+    EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Baja", 3, 4}}));
+}
+
+TEST_F(FailureTest, TheMessageWaitsForAKeyBeforeTheEnd) {
+    openDataFile(F, dir.write("bad.txt", "1a 2 A\n"));
+    // No key scripted: the wait asks for one, so the memory console gives up.
+    EXPECT_THROW(ElemBe("bad.txt", F), console::NoMoreInput);
+}
+
+TEST_F(FailureTest, ReadFailureOfTheSystemEndsLikeAnInvalidNumber) {
+    openDataFile(F, dir.write("x.txt", "1 2 A\n"));
+    ASSERT_EQ(fetchError(F), kNoError);
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    ::dup2(folder, F.fd);
+    ::close(folder);
+    screen.typeBytes(" ");
+    ASSERT_FALSE(atEndOfData(F)); // a failure is no end of data: the merge goes on to it
+    EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "x.txt", F); }), 1);
+    EXPECT_EQ(screen.row(1), "x.txt: olvas\u00e1si hiba");
+    EXPECT_TRUE(Urese(L));
+}
+
+TEST_F(FailureTest, RecordThatCannotBeStoredEndsTheProgram) {
+    // Once while the file is in order, once in the sorted tail, once into an empty list.
+    struct Case {
+        std::string bytes;
+        int allocations;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"1 1 A\n2 2 B\n3 3 C\n", 2, 2},
+        {"1 1 C\n2 2 B\n3 3 A\n", 2, 2},
+        {"1 1 A\n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Ures(L);
+        console::clearScreen();
+        const std::string path = dir.write("m.txt", c.bytes);
+        openDataFile(F, path);
+        ASSERT_EQ(fetchError(F), kNoError);
+        listauni_test::allocationsBeforeFailure = c.allocations;
+        screen.typeBytes("k");
+        EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "m.txt", F); }), 1) << c.bytes;
+        listauni_test::allocationsBeforeFailure = -1;
+        EXPECT_EQ(screen.row(1), "m.txt: nincs el\u00e9g mem\u00f3ria") << c.bytes;
+        EXPECT_EQ(contents(L).size(), c.kept) << c.bytes;
+        EXPECT_FALSE(screen.hasInput());
+        closeDataFile(F);
+    }
+}
+
+TEST_F(FailureTest, StandardInputIsADataFile) {
+    // Typed lines become records until Ctrl+D on an empty line.
+    openDataFile(F, "");
+    ASSERT_EQ(fetchError(F), kNoError);
+    ASSERT_TRUE(F.isOpen);
+    screen.typeBytes("3 4 Szeged\r\r1 2 Abony\r\x04");
+    ASSERT_FALSE(atEndOfData(F));
+    HozzaMasol(L, "", F);
+    closeDataFile(F);
+    EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Szeged", 3, 4}}));
+    EXPECT_FALSE(screen.hasInput());
+
+    // Ending the input at once: no data.
+    openDataFile(F, "");
+    ASSERT_EQ(fetchError(F), kNoError);
+    screen.typeBytes("\x04");
+    EXPECT_TRUE(atEndOfData(F));
+    closeDataFile(F);
+}
+
+TEST_F(FailureTest, StandardInputIsReadLineByLine) {
+    // The end-of-data test takes the first typed line and no more: a person types the
+    // next line only after seeing the program take this one.
+    openDataFile(F, "");
+    screen.typeBytes("1 2 Eger\r");
+    EXPECT_FALSE(atEndOfData(F));
+    EXPECT_EQ(readNumber(F), 1);
+    EXPECT_EQ(readNumber(F), 2);
+    EXPECT_EQ(Szoveg(readCity(F)), " Eger");
+    skipLine(F);
+    EXPECT_EQ(fetchError(F), kNoError);
+    EXPECT_FALSE(screen.hasInput());
 }
 
 } // namespace
