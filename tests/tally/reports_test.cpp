@@ -63,11 +63,12 @@ TEST_F(ReportsTest, TotalsAreExactBeyond32BitsAndSumNegativeCounts) {
 
 TEST_F(ReportsTest, MaximaFirstInListOrderWinsAmongEquals) {
     list({{" Abda", 7, 1}, {" Bag", 9, 4}, {" Cece", 9, 4}, {" Dad", 2, 4}});
-    EXPECT_EQ(report(tally::D), "\n"
-                                "Legt\u00f6bben szavaz\u00f3k...\n"
-                                "\n"
-                                "Loki mellett szavaz\u00f3k sz\u00e1ma:9, a szavaz\u00e1s helye: Bag\n"
-                                "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: Bag");
+    EXPECT_EQ(report(tally::D),
+              "\n"
+              "Legt\u00f6bben szavaz\u00f3k...\n"
+              "\n"
+              "Loki mellett szavaz\u00f3k sz\u00e1ma:9, a szavaz\u00e1s helye: Bag\n"
+              "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: Bag");
 }
 
 TEST_F(ReportsTest, MaximaWithoutAPositiveCountReportZeroAndNoCity) {
@@ -85,7 +86,8 @@ TEST_F(ReportsTest, OneElementIsListedSummedAndFound) {
     list({{" Solo", 3, 4}});
     EXPECT_NE(report(tally::B).find("\n Solo: 3 / 4"), std::string::npos);
     EXPECT_NE(report(tally::C).find("Loki mellett: 3\nLiverpool mellett: 4"), std::string::npos);
-    EXPECT_NE(report(tally::D).find("sz\u00e1ma:4, a szavaz\u00e1s helye: Solo"), std::string::npos);
+    EXPECT_NE(report(tally::D).find("sz\u00e1ma:4, a szavaz\u00e1s helye: Solo"),
+              std::string::npos);
     EXPECT_EQ(L.Akt, L.Fej); // the walk leaves the cursor on the last element
 }
 

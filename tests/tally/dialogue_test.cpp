@@ -1,0 +1,246 @@
+// The file dialogue and the whole driver on the in-memory console: layout, remarks,
+// answer keys, standard input, and files named more than once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ListaUni.h"
+#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
+#include "program.h"
+#include "temp_file.h"
+
+namespace {
+
+using console::extendedKey;
+using console::MemoryConsole;
+
+const std::string kPrompt = "A f\u00e1jl neve:";
+const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
+const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
+constexpr std::uint8_t kWhiteOnBlack = 15;
+constexpr std::uint8_t kYellowOnBlack = 14;
+
+std::vector<std::string> names(const TLista& L) {
+    std::vector<std::string> out;
+    for (TMut p = L.Fej; p != Sehova; p = p->Kov) out.emplace_back(Szoveg(p->Ertek.Varos));
+    return out;
+}
+
+class DialogueTest : public ::testing::Test {
+  protected:
+    explicit DialogueTest(int height = 25) : con(80, height) {
+        std::filesystem::current_path(dir.path()); // names are typed relative to it
+    }
+    ~DialogueTest() override {
+        Ures(L);
+        std::filesystem::current_path(TEST_SOURCE_DIR);
+    }
+    // Types a file name and Enter, then the answer to the question.
+    void answer(const std::string& name, std::string_view key) {
+        con.typeBytes(name + "\r");
+        con.typeBytes(key);
+    }
+    // Runs A as the driver would (white on a cleared window) on the console installed
+    // last, which is `installed`.
+    void runDialogue(MemoryConsole& installed) {
+        console::setTextColor(15);
+        console::clearScreen();
+        tally::A(L);
+        EXPECT_FALSE(installed.hasInput()) << "unused input: the dialogue ended early";
+    }
+    void runDialogue() { runDialogue(con); }
+    // The remark's first cell must follow the typed name on the given row, in yellow.
+    void expectRemarkAt(int x, int y) {
+        EXPECT_EQ(con.characterAt(x, y), U' ') << "row " << y << ": " << con.row(y);
+        EXPECT_EQ(con.characterAt(x + 1, y), U'<') << "row " << y << ": " << con.row(y);
+        EXPECT_EQ(con.attributeAt(x + 1, y), kYellowOnBlack);
+        EXPECT_EQ(con.attributeAt(x - 1, y), kWhiteOnBlack); // the name stays white
+    }
+
+    TempDir dir;
+    TLista L{};
+    MemoryConsole con;
+};
+
+TEST_F(DialogueTest, LayoutOfTwoPassesOnAClearedWindow) {
+    dir.write("a.txt", "1 2 Alpha\r\n");
+    answer("a.txt", "i");
+    answer("nowhere", "n");
+    runDialogue();
+
+    EXPECT_EQ(con.row(1), "Adatbeolvas\u00e1s");
+    EXPECT_EQ(con.row(2), "");
+    EXPECT_EQ(con.row(3), "");
+    EXPECT_EQ(con.row(4), kPrompt + "a.txt"); // a merged file shows nothing of its own
+    EXPECT_EQ(con.row(6), kQuestion);
+    EXPECT_EQ(con.row(8), kPrompt + "nowhere" + kRemark);
+    expectRemarkAt(13 + 7, 8);
+    EXPECT_EQ(con.row(10), kQuestion);
+    EXPECT_EQ(con.attributeAt(1, 10), kWhiteOnBlack); // white again after the remark
+    EXPECT_EQ(con.cursorX(), 1);
+    EXPECT_EQ(con.cursorY(), 11);
+    EXPECT_EQ(names(L), std::vector<std::string>{" Alpha"});
+}
+
+TEST_F(DialogueTest, MissingFolderEmptyAndBlankFilesGetTheRemark) {
+    std::filesystem::create_directory(dir.path() / "folder");
+    dir.write("empty.txt", "");
+    dir.write("blank.txt", "\r\n  \r\n\t\n");
+    dir.write("eof.txt", "\x1a"
+                         "1 2 Hidden\r\n");
+    for (const std::string f :
+         {"missing.txt", "folder", "empty.txt", "blank.txt", "eof.txt", "no/such/dir/x"}) {
+        MemoryConsole fresh(80, 25);
+        fresh.typeBytes(f + "\r");
+        fresh.typeBytes("n");
+        runDialogue(fresh);
+        EXPECT_EQ(fresh.row(4), kPrompt + f + kRemark) << f;
+        EXPECT_EQ(fresh.attributeAt(13 + static_cast<int>(f.size()) + 1, 4), kYellowOnBlack) << f;
+        EXPECT_EQ(fresh.row(6), kQuestion) << f;
+        EXPECT_EQ(fresh.attributeAt(1, 6), kWhiteOnBlack) << f;
+    }
+    EXPECT_TRUE(Urese(L));
+}
+
+TEST_F(DialogueTest, AnswerKeys) {
+    struct Case {
+        std::string key;
+        bool goesOn;
+    } cases[] = {
+        {"i", true},       {"I", true},  {"n", false},        {"j", false}, {"\r", false},
+        {"\x1b[A", false}, {" ", false}, {"\xc3\x8d", false}, // an accented I is no I
+        {"\x1bi", false},                                     // Alt+I is a key without a character
+    };
+    for (const auto& c : cases) {
+        MemoryConsole fresh(80, 25);
+        fresh.typeBytes("nowhere\r");
+        fresh.typeBytes(c.key);
+        if (c.goesOn) fresh.typeBytes("nowhere\rn");
+        console::clearScreen();
+        tally::A(L);
+        EXPECT_EQ(fresh.row(8).empty(), !c.goesOn) << "key " << c.key;
+        EXPECT_FALSE(fresh.hasInput()) << "key " << c.key;
+        // A key without a character leaves its second result for the next wait.
+        const bool extended = c.key.size() > 1 && c.key[0] == '\x1b';
+        if (extended) EXPECT_NE(console::waitKey(), 0) << "key " << c.key;
+        Ures(L);
+    }
+}
+
+TEST_F(DialogueTest, EmptyFileCanBeNamedAgainAndAFileTwiceIsMergedTwice) {
+    dir.write("empty.txt", "");
+    dir.write("b.txt", "1 1 Bravo\n2 2 Delta\n");
+    answer("empty.txt", "i");
+    answer("empty.txt", "i");
+    answer("b.txt", "I");
+    answer("b.txt", "n");
+    runDialogue();
+    EXPECT_EQ(con.row(4), kPrompt + "empty.txt" + kRemark);
+    EXPECT_EQ(con.row(8), kPrompt + "empty.txt" + kRemark);
+    EXPECT_EQ(names(L), (std::vector<std::string>{" Bravo", " Bravo", " Delta", " Delta"}));
+}
+
+TEST_F(DialogueTest, BackslashAndSlashOpenTheSameFile) {
+    dir.write("sub/c.txt", "3 3 Charlie\n");
+    answer("sub\\c.txt", "i");
+    answer("sub/c.txt", "n");
+    runDialogue();
+    EXPECT_EQ(names(L), (std::vector<std::string>{" Charlie", " Charlie"}));
+}
+
+TEST_F(DialogueTest, NameTooLongForTheRowPutsTheRemarkBelowIt) {
+    const std::string name(70, 'q'); // column 13 + 70 lies beyond the 80 columns
+    answer(name, "n");
+    runDialogue();
+    EXPECT_EQ(con.row(4), kPrompt + name.substr(0, 68));
+    EXPECT_EQ(con.row(5), name.substr(68));
+    EXPECT_EQ(con.row(6), kRemark); // from column 1 of the row below the name
+    EXPECT_EQ(con.characterAt(1, 6), U' ');
+    EXPECT_EQ(con.attributeAt(2, 6), kYellowOnBlack);
+}
+
+TEST_F(DialogueTest, NamesFarPastColumn255DoNotWrapTheColumn) {
+    // 13 + 250 = 263: an 8-bit column would wrap to 7 and land on the prompt.
+    const std::string name(250, 'w');
+    answer(name, "n");
+    runDialogue();
+    EXPECT_EQ(con.row(8), kRemark); // below the name's four rows
+    EXPECT_EQ(con.row(4), kPrompt + name.substr(0, 68));
+}
+
+TEST_F(DialogueTest, RemarkFollowsAUtf8NameRightAfterItsLastLetter) {
+    const std::string name = "\xc5\x91z.txt"; // "őz.txt": 6 cells, 7 bytes
+    answer(name, "n");
+    runDialogue();
+    EXPECT_EQ(con.row(4), kPrompt + name + kRemark);
+    expectRemarkAt(13 + 6, 4);
+}
+
+class ShortWindowDialogueTest : public DialogueTest {
+  protected:
+    ShortWindowDialogueTest() : DialogueTest(10) {}
+};
+
+TEST_F(ShortWindowDialogueTest, PromptOnTheLastRowPutsTheRemarkOneRowLower) {
+    answer("one", "i");
+    answer("two", "i");
+    answer("three", "n"); // its prompt stands on row 10, the last
+    runDialogue();
+    // Enter scrolled the window, so the remark lands on the row below the prompt, at the
+    // column after the name. Later output scrolled further: find the prompt's row.
+    int prompt = 1;
+    while (prompt < 10 && con.row(prompt) != kPrompt + "three") ++prompt;
+    ASSERT_LT(prompt, 10) << con.text();
+    EXPECT_EQ(con.row(prompt + 1), std::string(17, ' ') + kRemark);
+    expectRemarkAt(13 + 5, prompt + 1);
+}
+
+TEST_F(DialogueTest, EmptyNameTakesTypedRecordsUntilCtrlDOnAnEmptyLine) {
+    answer("", "");
+    con.typeBytes("5 6 Zala\r");
+    con.typeBytes("7 8 Abony\r");
+    con.typeBytes("\x04"); // Ctrl+D on an empty line: the end of the input
+    con.typeBytes("n");
+    runDialogue();
+    EXPECT_EQ(con.row(4), kPrompt);
+    EXPECT_EQ(con.row(5), "5 6 Zala");
+    EXPECT_EQ(con.row(6), "7 8 Abony");
+    EXPECT_EQ(con.row(8), kQuestion); // Ctrl+D wrote nothing: the question follows row 7
+    EXPECT_EQ(names(L), (std::vector<std::string>{" Abony", " Zala"}));
+}
+
+TEST_F(DialogueTest, EmptyNameEndedAtOnceGivesTheRemarkAfterThePrompt) {
+    answer("", "\x04");
+    con.typeBytes("n");
+    runDialogue();
+    EXPECT_EQ(con.row(4), kPrompt + kRemark);
+    expectRemarkAt(13, 4);
+}
+
+TEST_F(DialogueTest, DriverClearsInWhiteAndAKeyWithoutCharacterPassesTheListWait) {
+    dir.write("a.txt", "1 2 Alpha\n");
+    con.typeBytes("a.txt\r");
+    con.typeKey(extendedKey(80)); // ends the dialogue; its 80 answers the list's wait
+    con.typeBytes("x");           // the totals' wait
+    con.typeBytes("y");           // the maxima's wait
+    EXPECT_EQ(tally::run(L), 0);
+    EXPECT_FALSE(con.hasInput());
+    EXPECT_EQ(con.attributeAt(80, 25), kWhiteOnBlack); // cleared in white on black
+    EXPECT_EQ(con.row(1), "Adatbeolvas\u00e1s");
+}
+
+TEST_F(DialogueTest, ReadErrorEndsTheRunWithExitCode1AfterAKey) {
+    dir.write("bad.txt", "1 2 Fine\n3 x Broken\n");
+    con.typeBytes("bad.txt\r");
+    con.typeBytes("k");
+    EXPECT_EQ(tally::run(L), 1);
+    EXPECT_FALSE(con.hasInput());
+    EXPECT_EQ(con.row(5), "bad.txt: olvas\u00e1si hiba");
+    EXPECT_EQ(con.cursorY(), 6);
+}
+
+} // namespace
