@@ -126,7 +126,9 @@ TEST_F(DialogueTest, AnswerKeys) {
         EXPECT_FALSE(fresh.hasInput()) << "key " << c.key;
         // A key without a character leaves its second result for the next wait.
         const bool extended = c.key.size() > 1 && c.key[0] == '\x1b';
-        if (extended) EXPECT_NE(console::waitKey(), 0) << "key " << c.key;
+        if (extended) {
+            EXPECT_NE(console::waitKey(), 0) << "key " << c.key;
+        }
         Ures(L);
     }
 }
