@@ -40,7 +40,10 @@ struct Editor {
     void moveToCell(long long cell) {
         const int w = console.screen.width;
         if (cell < 0) cell = 0;
-        console.moveCursor(static_cast<int>(cell % w) + 1, static_cast<int>(cell / w) + 1);
+        const int x = static_cast<int>(cell % w) + 1;
+        const int y = static_cast<int>(cell / w) + 1;
+        if (x == console.screen.x && y == console.screen.y) return; // nothing to send
+        console.moveCursor(x, y);
     }
 
     // Writes through the backend and keeps `start` right when the window scrolls.

@@ -1,0 +1,201 @@
+// The bytes the terminal backend sends, checked on a plain file and pipe.
+#include "terminal_backend.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "console.h"
+#include "pipe_fixture.h"
+#include "terminal_mode.h"
+#include "terminal_output.h"
+
+namespace {
+
+using console_test::OutputFile;
+
+// A terminal backend writing to a temporary file, reading keys from a pipe.
+struct TerminalOnFile {
+    TerminalOnFile(int width = 10, int height = 3) {
+        if (::pipe(keys) != 0) throw std::runtime_error("pipe failed");
+        backend = std::make_unique<console::TerminalBackend>(keys[0], out.fd, width, height);
+        previous = console::installBackend(backend.get());
+    }
+    ~TerminalOnFile() {
+        console::installBackend(previous);
+        backend.reset();
+        ::close(keys[0]);
+        if (keys[1] >= 0) ::close(keys[1]);
+    }
+    void type(std::string_view bytes) {
+        ASSERT_EQ(::write(keys[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    }
+    void closeKeyboard() {
+        ::close(keys[1]);
+        keys[1] = -1;
+    }
+    // Output sent since the last call.
+    std::string sent() {
+        console::flush();
+        const std::string all = out.contents();
+        std::string fresh = all.substr(seen);
+        seen = all.size();
+        return fresh;
+    }
+    OutputFile out;
+    int keys[2] = {-1, -1};
+    std::unique_ptr<console::TerminalBackend> backend;
+    console::Backend* previous = nullptr;
+    std::size_t seen = 0;
+};
+
+std::string sgr(std::uint8_t attribute) {
+    std::string s;
+    console::appendSgrForAttribute(s, attribute);
+    return s;
+}
+
+TEST(TerminalSgr, ColoursAreMappedLiterally) {
+    struct Case {
+        std::uint8_t attribute;
+        const char* sequence;
+    };
+    const Case cases[] = {
+        {0x07, "\x1b[0;37;40m"},  {0x0F, "\x1b[0;97;40m"},  {0x0E, "\x1b[0;93;40m"},
+        {0x01, "\x1b[0;34;40m"},  {0x04, "\x1b[0;31;40m"},  {0x06, "\x1b[0;33;40m"},
+        {0x03, "\x1b[0;36;40m"},  {0x05, "\x1b[0;35;40m"},  {0x08, "\x1b[0;90;40m"},
+        {0x09, "\x1b[0;94;40m"},  {0x0C, "\x1b[0;91;40m"},  {0x1F, "\x1b[0;97;44m"},
+        {0x4E, "\x1b[0;93;41m"},  {0x70, "\x1b[0;30;47m"},  {0x60, "\x1b[0;30;43m"},
+        {0xF0, "\x1b[0;30;107m"}, {0x9E, "\x1b[0;93;104m"}, {0x80, "\x1b[0;30;100m"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sgr(c.attribute), c.sequence) << int(c.attribute);
+}
+
+TEST(TerminalOutput, FirstOutputPlacesTheCursorAndSetsColours) {
+    TerminalOnFile t;
+    console::write("ab");
+    EXPECT_EQ(t.sent(), "\x1b[1;1H\x1b[0;37;40mab");
+    console::setTextColor(15);
+    EXPECT_EQ(t.sent(), ""); // nothing is repainted
+    console::write("c");
+    console::write("d");
+    EXPECT_EQ(t.sent(), "\x1b[0;97;40mcd");
+}
+
+TEST(TerminalOutput, ClearMoveAndControls) {
+    TerminalOnFile t(10, 5);
+    console::setTextColor(14);
+    console::clearScreen();
+    EXPECT_EQ(t.sent(), "\x1b[0;93;40m\x1b[H\x1b[2J");
+    console::moveCursor(4, 2);
+    console::moveCursor(11, 2); // outside: nothing
+    console::moveCursor(4, 0);
+    EXPECT_EQ(t.sent(), "\x1b[2;4H");
+    console::write("x\r\n\b\a");
+    EXPECT_EQ(t.sent(), "x\r\n\b");
+    console::endLine();
+    EXPECT_EQ(t.sent(), "\r\n");
+}
+
+TEST(TerminalOutput, WrapAfterTheLastColumnIsSentExplicitly) {
+    TerminalOnFile t;
+    console::clearScreen();
+    console::moveCursor(9, 1);
+    t.sent();
+    console::write("xyz");
+    EXPECT_EQ(t.sent(), "xy\r\nz"); // colours were set by the clear
+    EXPECT_EQ(console::cursorColumn(), 2);
+    EXPECT_EQ(console::cursorRow(), 2);
+}
+
+TEST(TerminalOutput, ScrollBlanksTheNewRowInTheCurrentColours) {
+    TerminalOnFile t;
+    console::clearScreen();
+    console::moveCursor(10, 3);
+    t.sent();
+    console::write("x");
+    EXPECT_EQ(t.sent(), "x\r\n\x1b[2K");
+    console::setTextColor(14);
+    console::write("\n");
+    EXPECT_EQ(t.sent(), "\n\x1b[0;93;40m\x1b[2K");
+    EXPECT_EQ(console::cursorRow(), 3);
+}
+
+TEST(TerminalOutput, DataNeverReachesTheTerminalAsControls) {
+    TerminalOnFile t;
+    console::clearScreen();
+    t.sent();
+    console::write("\x1b]0;title\x07\x9b"
+                   "31m\xC2\x9B"
+                   "2J");
+    // The bell acts (silently); 0x9B is a letter of code page 852, as is each byte of
+    // the C1 sequence; the tenth cell wraps.
+    EXPECT_EQ(t.sent(), "←]0;titleŤ\r\n31m┬Ť2J");
+}
+
+TEST(TerminalOutput, OutputWaitsInTheBufferUntilAFlush) {
+    TerminalOnFile t;
+    console::write("prompt");
+    EXPECT_EQ(t.out.contents(), "");
+    t.type("k");
+    EXPECT_EQ(console::waitKey(), 'k');
+    EXPECT_EQ(t.out.contents(), "\x1b[1;1H\x1b[0;37;40mprompt"); // written before the wait
+}
+
+TEST(TerminalInput, KeysAreDecodedAndLoneEscapeTimesOut) {
+    TerminalOnFile t;
+    t.type("\x1b[A"
+           "\x1bOM");
+    EXPECT_EQ(console::waitKey(), 0);
+    EXPECT_EQ(console::waitKey(), 72);
+    EXPECT_EQ(console::waitKey(), 13);
+    t.type("\x1b");
+    EXPECT_EQ(console::waitKey(), 27); // after the time-out, with no more bytes
+}
+
+TEST(TerminalInput, LineInputEchoesAndErases) {
+    TerminalOnFile t(20, 3);
+    console::clearScreen();
+    t.sent();
+    t.type("abc\x7f\r");
+    EXPECT_EQ(console::readLine(), "ab");
+    // Echo, then the erased last character: blank it, back to the end, Enter.
+    EXPECT_EQ(t.sent(), "abc\x1b[1;3H \x1b[1;3H\r\n");
+}
+
+TEST(TerminalInput, GoneKeyboardEndsInputInsteadOfHanging) {
+    TerminalOnFile t;
+    t.type("ab");
+    t.closeKeyboard();
+    EXPECT_EQ(console::readLine(), "ab");
+    EXPECT_EQ(console::waitKey(), 13);
+    std::string chunk;
+    EXPECT_EQ(console::readStandardInput(chunk), console::InputResult::End);
+}
+
+TEST(TerminalMode, RawModeKeepsSignalsButNotSuspendOrFlowControl) {
+    termios cooked{};
+    cooked.c_lflag = ECHO | ICANON | ISIG | IEXTEN | ECHOE;
+    cooked.c_iflag = ICRNL | IXON | BRKINT;
+    cooked.c_oflag = OPOST | ONLCR;
+    cooked.c_cc[VINTR] = 3;
+    cooked.c_cc[VQUIT] = 28;
+    cooked.c_cc[VSUSP] = 26;
+    const termios raw = console::rawModeFrom(cooked);
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cc[VINTR], 3);
+    EXPECT_EQ(raw.c_cc[VQUIT], 28);
+    EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+}
+
+TEST(TerminalMode, NotATerminalIsLeftAlone) {
+    OutputFile f;
+    EXPECT_FALSE(console::enterRawMode(f.fd));
+    console::leaveRawMode(); // harmless without a saved mode
+}
+
+} // namespace
