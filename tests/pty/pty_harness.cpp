@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +181,8 @@ void Terminal::start(const std::string& program, const std::vector<std::string>&
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int s : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGPIPE, SIGCHLD, SIGTSTP})
             signal(s, SIG_DFL);
+        const rlimit noCore{0, 0}; // a program ended by SIGQUIT leaves no core file behind
+        setrlimit(RLIMIT_CORE, &noCore);
         ChildFailure failure{0, 0};
         // login_tty: a new session with the pty as its controlling terminal on 0, 1, 2.
         if (login_tty(slave_) == 0) {

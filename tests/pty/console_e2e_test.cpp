@@ -1,0 +1,185 @@
+// The console layer on a real terminal: a driver program of console calls runs on an
+// 80x25 pseudo-terminal, and the emulated screen shows what a user would see.
+#include "pty_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+// Palette indexes the terminal shows for the PC colours the tests use.
+constexpr int brightWhite = 15;  // PC 15
+constexpr int brightYellow = 11; // PC 14 (yellow)
+constexpr int black = 0;         // PC 0
+constexpr int brightBlack = 8;   // PC background 0 with bit 7
+
+// The program ended normally and gave the terminal its mode back.
+void expectCleanExit(pty::Terminal& t) {
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().code, 0);
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+}
+
+TEST(ConsoleOnTerminal, ClearAndColours) {
+    pty::Terminal t(CONSOLE_DRIVER, {"colors"});
+    ASSERT_TRUE(t.waitForText(5, "!17,5"));
+    EXPECT_EQ(t.rowText(1), "WhiteYellow");
+    EXPECT_EQ(t.cell(1, 1).foreground, brightWhite);
+    EXPECT_EQ(t.cell(1, 1).background, black);
+    EXPECT_EQ(t.cell(6, 1).text, "Y");
+    EXPECT_EQ(t.cell(6, 1).foreground, brightYellow);
+    EXPECT_EQ(t.cell(6, 1).background, black);
+    // The rest of the window keeps the colours it was cleared in.
+    for (const auto& [x, y] : {std::pair{12, 1}, {80, 1}, {1, 2}, {40, 13}, {80, 25}}) {
+        EXPECT_EQ(t.cell(x, y).text, " ") << x << "," << y;
+        EXPECT_EQ(t.cell(x, y).background, brightBlack) << x << "," << y;
+    }
+    EXPECT_EQ(t.rowText(2), "");
+    // The moves outside the window did nothing: "!" follows "At10,5".
+    EXPECT_EQ(t.rowText(5), "         At10,5!17,5");
+    EXPECT_EQ(t.cell(10, 5).foreground, brightYellow);
+    EXPECT_TRUE(t.waitForCursor(21, 5));
+    t.type("x");
+    expectCleanExit(t);
+}
+
+TEST(ConsoleOnTerminal, LineInputWithEditing) {
+    pty::Terminal t(CONSOLE_DRIVER, {"line"});
+    ASSERT_TRUE(t.waitForCursor(6, 1));
+    EXPECT_EQ(t.rowText(1), "Name:");
+
+    t.type("abcd");
+    ASSERT_TRUE(t.waitForRow(1, "Name:abcd"));
+    ASSERT_TRUE(t.waitForCursor(10, 1));
+    EXPECT_EQ(t.cell(6, 1).foreground, brightYellow); // echoed in the current colour
+    EXPECT_EQ(t.cell(1, 1).foreground, brightWhite);
+
+    t.type("\x7f"); // Backspace at the end removes the last character
+    ASSERT_TRUE(t.waitForRow(1, "Name:abc"));
+    ASSERT_TRUE(t.waitForCursor(9, 1));
+
+    t.type("\x1b[D\x1b[D"); // Left, Left
+    ASSERT_TRUE(t.waitForCursor(7, 1));
+    t.type("X"); // typing in the middle overwrites
+    ASSERT_TRUE(t.waitForRow(1, "Name:aXc"));
+    ASSERT_TRUE(t.waitForCursor(8, 1));
+
+    t.type("\x7f");   // Backspace away from the end does nothing...
+    t.type("\x1b[F"); // ...as End shows: the line is unchanged
+    ASSERT_TRUE(t.waitForCursor(9, 1));
+    EXPECT_EQ(t.rowText(1), "Name:aXc");
+
+    t.type("\x13"); // Ctrl+S at the end works as Backspace
+    ASSERT_TRUE(t.waitForRow(1, "Name:aX"));
+    t.type("\x1b[H"); // Home
+    ASSERT_TRUE(t.waitForCursor(6, 1));
+    t.type("Z");
+    ASSERT_TRUE(t.waitForRow(1, "Name:ZX"));
+
+    t.type("\r"); // Enter hands over the whole line wherever the edit position is
+    ASSERT_TRUE(t.waitForRow(2, "[ZX]"));
+    ASSERT_TRUE(t.waitForCursor(6, 3));
+    EXPECT_EQ(t.rowText(3), "Name:");
+
+    t.type("junk");
+    ASSERT_TRUE(t.waitForRow(3, "Name:junk"));
+    t.type("\x1b"); // a lone Escape (told by the time-out) erases the line
+    ASSERT_TRUE(t.waitForRow(3, "Name:"));
+    ASSERT_TRUE(t.waitForCursor(6, 3));
+    t.type("zz");
+    ASSERT_TRUE(t.waitForRow(3, "Name:zz"));
+    t.type("\x19"); // Ctrl+Y erases the line too
+    ASSERT_TRUE(t.waitForRow(3, "Name:"));
+    t.type("ok\xc3\xa9\r");
+    ASSERT_TRUE(t.waitForRow(4, "[oké]"));
+    expectCleanExit(t);
+}
+
+TEST(ConsoleOnTerminal, KeyWaitAnswersAnArrowWithZeroThenItsCode) {
+    pty::Terminal t(CONSOLE_DRIVER, {"key"});
+    ASSERT_TRUE(t.waitForCursor(6, 1));
+    t.type("\x1b[A");
+    // Both results of one key press: no second key is needed for the 72.
+    ASSERT_TRUE(t.waitForRow(1, "Keys:0 72"));
+    t.type("x");
+    ASSERT_TRUE(t.waitForRow(1, "Keys:0 72 120"));
+    t.type("\x1b"); // a lone Escape
+    ASSERT_TRUE(t.waitForRow(1, "Keys:0 72 120 27"));
+    expectCleanExit(t);
+}
+
+TEST(ConsoleOnTerminal, CharacterPastTheRightEdgeWraps) {
+    pty::Terminal t(CONSOLE_DRIVER, {"wrap"});
+    ASSERT_TRUE(t.waitForRow(2, "B 3,2"));
+    EXPECT_EQ(t.rowText(1), std::string(79, '.') + "A");
+    EXPECT_EQ(t.cell(1, 2).text, "B");
+    EXPECT_TRUE(t.waitForCursor(6, 2));
+    t.type("x");
+    expectCleanExit(t);
+}
+
+TEST(ConsoleOnTerminal, BottomRowScrollsTheWindow) {
+    pty::Terminal t(CONSOLE_DRIVER, {"scroll"});
+    ASSERT_TRUE(t.waitForRow(25, "1,25"));
+    // 30 lines, then "Z" in the bottom right cell wrapped and scrolled once more.
+    for (int row = 1; row <= 23; ++row)
+        EXPECT_EQ(t.rowText(row), "line " + std::to_string(row + 7)) << row;
+    EXPECT_EQ(t.rowText(24), std::string(79, ' ') + "Z");
+    EXPECT_EQ(t.cell(1, 1).foreground, brightYellow);
+    // Rows that came in at the bottom are blank in the current colours.
+    for (const auto& [x, y] : {std::pair{10, 23}, {80, 23}, {1, 24}, {79, 24}, {80, 25}}) {
+        EXPECT_EQ(t.cell(x, y).text, " ") << x << "," << y;
+        EXPECT_EQ(t.cell(x, y).background, brightBlack) << x << "," << y;
+    }
+    EXPECT_TRUE(t.waitForCursor(5, 25));
+    t.type("x");
+    expectCleanExit(t);
+}
+
+// The terminal is raw while the program waits for a key; each way of ending gives the
+// mode back. A signal ends the program by that signal.
+struct Ending {
+    const char* name;
+    const char* typed; // typed key, or nullptr to send `signal`
+    int signal;        // the signal that ends the program, 0 for a normal end
+};
+
+class ConsoleEnding : public testing::TestWithParam<Ending> {};
+
+TEST_P(ConsoleEnding, GivesTheTerminalModeBack) {
+    const Ending& e = GetParam();
+    pty::Terminal t(CONSOLE_DRIVER, {"wait"});
+    ASSERT_TRUE(t.waitForRow(1, "ready"));
+    const termios during = t.currentMode();
+    EXPECT_FALSE(pty::sameMode(t.modeBefore(), during));
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+    EXPECT_TRUE(during.c_lflag & ISIG);
+
+    if (e.typed != nullptr)
+        t.type(e.typed);
+    else
+        t.sendSignal(e.signal);
+    ASSERT_TRUE(t.waitForExit());
+    if (e.signal == 0) {
+        EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
+        EXPECT_EQ(t.exitStatus().code, 0);
+        EXPECT_EQ(t.rowText(1), "ready done");
+    } else {
+        EXPECT_TRUE(t.exitStatus().signalled) << t.exitStatus().describe();
+        EXPECT_EQ(t.exitStatus().signal, e.signal);
+        EXPECT_EQ(t.rowText(1), "ready");
+    }
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ConsoleEnding,
+    testing::Values(Ending{"KeyPress", "x", 0}, Ending{"CtrlC", "\x03", SIGINT},
+                    Ending{"CtrlBackslash", "\x1c", SIGQUIT}, Ending{"Sigterm", nullptr, SIGTERM},
+                    Ending{"Sighup", nullptr, SIGHUP}),
+    [](const testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
+
+} // namespace
