@@ -1,0 +1,104 @@
+// The real program on a pseudo-terminal, drawn by a terminal emulator: a whole session
+// as a user sees it, with rows, columns, colours and the exit code.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pty_harness.h"
+#include "stream_process.h"
+
+namespace {
+
+// Palette indexes the emulator reports for the program's colours.
+constexpr int kWhite = 15;  // bright white
+constexpr int kYellow = 11; // bright yellow
+constexpr int kBlack = 0;
+
+const std::string kPrompt = "A f\u00e1jl neve:";
+const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
+const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
+
+class TallyOnTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = e2e::makeTempDir();
+        // Code page 852 bytes in one file (\xA0 is a with acute), UTF-8 in the other.
+        e2e::writeFile(dir + "/west.txt", "150 95 Gy\x8Br\r\n310 280 Debrecen\r\n");
+        e2e::writeFile(dir + "/east.txt", "60 75 Eger\n205 230 P\xc3\xa9"
+                                          "cs\n");
+    }
+    pty::Options options() const {
+        pty::Options o;
+        o.workingDirectory = dir;
+        return o;
+    }
+    std::string dir;
+};
+
+TEST_F(TallyOnTerminal, WholeSessionThroughAllThreeReports) {
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForRow(4, kPrompt));
+    EXPECT_EQ(t.rowText(1), "Adatbeolvas\u00e1s");
+    EXPECT_EQ(t.cell(1, 1).foreground, kWhite);
+    EXPECT_EQ(t.cell(1, 1).background, kBlack);
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+
+    t.type("west.txt\r");
+    ASSERT_TRUE(t.waitForRow(6, kQuestion));
+    t.type("i");
+    ASSERT_TRUE(t.waitForRow(8, kPrompt));
+
+    t.type("nowhere.txt\r");
+    ASSERT_TRUE(t.waitForRow(8, kPrompt + "nowhere.txt" + kRemark));
+    const int remark = 13 + 11; // right after the typed name
+    EXPECT_EQ(t.cell(remark + 1, 8).text, "<");
+    EXPECT_EQ(t.cell(remark + 1, 8).foreground, kYellow);
+    EXPECT_EQ(t.cell(remark - 1, 8).foreground, kWhite);
+    ASSERT_TRUE(t.waitForRow(10, kQuestion));
+    EXPECT_EQ(t.cell(1, 10).foreground, kWhite); // white again after the remark
+    t.type("I");
+
+    ASSERT_TRUE(t.waitForRow(12, kPrompt));
+    t.type("east.txt\r");
+    ASSERT_TRUE(t.waitForRow(14, kQuestion));
+    t.type("n");
+
+    ASSERT_TRUE(t.waitForRow(16, "Az egybef\u0171z\u0151tt, rendezett lista"));
+    ASSERT_TRUE(t.waitForRow(21, " P\u00e9cs: 205 / 230"));
+    EXPECT_EQ(t.rowText(18), " Debrecen: 310 / 280");
+    EXPECT_EQ(t.rowText(19), " Eger: 60 / 75");
+    EXPECT_EQ(t.rowText(20), " Gy\u0151r: 150 / 95");
+    t.type(" ");
+
+    ASSERT_TRUE(t.waitForTextAnywhere("Liverpool mellett: 680"));
+    EXPECT_TRUE(t.waitForTextAnywhere("Loki mellett: 725"));
+    t.type("\x1b[B"); // a key without a character: its second result passes the last wait
+
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().code, 0);
+    EXPECT_EQ(t.rowText(23),
+              "Loki mellett szavaz\u00f3k sz\u00e1ma:310, a szavaz\u00e1s helye: Debrecen");
+    EXPECT_EQ(t.rowText(24),
+              "Liverpool mellett szavaz\u00f3k sz\u00e1ma:280, a szavaz\u00e1s helye: "
+              "Debrecen");
+    EXPECT_EQ(t.cursorRow(), 25); // the last line end scrolled the window
+    EXPECT_EQ(t.cursorColumn(), 1);
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+}
+
+TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
+    e2e::writeFile(dir + "/bad.txt", "1 2 Fine\r\n3 4x Broken\r\n");
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.type("bad.txt\r");
+    ASSERT_TRUE(t.waitForRow(5, "bad.txt: olvas\u00e1si hiba"));
+    ASSERT_TRUE(t.waitForCursor(1, 6));
+    EXPECT_TRUE(t.running()); // waits for the key
+    t.type("k");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus().code, 1) << t.exitStatus().describe();
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+}
+
+} // namespace
