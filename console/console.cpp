@@ -1,6 +1,7 @@
 // The public console functions: each one acts on the installed backend.
 #include "console.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "backend.h"

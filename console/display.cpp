@@ -112,12 +112,26 @@ AcceptedSequence decodeUtf8At(std::string_view bytes, std::size_t pos) {
 
 } // namespace
 
-char32_t glyphForByte(std::uint8_t byte) {
-    if (byte < 32) return lowGlyphs[byte];
-    if (byte < 127) return byte;
-    if (byte == 127) return houseGlyph;
-    return codePage852[byte - 128];
+namespace {
+
+constexpr std::array<char32_t, 256> makeByteGlyphs() {
+    std::array<char32_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        if (b < 32)
+            table[b] = lowGlyphs[b];
+        else if (b < 127)
+            table[b] = static_cast<char32_t>(b);
+        else if (b == 127)
+            table[b] = houseGlyph;
+        else
+            table[b] = codePage852[b - 128];
+    }
+    return table;
 }
+
+} // namespace
+
+constinit const std::array<char32_t, 256> byteGlyphs = makeByteGlyphs();
 
 AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos) {
     const AcceptedSequence s = decodeUtf8At(bytes, pos);
@@ -162,12 +176,21 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-void appendCharacterSlow(std::string& out, char32_t codePoint) {
+char* putCharacterSlow(char* dst, char32_t codePoint) {
     if (!isDisplayable(codePoint)) {
-        out.push_back('?');
-        return;
+        *dst = '?';
+        return dst + 1;
     }
-    appendUtf8(out, codePoint);
+    // Displayable characters all lie below U+10000: three bytes at most.
+    if (codePoint < 0x800) {
+        dst[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+        dst[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+        return dst + 2;
+    }
+    dst[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    dst[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    dst[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return dst + 3;
 }
 
 int displayWidth(std::string_view bytes) {

@@ -7,6 +7,7 @@
 // its character instead, so UTF-8 data shows right. 7, 8, 10 and 13 are controls.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,9 +23,12 @@ struct DisplayUnit {
     char32_t codePoint = 0;  // Cell: the character drawn
 };
 
-// The glyph drawn for a single byte (for 7, 8, 10, 13 the glyph a cell would show,
+// The glyph drawn for each single byte (for 7, 8, 10, 13 the glyph a cell would show,
 // though these bytes act as controls when written).
-char32_t glyphForByte(std::uint8_t byte);
+extern const std::array<char32_t, 256> byteGlyphs;
+inline char32_t glyphForByte(std::uint8_t byte) {
+    return byteGlyphs[byte];
+}
 
 // The code point of a valid shortest-form UTF-8 sequence at bytes[pos] when it lies in
 // an accepted range, with its length; 0 when there is none.
@@ -67,15 +71,21 @@ int codePage852ByteFor(char32_t codePoint);
 // or C1 control, never DEL, never a code point outside the table and the ranges.
 bool isDisplayable(char32_t codePoint);
 
-// Appends the character as UTF-8, or '?' when it is not displayable. This is the only
-// way a character reaches an output device, so data can never form a control sequence.
-void appendCharacterSlow(std::string& out, char32_t codePoint);
-inline void appendCharacter(std::string& out, char32_t codePoint) {
+// Puts the character as UTF-8 at dst, or '?' when it is not displayable, and returns
+// the end (at most maxCharacterBytes written). This is the only way a character
+// reaches an output device, so data can never form a control sequence.
+constexpr std::size_t maxCharacterBytes = 3;
+char* putCharacterSlow(char* dst, char32_t codePoint);
+inline char* putCharacter(char* dst, char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) {
-        out.push_back(static_cast<char>(codePoint));
-        return;
+        *dst = static_cast<char>(codePoint);
+        return dst + 1;
     }
-    appendCharacterSlow(out, codePoint);
+    return putCharacterSlow(dst, codePoint);
+}
+inline void appendCharacter(std::string& out, char32_t codePoint) {
+    char bytes[maxCharacterBytes];
+    out.append(bytes, static_cast<std::size_t>(putCharacter(bytes, codePoint) - bytes));
 }
 
 // Plain UTF-8 encoding (no check), for read-outs in tests and the memory console.

@@ -18,32 +18,53 @@ StreamBackend::~StreamBackend() {
 }
 
 void StreamBackend::write(std::string_view bytes) {
+    // Characters are put straight into the buffer's room and the cursor is kept in
+    // locals: this is the path a million-line report takes.
     std::string& out = out_.data;
+    const std::size_t used = out.size();
+    out.resize(used + bytes.size() * maxCharacterBytes);
+    char* put = out.data() + used;
+    int x = screen.x;
+    const int width = screen.width;
+    const auto advance = [&] {
+        if (x < width) {
+            ++x;
+        } else {
+            x = 1;
+            lineFeed(screen);
+        }
+    };
     for (std::size_t pos = 0; pos < bytes.size();) {
+        const auto byte = static_cast<std::uint8_t>(bytes[pos]);
+        if (byte >= 0x20 && byte < 0x7F) { // printable ASCII is its own glyph
+            put = putCharacter(put, byte);
+            ++pos;
+            advance();
+            continue;
+        }
         const DisplayUnit unit = nextDisplayUnit(bytes, pos);
         pos += unit.length;
         switch (unit.kind) {
         case UnitKind::Cell:
-            appendCharacter(out, unit.codePoint);
-            if (screen.x < screen.width)
-                ++screen.x;
-            else
-                drawCell(screen, unit.codePoint);
+            put = putCharacter(put, unit.codePoint);
+            advance();
             break;
         case UnitKind::LineFeed:
-            out.push_back('\n');
+            *put++ = '\n';
             lineFeed(screen);
             break;
         case UnitKind::CarriageReturn:
-            carriageReturn(screen);
+            x = 1;
             break;
         case UnitKind::Backspace:
-            backspace(screen);
+            if (x > 1) --x;
             break;
         case UnitKind::Bell:
             break;
         }
     }
+    screen.x = x;
+    out.resize(static_cast<std::size_t>(put - out.data()));
     flushIfFull(out_);
 }
 
