@@ -54,7 +54,7 @@ termios rawModeFrom(const termios& original) {
     raw.c_lflag |= ISIG;
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_cflag |= CS8;
+    raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
@@ -78,7 +78,7 @@ bool enterRawMode(int fd) {
 
 void leaveRawMode() {
     if (modeSaved) {
-        ::tcsetattr(savedFd, TCSADRAIN, &savedMode);
+        ::tcsetattr(savedFd, TCSANOW, &savedMode); // never waits on a stalled reader
         modeSaved = 0;
     }
     restoreHandlers();

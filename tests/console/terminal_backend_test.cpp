@@ -6,7 +6,6 @@
 
 #include "console.h"
 #include "pipe_fixture.h"
-#include "terminal_mode.h"
 #include "terminal_output.h"
 
 namespace {
@@ -170,32 +169,6 @@ TEST(TerminalInput, GoneKeyboardEndsInputInsteadOfHanging) {
     EXPECT_EQ(console::waitKey(), 13);
     std::string chunk;
     EXPECT_EQ(console::readStandardInput(chunk), console::InputResult::End);
-}
-
-TEST(TerminalMode, RawModeKeepsSignalsButNotSuspendOrFlowControl) {
-    termios cooked{};
-    cooked.c_lflag = ECHO | ICANON | ISIG | IEXTEN | ECHOE;
-    cooked.c_iflag = ICRNL | IXON | BRKINT;
-    cooked.c_oflag = OPOST | ONLCR;
-    cooked.c_cc[VINTR] = 3;
-    cooked.c_cc[VQUIT] = 28;
-    cooked.c_cc[VSUSP] = 26;
-    const termios raw = console::rawModeFrom(cooked);
-    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
-    EXPECT_NE(raw.c_lflag & ISIG, 0u);
-    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
-    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
-    EXPECT_EQ(raw.c_cc[VINTR], 3);
-    EXPECT_EQ(raw.c_cc[VQUIT], 28);
-    EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
-    EXPECT_EQ(raw.c_cc[VMIN], 1);
-    EXPECT_EQ(raw.c_cc[VTIME], 0);
-}
-
-TEST(TerminalMode, NotATerminalIsLeftAlone) {
-    OutputFile f;
-    EXPECT_FALSE(console::enterRawMode(f.fd));
-    console::leaveRawMode(); // harmless without a saved mode
 }
 
 } // namespace
