@@ -1,0 +1,175 @@
+// Record reading and the sorted merge over one or two arbitrary data files.
+//
+// Input: byte 0 chooses the layout (bit 0: two files; bit 1: the first file comes from
+// standard input, typed on the memory console; bits 2..4: the size of one block read),
+// byte 1 where the rest is split between the two files. After each input the list must
+// be well formed and in name order, and it must hold exactly what reading the same
+// files record by record gives, merged stably with equal names later-first.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "ListaUni.h"
+#include "datafile.h"
+#include "fuzz_check.h"
+#include "memory_console.h"
+#include "program_end.h"
+#include "records.h"
+
+using namespace tally;
+
+namespace {
+
+constexpr std::size_t kReadSizes[8] = {1, 2, 3, 7, 64, 255, 4096, kBlockSize};
+
+struct Input {
+    std::string files[2];
+    int count = 1;
+    bool firstTyped = false;
+    std::size_t readSize = kBlockSize;
+};
+
+Input split(const std::uint8_t* data, std::size_t size) {
+    Input in;
+    if (size < 2) {
+        in.files[0].assign(reinterpret_cast<const char*>(data), size);
+        return in;
+    }
+    in.count = (data[0] & 1) ? 2 : 1;
+    in.firstTyped = (data[0] & 2) != 0;
+    in.readSize = kReadSizes[(data[0] >> 2) & 7];
+    const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    const std::size_t cut = in.count == 2 ? rest.size() * data[1] / 255 : rest.size();
+    in.files[0] = std::string(rest.substr(0, cut));
+    in.files[1] = std::string(rest.substr(cut));
+    return in;
+}
+
+// The data files live in memory and are opened by name through /proc, like any file.
+std::string fileNamed(int slot, const std::string& bytes) {
+    static int fds[2] = {-1, -1};
+    if (fds[slot] < 0) fds[slot] = memfd_create("fuzz-data", 0);
+    FUZZ_REQUIRE(fds[slot] >= 0);
+    FUZZ_REQUIRE(ftruncate(fds[slot], 0) == 0);
+    FUZZ_REQUIRE(pwrite(fds[slot], bytes.data(), bytes.size(), 0) ==
+                 static_cast<ssize_t>(bytes.size()));
+    return "/proc/self/fd/" + std::to_string(fds[slot]);
+}
+
+// Typed input for standard input: the bytes, then Enter and Ctrl+D on an empty line to
+// end it (each chunk ends with a pause, so a pending sequence cannot swallow them).
+// Keys remain for the key wait after a read error.
+void script(console::MemoryConsole& mc, const Input& in) {
+    if (in.firstTyped) {
+        mc.typeBytes(in.files[0]);
+        mc.typeBytes("\r");
+        mc.typeBytes("\x04");
+    }
+    for (int i = 0; i < 4; ++i) mc.typeBytes("k");
+}
+
+// Opens file i of the input (an empty name is standard input).
+void open(DataFile& F, const Input& in, int i) {
+    const bool typed = i == 0 && in.firstTyped;
+    openDataFile(F, typed ? std::string() : fileNamed(i, in.files[i]), in.readSize);
+    FUZZ_REQUIRE(fetchError(F) == kNoError);
+}
+
+struct Outcome {
+    std::vector<TElem> records; // reading order
+    bool failed = false;        // a read error ended the program
+};
+
+// Reference: every record as ElemBe reads it, file after file, up to the first error.
+Outcome readRecords(const Input& in) {
+    console::MemoryConsole mc;
+    script(mc, in);
+    Outcome out;
+    DataFile F;
+    try {
+        for (int i = 0; i < in.count; ++i) {
+            open(F, in, i);
+            while (!atEndOfData(F)) out.records.push_back(ElemBe("f", F));
+            closeDataFile(F);
+        }
+    } catch (const ProgramEnd& end) {
+        FUZZ_REQUIRE(end.exitCode == 1);
+        out.failed = true;
+    }
+    closeDataFile(F);
+    return out;
+}
+
+// The list from its head: links both ways, the count, the cursor on a node of the list,
+// names of at most 30 bytes, ascending order.
+std::vector<TElem> checkedContents(const TLista& L) {
+    std::vector<TElem> seen;
+    TMut previous = Sehova;
+    bool cursorFound = L.Akt == Sehova;
+    for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
+        FUZZ_REQUIRE(p->Elo == previous);
+        FUZZ_REQUIRE(p->Ertek.Varos.Hossz <= VarosMax);
+        if (previous != Sehova) FUZZ_REQUIRE(!(p->Ertek.Varos < previous->Ertek.Varos));
+        if (p == L.Akt) cursorFound = true;
+        seen.push_back(p->Ertek);
+        FUZZ_REQUIRE(static_cast<std::int64_t>(seen.size()) <= L.Db);
+        previous = p;
+    }
+    FUZZ_REQUIRE(L.Db == static_cast<std::int64_t>(seen.size()));
+    FUZZ_REQUIRE(cursorFound);
+    return seen;
+}
+
+bool same(const TElem& a, const TElem& b) {
+    return a.Varos == b.Varos && a.Loki == b.Loki && a.Livi == b.Livi;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Input in = split(data, size);
+    const Outcome reference = readRecords(in);
+
+    TLista L;
+    Ures(L);
+    bool failed = false;
+    {
+        console::MemoryConsole mc;
+        script(mc, in);
+        DataFile F;
+        try {
+            for (int i = 0; i < in.count; ++i) {
+                open(F, in, i);
+                // As the dialogue does: only a file that holds data is merged.
+                if (!atEndOfData(F)) {
+                    HozzaMasol(L, "f", F);
+                    FUZZ_REQUIRE(atEndOfData(F)); // the merge read the whole file
+                }
+                closeDataFile(F);
+            }
+        } catch (const ProgramEnd& end) {
+            FUZZ_REQUIRE(end.exitCode == 1);
+            failed = true;
+        }
+        closeDataFile(F);
+    }
+    const std::vector<TElem> merged = checkedContents(L);
+    FUZZ_REQUIRE(!L.Hiba); // no cursor operation of the merge may fail
+    FUZZ_REQUIRE(failed == reference.failed);
+    if (!failed) {
+        // Equal names later-first: a stable sort of the records in reverse reading order.
+        std::vector<TElem> expected(reference.records.rbegin(), reference.records.rend());
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const TElem& a, const TElem& b) { return a.Varos < b.Varos; });
+        FUZZ_REQUIRE(merged.size() == expected.size());
+        for (std::size_t i = 0; i < merged.size(); ++i) FUZZ_REQUIRE(same(merged[i], expected[i]));
+    }
+    Ures(L);
+    return 0;
+}

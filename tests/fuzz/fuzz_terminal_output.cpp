@@ -1,0 +1,265 @@
+// The bytes sent to a terminal, for arbitrary text written, colours, clears, cursor
+// moves and one edited line, in small windows.
+//
+// Input: byte 0 the window width (1..40), byte 1 its height (1..10), byte 2 the number
+// of bytes typed (they feed line input), then those bytes, then operations: each a
+// code byte (colour, clear, move, write n bytes, read a line) and its arguments.
+//
+// The output must consist only of the sequences listed in terminal_output.h, CR, LF and
+// BS, and UTF-8 text of displayable characters (no C0 or C1 control, no DEL). Replayed
+// on a small emulated terminal (VT rules, deferred wrap), it must leave the cursor where
+// the model says and show the characters of a cell model fed the same calls.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "display.h"
+#include "fuzz_check.h"
+#include "screen_model.h"
+#include "terminal_backend.h"
+
+using namespace console;
+
+namespace {
+
+// The terminal backend with a cell model beside it, fed every call the editor makes.
+class MirroredTerminal : public TerminalBackend {
+  public:
+    MirroredTerminal(int in, int out, int w, int h)
+        : TerminalBackend(in, out, w, h), cells(makeScreen(w, h, true)) {}
+    void setTextColor(std::uint8_t c) override {
+        TerminalBackend::setTextColor(c);
+        setAttributeFromColor(cells, c);
+    }
+    void clearScreen() override {
+        TerminalBackend::clearScreen();
+        clearWindow(cells);
+    }
+    void moveCursor(int x, int y) override {
+        TerminalBackend::moveCursor(x, y);
+        placeCursor(cells, x, y);
+    }
+    void write(std::string_view bytes) override {
+        TerminalBackend::write(bytes);
+        applyBytes(cells, bytes);
+    }
+    Screen cells;
+};
+
+// A VT terminal reduced to what the backend may send.
+struct Emulator {
+    int w, h;
+    int x = 1, y = 1;
+    bool wrapPending = false;
+    std::vector<char32_t> cells;
+
+    Emulator(int width, int height)
+        : w(width), h(height), cells(static_cast<std::size_t>(width * height), U' ') {}
+    char32_t& at(int cx, int cy) { return cells[static_cast<std::size_t>((cy - 1) * w + cx - 1)]; }
+    void lineFeed() {
+        wrapPending = false;
+        if (y < h) {
+            ++y;
+            return;
+        }
+        cells.erase(cells.begin(), cells.begin() + w);
+        cells.insert(cells.end(), static_cast<std::size_t>(w), U' ');
+    }
+    void print(char32_t c) {
+        if (wrapPending) {
+            x = 1;
+            lineFeed();
+        }
+        at(x, y) = c;
+        if (x < w)
+            ++x;
+        else
+            wrapPending = true;
+    }
+};
+
+int number(const std::string& s, std::size_t& i) {
+    FUZZ_REQUIRE(i < s.size() && s[i] >= '0' && s[i] <= '9');
+    int n = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        n = n * 10 + (s[i++] - '0');
+        FUZZ_REQUIRE(n < 1000);
+    }
+    return n;
+}
+
+void expect(const std::string& s, std::size_t& i, char c) {
+    FUZZ_REQUIRE(i < s.size() && s[i] == c);
+    ++i;
+}
+
+// Parses one escape sequence at s[i] (ESC) and applies it.
+void sequence(const std::string& s, std::size_t& i, Emulator& t) {
+    expect(s, i, '\x1b');
+    expect(s, i, '[');
+    FUZZ_REQUIRE(i < s.size());
+    if (s[i] == 'H') { // home, always followed by the clear
+        ++i;
+        FUZZ_REQUIRE(s.compare(i, 4, "\x1b[2J") == 0);
+        i += 4;
+        t.x = t.y = 1;
+        t.wrapPending = false;
+        std::fill(t.cells.begin(), t.cells.end(), U' ');
+        return;
+    }
+    const int first = number(s, i);
+    FUZZ_REQUIRE(i < s.size());
+    if (s[i] == 'K') { // erase the row
+        FUZZ_REQUIRE(first == 2);
+        ++i;
+        for (int cx = 1; cx <= t.w; ++cx) t.at(cx, t.y) = U' ';
+        return;
+    }
+    expect(s, i, ';');
+    const int second = number(s, i);
+    FUZZ_REQUIRE(i < s.size());
+    if (s[i] == 'H') { // cursor position: row ; column
+        ++i;
+        FUZZ_REQUIRE(first >= 1 && first <= t.h && second >= 1 && second <= t.w);
+        t.y = first;
+        t.x = second;
+        t.wrapPending = false;
+        return;
+    }
+    expect(s, i, ';');
+    const int third = number(s, i);
+    expect(s, i, 'm');
+    FUZZ_REQUIRE(first == 0);
+    FUZZ_REQUIRE((second >= 30 && second <= 37) || (second >= 90 && second <= 97));
+    FUZZ_REQUIRE((third >= 40 && third <= 47) || (third >= 100 && third <= 107));
+}
+
+// Decodes one UTF-8 character at s[i]; only shortest forms are accepted.
+char32_t utf8(const std::string& s, std::size_t& i) {
+    const auto b0 = static_cast<std::uint8_t>(s[i]);
+    std::size_t n = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    FUZZ_REQUIRE(n != 0 && i + n <= s.size());
+    char32_t cp = b0 & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<std::uint8_t>(s[i + k]);
+        FUZZ_REQUIRE((b & 0xC0) == 0x80);
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    const char32_t least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    FUZZ_REQUIRE(cp >= least && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF));
+    i += n;
+    return cp;
+}
+
+void replay(const std::string& s, Emulator& t) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<std::uint8_t>(s[i]);
+        if (b == 0x1b) {
+            sequence(s, i, t);
+        } else if (b == '\r') {
+            t.x = 1;
+            t.wrapPending = false;
+            ++i;
+        } else if (b == '\n') {
+            t.lineFeed();
+            ++i;
+        } else if (b == '\b') {
+            if (t.x > 1 && !t.wrapPending) --t.x;
+            t.wrapPending = false;
+            ++i;
+        } else if (b < 0x80) {
+            FUZZ_REQUIRE(b >= 0x20 && b != 0x7F); // no other C0 control, no DEL
+            t.print(b);
+            ++i;
+        } else {
+            const char32_t cp = utf8(s, i);
+            FUZZ_REQUIRE(cp >= 0xA0); // no C1 control
+            FUZZ_REQUIRE(isDisplayable(cp));
+            t.print(cp);
+        }
+    }
+}
+
+std::string contents(int fd) {
+    std::string all;
+    char buf[4096];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = pread(fd, buf, sizeof buf, at);
+        FUZZ_REQUIRE(n >= 0);
+        if (n == 0) return all;
+        all.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const int w = 1 + data[0] % 40;
+    const int h = 1 + data[1] % 10;
+    std::size_t i = 3;
+    const std::size_t typedLength = std::min<std::size_t>(data[2], size - i);
+
+    static const int out = memfd_create("fuzz-terminal", 0);
+    FUZZ_REQUIRE(out >= 0 && ftruncate(out, 0) == 0 && lseek(out, 0, SEEK_SET) == 0);
+    int keys[2];
+    FUZZ_REQUIRE(pipe(keys) == 0); // at most 255 bytes: they fit the pipe at once
+    FUZZ_REQUIRE(::write(keys[1], data + i, typedLength) == static_cast<ssize_t>(typedLength));
+    close(keys[1]);
+    i += typedLength;
+
+    int modelX, modelY;
+    std::vector<char32_t> modelCells;
+    {
+        MirroredTerminal term(keys[0], out, w, h);
+        while (i < size) {
+            const std::uint8_t op = data[i++];
+            const std::size_t left = size - i;
+            switch (op % 6) {
+            case 0:
+                if (left >= 1) term.setTextColor(data[i++]);
+                break;
+            case 1:
+                term.clearScreen();
+                break;
+            case 2:
+                if (left >= 2) {
+                    term.moveCursor(data[i] % (w + 2), data[i + 1] % (h + 2));
+                    i += 2;
+                }
+                break;
+            case 5:
+                term.readLine();
+                break;
+            default: {
+                const std::size_t n = std::min<std::size_t>(op / 6, left);
+                term.write(std::string_view(reinterpret_cast<const char*>(data + i), n));
+                i += n;
+            }
+            }
+        }
+        term.flush();
+        FUZZ_REQUIRE(term.screen.x == term.cells.x && term.screen.y == term.cells.y);
+        modelX = term.screen.x;
+        modelY = term.screen.y;
+        for (int cy = 1; cy <= h; ++cy)
+            for (int cx = 1; cx <= w; ++cx)
+                modelCells.push_back(cellAt(term.cells, cx, cy).character);
+    }
+    close(keys[0]);
+
+    Emulator t(w, h);
+    replay(contents(out), t);
+    // A deferred wrap leaves the emulated cursor on the last column; the backend always
+    // resolves it at once, so none may be left.
+    FUZZ_REQUIRE(!t.wrapPending);
+    FUZZ_REQUIRE(t.x == modelX && t.y == modelY);
+    FUZZ_REQUIRE(t.cells == modelCells);
+    return 0;
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for the given number of seconds, all at once, each from its
+# committed seed corpus. New inputs go to a scratch folder in the build, so the committed
+# corpus stays small. Fails when any target reports a finding.
+set -uo pipefail
+build=$1
+seconds=${2:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+
+declare -A max_len=([fuzz_merge]=4096 [fuzz_keys]=512 [fuzz_line_editor]=1024
+                    [fuzz_terminal_output]=1024)
+pids=()
+names=()
+for name in "${!max_len[@]}"; do
+  seeds=$here/corpus/${name#fuzz_}
+  scratch=$build/corpus/${name#fuzz_}
+  artifacts=$build/artifacts
+  mkdir -p "$scratch" "$artifacts"
+  "$build/$name" -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
+    "$scratch" "$seeds" >"$build/$name.log" 2>&1 &
+  pids+=($!)
+  names+=("$name")
+done
+
+failed=0
+for i in "${!pids[@]}"; do
+  name=${names[$i]}
+  if wait "${pids[$i]}"; then
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$name.log" | grep -o '[0-9]*$')
+    echo "$name: ${runs:-?} executions, no finding"
+  else
+    failed=1
+    echo "$name: FINDING (log: $build/$name.log)"
+    grep -E 'ERROR|property failed|SUMMARY|Test unit written' "$build/$name.log" | head -20
+  fi
+done
+exit $failed
