@@ -1,0 +1,111 @@
+#include "measured_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace hostile {
+
+Started start(const std::string& program, const std::filesystem::path& workDir,
+              const std::filesystem::path& inputFile, const std::filesystem::path& outputFile,
+              const std::filesystem::path& errorFile, const std::vector<std::string>& environment) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int in = open(inputFile.c_str(), O_RDONLY);
+        const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0)
+            _exit(126);
+        execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), envp.data());
+        _exit(127);
+    }
+    Started s;
+    s.pid = pid;
+    s.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (s.pidfd < 0) throw std::runtime_error("pidfd_open failed");
+    return s;
+}
+
+Finished finish(Started& s, std::chrono::seconds deadline) {
+    Finished f;
+    pollfd p{s.pidfd, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(&p, 1, static_cast<int>(deadline.count() * 1000));
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+        f.timedOut = true;
+        kill(s.pid, SIGKILL);
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(s.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    close(s.pidfd);
+    s.pidfd = -1;
+    f.exited = WIFEXITED(status);
+    f.exitCode = f.exited ? WEXITSTATUS(status) : -1;
+    f.signalled = WIFSIGNALED(status);
+    f.signal = f.signalled ? WTERMSIG(status) : 0;
+    f.peakRssKb = usage.ru_maxrss;
+    return f;
+}
+
+Scratch::Scratch() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tally-hostile-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+Scratch::~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path Scratch::write(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path file = path_ / name;
+    std::ofstream f(file, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!f) throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
+
+std::string Scratch::read(const std::string& name) const {
+    std::ifstream f(path_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+ProgramRun runProgram(const std::string& program, const Scratch& dir, const std::string& input,
+                      const std::vector<std::string>& environment, std::chrono::seconds deadline) {
+    const auto in = dir.write(".input", input);
+    Started s =
+        start(program, dir.path(), in, dir.path() / ".output", dir.path() / ".errors", environment);
+    ProgramRun r;
+    r.end = finish(s, deadline);
+    r.output = dir.read(".output");
+    r.errors = dir.read(".errors");
+    return r;
+}
+
+} // namespace hostile

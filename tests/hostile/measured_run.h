@@ -1,0 +1,62 @@
+// Runs the real program in stream mode with its input, output and error output in
+// files, and reports how it ended and the most memory it held (peak resident set).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace hostile {
+
+struct Finished {
+    bool exited = false;
+    int exitCode = -1;
+    bool signalled = false;
+    int signal = 0;
+    bool timedOut = false; // killed after the deadline
+    long peakRssKb = 0;    // ru_maxrss of the program
+};
+
+// A started program; `pid` can be stopped and inspected while it runs.
+struct Started {
+    pid_t pid = -1;
+    int pidfd = -1;
+};
+
+// Starts `program` in `workDir` with standard input from `inputFile`, output and error
+// output to the given files, and `environment` ("NAME=value") added.
+Started start(const std::string& program, const std::filesystem::path& workDir,
+              const std::filesystem::path& inputFile, const std::filesystem::path& outputFile,
+              const std::filesystem::path& errorFile,
+              const std::vector<std::string>& environment = {});
+// Waits for the end (killing the program after the deadline) and reaps it.
+Finished finish(Started& s, std::chrono::seconds deadline);
+
+// A scratch folder, removed with everything in it.
+class Scratch {
+  public:
+    Scratch();
+    ~Scratch();
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+    std::string read(const std::string& name) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// One run: the answers `input` typed in, everything the program wrote returned.
+struct ProgramRun {
+    Finished end;
+    std::string output;
+    std::string errors;
+};
+ProgramRun runProgram(const std::string& program, const Scratch& dir, const std::string& input,
+                      const std::vector<std::string>& environment = {},
+                      std::chrono::seconds deadline = std::chrono::seconds(120));
+
+} // namespace hostile
