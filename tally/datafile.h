@@ -55,6 +55,10 @@ int fetchError(DataFile& F);
 bool atEndOfData(DataFile& F);
 void closeDataFile(DataFile& F);
 
+// One record: the Loki count, the Livi count, the city, then the skip to the next line.
+// A failure is left pending, as the single reads below leave it.
+TElem readRecord(DataFile& F);
+
 // Reading primitives (exactly the file format's rules); exposed for tests.
 std::int32_t readNumber(DataFile& F);
 TVaros readCity(DataFile& F);

@@ -17,8 +17,9 @@ constexpr unsigned char kCarriageReturn = 13;
 constexpr bool isWhiteSpace(unsigned char c) {
     return c <= 32 && c != kEndOfDataMark;
 }
+// Most bytes of a name are above 26, so one comparison settles them.
 constexpr bool endsCity(unsigned char c) {
-    return c == kLineFeed || c == kCarriageReturn || c == kEndOfDataMark;
+    return c <= kEndOfDataMark && (c == kLineFeed || c == kCarriageReturn || c == kEndOfDataMark);
 }
 
 } // namespace
@@ -30,12 +31,31 @@ std::int32_t readNumber(DataFile& F) {
     for (;;) {
         const unsigned char* const b = F.block.get();
         std::size_t i = F.pos;
-        while (i < F.end && isWhiteSpace(b[i])) ++i;
+        const std::size_t end = F.end;
+        while (i < end && isWhiteSpace(b[i])) ++i;
         F.pos = i;
-        if (i < F.end) break;
+        if (i < end) break;
         if (!readMore(F)) return 0; // the end of the data (or a failure, now pending)
     }
     if (F.block[F.pos] == kEndOfDataMark) return 0;
+
+    // Nearly every count is a few decimal digits ended inside the block: nine digits
+    // cannot leave the range, so their value needs no further check.
+    {
+        const unsigned char* const start = F.block.get() + F.pos;
+        const unsigned char* const stop = F.block.get() + F.end;
+        const unsigned char* const nine = start + std::min<std::size_t>(F.end - F.pos, 9);
+        const unsigned char* p = start;
+        std::uint32_t value = 0;
+        while (p < nine && static_cast<unsigned char>(*p - '0') <= 9) {
+            value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+            ++p;
+        }
+        if (p != start && p < stop && *p <= 32) {
+            F.pos += static_cast<std::size_t>(p - start);
+            return static_cast<std::int32_t>(value);
+        }
+    }
 
     // The token: bytes above 32, at most kTokenMax. When it runs into the end of the
     // block, read more (the unread bytes move to the front) and look again.
@@ -65,11 +85,13 @@ TVaros readCity(DataFile& F) {
     if (F.pendingError != kNoError) return city;
     for (;;) {
         const unsigned char* const b = F.block.get() + F.pos;
-        const std::size_t room = VarosMax - city.Hossz;
-        const std::size_t take = std::min(F.end - F.pos, room);
+        const std::size_t take = std::min(F.end - F.pos, VarosMax - city.Hossz);
+        char* const to = city.Betu + city.Hossz;
         std::size_t n = 0;
-        while (n < take && !endsCity(b[n])) ++n;
-        if (n != 0) std::memcpy(city.Betu + city.Hossz, b, n);
+        while (n < take && !endsCity(b[n])) {
+            to[n] = static_cast<char>(b[n]);
+            ++n;
+        }
         city.Hossz = static_cast<std::uint8_t>(city.Hossz + n);
         F.pos += n;
         if (n < take || city.Hossz == VarosMax) break; // a line end, or full
@@ -84,7 +106,8 @@ void skipLine(DataFile& F) {
     for (;;) {
         const unsigned char* const b = F.block.get();
         std::size_t i = F.pos;
-        while (i < F.end && !endsCity(b[i])) ++i;
+        const std::size_t end = F.end;
+        while (i < end && !endsCity(b[i])) ++i;
         if (i == F.end) {
             F.pos = i;
             if (!readMore(F)) return;

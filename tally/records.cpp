@@ -1,11 +1,11 @@
 // Reading records and merging one data file into the list in name order.
 #include "records.h"
 
-#include <algorithm>
 #include <new>
 #include <vector>
 
 #include "console.h"
+#include "name_order.h"
 #include "program_end.h"
 #include "texts.h"
 
@@ -28,16 +28,20 @@ void checkStored(const TLista& L, std::int64_t before, std::string_view FN) {
 
 // Inserts E directly before the first element, from the cursor onward, whose name is
 // not smaller, or at the end; the cursor stays on E. A sorted run inserted one after
-// another from the head therefore takes one forward pass over the list.
+// another from the head therefore takes one forward pass over the list. The walk reads
+// the nodes in place: it runs once per element passed, and a copy of each would cost
+// more than the comparison.
 void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
     const std::int64_t before = L.Db;
-    TElem EL;
-    ElemErtek(L, EL);
-    while (EL.Varos < E.Varos && !Utolsoe(L)) {
-        Kovre(L);
-        ElemErtek(L, EL);
+    if (L.Akt == Sehova) Elsore(L);
+    TMut p = L.Akt;
+    bool smaller = nameLess(p->Ertek.Varos, E.Varos);
+    while (smaller && p->Kov != Sehova) {
+        p = p->Kov;
+        smaller = nameLess(p->Ertek.Varos, E.Varos);
     }
-    if (EL.Varos < E.Varos) {
+    L.Akt = p;
+    if (smaller) {
         BeszurMoge(L, E);
     } else {
         BeszurEle(L, E);
@@ -45,9 +49,9 @@ void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
     checkStored(L, before, FN);
 }
 
-void keep(std::vector<TElem>& records, const TElem& E, std::string_view FN) {
+void keep(std::vector<NameKey>& keys, const TElem& E, std::string_view FN) {
     try {
-        records.push_back(E);
+        keys.push_back(nameKeyOf(E, keys.size()));
     } catch (const std::bad_alloc&) {
         stopWith(FN, kNincsEleg);
     }
@@ -56,11 +60,7 @@ void keep(std::vector<TElem>& records, const TElem& E, std::string_view FN) {
 } // namespace
 
 TElem ElemBe(std::string_view FN, DataFile& F) {
-    TElem E;
-    E.Loki = readNumber(F);
-    E.Livi = readNumber(F);
-    E.Varos = readCity(F);
-    skipLine(F);
+    const TElem E = readRecord(F);
     if (fetchError(F) != kNoError) stopWith(FN, kOlvasasiHiba);
     return E;
 }
@@ -85,10 +85,10 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
         Elsore(L);
     }
 
-    std::vector<TElem> rest;
+    std::vector<NameKey> rest;
     while (!atEndOfData(F)) {
         const TElem E = ElemBe(FN, F);
-        if (havePrevious && E.Varos < previous) {
+        if (havePrevious && nameLess(E.Varos, previous)) {
             keep(rest, E, FN);
             break;
         }
@@ -99,10 +99,9 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
     if (rest.empty()) return;
 
     while (!atEndOfData(F)) keep(rest, ElemBe(FN, F), FN);
-    std::stable_sort(rest.begin(), rest.end(),
-                     [](const TElem& a, const TElem& b) { return a.Varos < b.Varos; });
+    sortByName(rest);
     Elsore(L);
-    for (const TElem& E : rest) insertFromCursor(L, E, FN);
+    for (const NameKey& k : rest) insertFromCursor(L, recordOf(k), FN);
 }
 
 } // namespace tally

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,16 +41,23 @@ struct ReadResult {
     int error = kNoError; // the error that stopped the reading, if any
 };
 
-// Reads records as the merge does (two numbers, the city, the skip to the next line,
-// then the pending error) until the end of the data or the first error.
-ReadResult readAll(DataFile& F) {
+// Reads records until the end of the data or the first error: field by field, or as
+// whole records (the merge's way, with its fast path inside the block). Both must agree.
+enum class Way { Fields, Records };
+
+ReadResult readAll(DataFile& F, Way way = Way::Records) {
     ReadResult result;
     while (!atEndOfData(F)) {
         Record r;
-        r.loki = readNumber(F);
-        r.livi = readNumber(F);
-        r.city = std::string(Szoveg(readCity(F)));
-        skipLine(F);
+        if (way == Way::Fields) {
+            r.loki = readNumber(F);
+            r.livi = readNumber(F);
+            r.city = std::string(Szoveg(readCity(F)));
+            skipLine(F);
+        } else {
+            const TElem e = readRecord(F);
+            r = {e.Loki, e.Livi, std::string(Szoveg(e.Varos))};
+        }
         result.error = fetchError(F);
         if (result.error != kNoError) break;
         result.records.push_back(r);
@@ -65,11 +73,11 @@ class DataFileTest : public ::testing::Test {
   protected:
     void TearDown() override { closeDataFile(F); }
 
-    ReadResult readBytes(const std::string& bytes, std::size_t readSize) {
+    ReadResult readBytes(const std::string& bytes, std::size_t readSize, Way way = Way::Records) {
         const std::string path = dir.write("data.txt", bytes);
         openDataFile(F, path, readSize);
         EXPECT_EQ(fetchError(F), kNoError);
-        ReadResult r = readAll(F);
+        ReadResult r = readAll(F, way);
         closeDataFile(F);
         return r;
     }
@@ -189,6 +197,9 @@ TEST_F(DataFileTest, RecordsFromBytes) {
         {"limits",
          "-2147483648 2147483647 X\n$FFFFFFFF -$80000000 Y\n",
          {{INT32_MIN, INT32_MAX, " X"}, {-1, INT32_MIN, " Y"}}},
+        {"nine and ten digits",
+         "123456789 1234567890 A\n000000000123 -1 B\n",
+         {{123456789, 1234567890, " A"}, {123, -1, " B"}}},
         {"signs and prefixes",
          "-5 +7 a\n$1F x10 b\n%101 &17 c\n0X1f -0x10 d\n",
          {{-5, 7, " a"}, {31, 16, " b"}, {5, 15, " c"}, {31, -16, " d"}}},
@@ -250,10 +261,36 @@ TEST_F(DataFileTest, RecordsFromBytes) {
         {"a 256-digit number", std::string(256, '1') + " 2 A\n", {}, kInvalidNumber},
     };
     for (const Case& c : cases) {
-        for (std::size_t readSize : kReadSizes) {
-            const ReadResult r = readBytes(c.bytes, readSize);
-            EXPECT_EQ(r.records, c.records) << c.what << ", reads of " << readSize;
-            EXPECT_EQ(r.error, c.error) << c.what << ", reads of " << readSize;
+        for (Way way : {Way::Fields, Way::Records}) {
+            for (std::size_t readSize : kReadSizes) {
+                const ReadResult r = readBytes(c.bytes, readSize, way);
+                const char* how = way == Way::Fields ? " (fields)" : " (records)";
+                EXPECT_EQ(r.records, c.records) << c.what << how << ", reads of " << readSize;
+                EXPECT_EQ(r.error, c.error) << c.what << how << ", reads of " << readSize;
+            }
+        }
+    }
+}
+
+TEST_F(DataFileTest, WholeRecordsAgreeWithFieldByFieldReading) {
+    // Random lines built from the bytes that matter to the rules, read both ways at
+    // several block sizes: the results and the errors must be the same.
+    const std::string pieces[] = {"0",          "7",    "12345", "999999999",
+                                  "2147483647", "-",    "+",     "$1f",
+                                  "x",          " ",    "  ",    "\t",
+                                  "\r",         "\n",   "\r\n",  "\n\r",
+                                  "\x1A",       "a",    "Eger",  std::string(28, 'k'),
+                                  "\x01",       "\xA0", ",",     std::string(40, 'z')};
+    std::mt19937 random(4711);
+    for (int round = 0; round < 1500; ++round) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) bytes += pieces[random() % std::size(pieces)];
+        for (std::size_t readSize : {std::size_t{1}, std::size_t{5}, std::size_t{16}, kBlockSize}) {
+            const ReadResult fields = readBytes(bytes, kBlockSize, Way::Fields);
+            const ReadResult records = readBytes(bytes, readSize, Way::Records);
+            ASSERT_EQ(records.records, fields.records) << "round " << round << ", " << readSize;
+            ASSERT_EQ(records.error, fields.error) << "round " << round << ", " << readSize;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "ListaUni.h"
 #include "datafile.h"
 #include "memory_console.h"
+#include "name_order.h"
 #include "program_end.h"
 #include "records.h"
 #include "temp_file.h"
@@ -208,6 +209,60 @@ TEST_F(MergeTest, ShuffledFilesWithManyEqualNamesMatchTheStableOrder) {
         for (const auto& file : files) merge(lines(file), round % 2 ? kBlockSize : 5);
         EXPECT_EQ(contents(L), expectedMerge(files)) << "round " << round;
         Ures(L);
+    }
+}
+
+TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
+    // Names that agree in their first 8 or 16 bytes, prefixes of each other, zero bytes
+    // and bytes above 127, in ascending, descending and mixed input.
+    const std::string base = "Szentmih\xA0lyfalva-Kisb\x82r";
+    std::vector<std::string> names = {"",
+                                      std::string(1, '\0'),
+                                      std::string("A\0", 2),
+                                      "A",
+                                      "AB",
+                                      base,
+                                      base.substr(0, 8),
+                                      base.substr(0, 15),
+                                      base.substr(0, 16),
+                                      base.substr(0, 17),
+                                      base.substr(0, 16) + "\xFF",
+                                      base.substr(0, 16) + std::string(1, '\0'),
+                                      base + "x",
+                                      std::string(30, '\xFF'),
+                                      std::string(29, '\xFF')};
+    std::mt19937 random(99);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<TElem> records;
+        const std::size_t count = random() % 300;
+        for (std::size_t i = 0; i < count; ++i) {
+            records.push_back({VarosBol(names[random() % names.size()]), static_cast<int>(i),
+                               -static_cast<int>(random() % 1000)});
+        }
+        const auto byName = [](const TElem& a, const TElem& b) { return a.Varos < b.Varos; };
+        if (round % 3 == 1) std::stable_sort(records.begin(), records.end(), byName);
+        if (round % 3 == 2) {
+            std::stable_sort(records.begin(), records.end(),
+                             [](const TElem& a, const TElem& b) { return b.Varos < a.Varos; });
+        }
+        std::vector<TElem> expected = records;
+        std::stable_sort(expected.begin(), expected.end(), byName);
+        std::vector<NameKey> keys;
+        for (const TElem& e : records) keys.push_back(nameKeyOf(e, keys.size()));
+        sortByName(keys);
+        ASSERT_EQ(keys.size(), expected.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const TElem got = recordOf(keys[i]);
+            ASSERT_EQ(Szoveg(got.Varos), Szoveg(expected[i].Varos)) << round << ", " << i;
+            ASSERT_EQ(got.Loki, expected[i].Loki) << "stability, " << round << ", " << i;
+            ASSERT_EQ(got.Livi, expected[i].Livi) << round << ", " << i;
+        }
+    }
+    // The inline comparison is the list's own.
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            EXPECT_EQ(nameLess(VarosBol(a), VarosBol(b)), VarosBol(a) < VarosBol(b));
+        }
     }
 }
 

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Writes data files for benchmarks: N records over K files.
+
+Each line is "LOKI LIVI NAME" with one blank before the name, written as code page 852
+bytes. The name is at most 29 bytes, so with its blank the city fits the 30 bytes kept.
+Counts are 0..99999. The same arguments always give the same files.
+
+Prints the paths of the files written, one per line.
+
+  gen_data.py --records 1000000 --files 4 --order sorted --seed 1 --out bench/data/s1m
+"""
+
+import argparse
+import os
+import random
+import sys
+
+# Pieces of Hungarian-looking place names. Accents are the ones code page 852 holds.
+PREFIXES = ["", "", "", "", "Kis", "Nagy", "Alsó", "Felső", "Szent", "Puszta", "Új", "Ó",
+            "Tisza", "Duna", "Bala", "Mező", "Hegy", "Rác", "Bél", "Sár"]
+ROOTS = ["bereg", "szék", "vár", "kő", "lak", "rév", "tó", "csaba", "kér", "gyarmat",
+         "sziget", "keresztúr", "szentmiklós", "mihály", "györgy", "iván", "ládány",
+         "hídvég", "patak", "völgy", "füred", "kút", "bánya", "szőlős", "körös", "rét",
+         "zsámbék", "bükk", "örs", "ecser", "ács", "dorog", "gödöllő", "tömörkény",
+         "püspök", "bátor", "szőreg", "ürög", "nyárád", "cséb", "gyón", "tárkány",
+         "hatvan", "ujlak", "győr", "pér", "ölyv", "zánka", "tűz", "hőgyész"]
+SUFFIXES = ["", "", "", "falva", "háza", "hely", "telek", "egyháza", "halom", "szállás",
+            "kereki", "monostor", "újfalu", "tanya", "gerenda", "szeg", "lőrinc", "tető",
+            "ős", "ér", "szentpéter", "vásárhely"]
+LINE_ENDS = {"crlf": b"\r\n", "lf": b"\n"}
+NAME_MAX = 29
+
+
+def city_names(rng, count):
+    """Distinct names, each at most NAME_MAX bytes in code page 852."""
+    names = set()
+    attempts = 0
+    while len(names) < count and attempts < count * 50:
+        attempts += 1
+        name = rng.choice(PREFIXES) + rng.choice(ROOTS) + rng.choice(SUFFIXES)
+        if rng.random() < 0.15:
+            name += "-" + rng.choice(ROOTS) + rng.choice(SUFFIXES)
+        name = name[0].upper() + name[1:]
+        encoded = name.encode("cp852")
+        if len(encoded) <= NAME_MAX:
+            names.add(encoded)
+    return sorted(names)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--records", type=int, required=True, help="records in all files")
+    parser.add_argument("--files", type=int, default=1, help="number of files (default 1)")
+    parser.add_argument("--order", choices=["sorted", "descending", "shuffled"],
+                        default="sorted", help="order of names within each file")
+    parser.add_argument("--seed", type=int, default=1, help="random seed (default 1)")
+    parser.add_argument("--out", required=True, help="folder for the files (created)")
+    parser.add_argument("--line-end", choices=sorted(LINE_ENDS), default="crlf",
+                        help="line end (default crlf)")
+    parser.add_argument("--names", type=int, default=20000,
+                        help="distinct city names to draw from (default 20000)")
+    parser.add_argument("--prefix", default="data", help="file name prefix (default data)")
+    args = parser.parse_args(argv)
+    if args.records < 0 or args.files < 1 or args.names < 1:
+        parser.error("--records must be >= 0, --files and --names >= 1")
+
+    rng = random.Random(args.seed)
+    names = city_names(rng, args.names)
+    line_end = LINE_ENDS[args.line_end]
+
+    # Each record goes to a random file, so the files interleave in name order.
+    per_file = [[] for _ in range(args.files)]
+    for _ in range(args.records):
+        name = names[rng.randrange(len(names))]
+        line = b"%d %d " % (rng.randrange(100000), rng.randrange(100000)) + name + line_end
+        per_file[rng.randrange(args.files)].append((name, line))
+
+    os.makedirs(args.out, exist_ok=True)
+    width = len(str(args.files))
+    for index, records in enumerate(per_file, start=1):
+        if args.order == "sorted":
+            records.sort(key=lambda r: r[0])
+        elif args.order == "descending":
+            records.sort(key=lambda r: r[0], reverse=True)
+        else:
+            rng.shuffle(records)
+        path = os.path.join(args.out, "%s%0*d.txt" % (args.prefix, width, index))
+        with open(path, "wb") as out:
+            out.write(b"".join(line for _, line in records))
+        print(path)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

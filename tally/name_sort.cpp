@@ -1,0 +1,89 @@
+// Stable sort of one file's records by name.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "name_order.h"
+
+namespace tally {
+
+namespace {
+
+std::uint64_t bigEndianWord(const unsigned char* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w;
+}
+
+void putBigEndianWord(unsigned char* bytes, std::uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    std::memcpy(bytes, &w, 8);
+}
+
+int compareNames(const NameKey& a, const NameKey& b) {
+    for (int i = 0; i < 4; ++i) {
+        if (a.word[i] != b.word[i]) return a.word[i] < b.word[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+bool nameBefore(const NameKey& a, const NameKey& b) {
+    return compareNames(a, b) < 0;
+}
+bool nameAfter(const NameKey& a, const NameKey& b) {
+    return compareNames(a, b) > 0;
+}
+
+// Keys in descending order: turned round, with each group of equal names turned back
+// so that it keeps its reading order.
+void reverseDescending(std::vector<NameKey>& keys) {
+    std::reverse(keys.begin(), keys.end());
+    for (auto group = keys.begin(); group != keys.end();) {
+        auto next = group + 1;
+        while (next != keys.end() && compareNames(*group, *next) == 0) ++next;
+        std::reverse(group, next);
+        group = next;
+    }
+}
+
+} // namespace
+
+NameKey nameKeyOf(const TElem& e, std::uint64_t index) {
+    unsigned char bytes[32] = {};
+    std::memcpy(bytes, e.Varos.Betu, e.Varos.Hossz);
+    bytes[31] = e.Varos.Hossz;
+    NameKey k;
+    for (int i = 0; i < 4; ++i) k.word[i] = bigEndianWord(bytes + 8 * i);
+    k.loki = e.Loki;
+    k.livi = e.Livi;
+    k.index = index;
+    return k;
+}
+
+TElem recordOf(const NameKey& k) {
+    unsigned char bytes[32];
+    for (int i = 0; i < 4; ++i) putBigEndianWord(bytes + 8 * i, k.word[i]);
+    TElem e;
+    e.Varos.Hossz = bytes[31];
+    std::memcpy(e.Varos.Betu, bytes, VarosMax);
+    e.Loki = k.loki;
+    e.Livi = k.livi;
+    return e;
+}
+
+void sortByName(std::vector<NameKey>& keys) {
+    if (std::is_sorted(keys.begin(), keys.end(), nameBefore)) return;
+    if (std::is_sorted(keys.begin(), keys.end(), nameAfter)) {
+        reverseDescending(keys);
+        return;
+    }
+    // The reading position settles equal names, so the faster unstable sort is stable
+    // here.
+    std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) {
+        const int c = compareNames(a, b);
+        return c != 0 ? c < 0 : a.index < b.index;
+    });
+}
+
+} // namespace tally
