@@ -241,8 +241,7 @@ TEST(HostileFiles, FileThatShrinksWhileItIsRead) {
             }
             kill(s.pid, SIGCONT);
             if (inside) break;
-            if (pos < 0 && std::filesystem::file_size(dir.path() / ".output") > 0 &&
-                dir.read(".output").find(kListTitle) != std::string::npos)
+            if (pos < 0 && dir.read(".output").find(kListTitle) != std::string::npos)
                 break; // missed it: the file is read already
         }
         const hostile::Finished end = hostile::finish(s, std::chrono::seconds(120));
