@@ -58,9 +58,9 @@ struct Editor {
     void redrawFrom(std::size_t from) {
         while (from < characters.size() && cellOf(from) < 0) ++from;
         moveToCell(cellOf(from));
-        std::string text;
-        for (std::size_t i = from; i < characters.size(); ++i) text += characters[i];
-        echo(text);
+        // Each character alone, as when it was typed: joined, the bytes of neighbouring
+        // characters could form one UTF-8 cell and the cell count would be off.
+        for (std::size_t i = from; i < characters.size(); ++i) echo(characters[i]);
         const int total = static_cast<int>(cellOf(characters.size()) - start);
         if (cellsOnScreen > total)
             echo(std::string(static_cast<std::size_t>(cellsOnScreen - total), ' '));
