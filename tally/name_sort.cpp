@@ -50,11 +50,18 @@ void reverseDescending(std::vector<NameKey>& keys) {
 } // namespace
 
 NameKey nameKeyOf(const TElem& e, std::uint64_t index) {
+    // A fixed-size copy, then the bytes past the name cleared word by word.
     unsigned char bytes[32] = {};
-    std::memcpy(bytes, e.Varos.Betu, e.Varos.Hossz);
-    bytes[31] = e.Varos.Hossz;
+    std::memcpy(bytes, e.Varos.Betu, VarosMax);
+    const std::size_t length = e.Varos.Hossz;
     NameKey k;
-    for (int i = 0; i < 4; ++i) k.word[i] = bigEndianWord(bytes + 8 * i);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t used = length > 8 * i ? std::min<std::size_t>(length - 8 * i, 8) : 0;
+        const std::uint64_t mask =
+            used == 8 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (8 * used));
+        k.word[i] = bigEndianWord(bytes + 8 * i) & mask;
+    }
+    k.word[3] |= length;
     k.loki = e.Loki;
     k.livi = e.Livi;
     k.index = index;

@@ -2,6 +2,10 @@
 // inside the block and holds two plain decimal counts. Anything else (a sign, a prefix,
 // a long number, byte 26 before a count, a line that runs past the block) goes to the
 // field-by-field reading, from the same position, which has the same result.
+//
+// The bytes are looked at 8 at a time, without a branch per byte: a data file is mostly
+// short lines of varying length, and a loop per byte pays a mispredicted exit for every
+// field.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -17,28 +21,12 @@ constexpr unsigned char kEndOfDataMark = 26;
 constexpr unsigned char kLineFeed = 10;
 constexpr unsigned char kCarriageReturn = 13;
 
-// Skips white space and reads a count of at most 9 decimal digits ended by a byte of
-// 32 or below, all before `stop`. Nine digits cannot leave the range.
-inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::int32_t& out) {
-    while (p < stop && *p <= 32 && *p != kEndOfDataMark) ++p;
-    const unsigned char* const start = p;
-    const unsigned char* const nine = stop - start > 9 ? start + 9 : stop;
-    std::uint32_t value = 0;
-    while (p < nine && static_cast<unsigned char>(*p - '0') <= 9) {
-        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
-        ++p;
-    }
-    if (p == start || p == stop || *p > 32) return false;
-    out = static_cast<std::int32_t>(value);
-    return true;
-}
-
-// The city is looked at in 8-byte words: 4 of them cover its 30 bytes.
-constexpr std::size_t kCityWords = (VarosMax + 7) / 8;
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
 
 // Words are taken in little-endian order everywhere, so that the first byte in memory is
-// the lowest: a byte-is-zero test can flag false bytes only above a true one, so the
-// lowest flag is always right.
+// the lowest. The byte tests below can flag wrong bytes only above a rightly flagged
+// one (a borrow or carry runs upwards), so the lowest flag is always right.
 inline std::uint64_t loadWord(const unsigned char* p) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
@@ -46,29 +34,51 @@ inline std::uint64_t loadWord(const unsigned char* p) {
     return w;
 }
 
-inline void storeBytes(char* to, std::uint64_t w, std::size_t count) {
+inline void storeWord(char* to, std::uint64_t w) {
     if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    std::memcpy(to, &w, count);
+    std::memcpy(to, &w, 8);
 }
 
-// Mask of the word's first `keep` bytes (0..8).
-inline std::uint64_t firstBytesMask(std::size_t keep) {
-    return keep >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * keep)) - 1;
+// The flag bits (bit 7 of each byte) as one bit per byte, byte i to bit i.
+inline unsigned flagBits(std::uint64_t flags) {
+    return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080) >> 56);
 }
 
-// Index of the first byte 10, 13 or 26 among the word's 8 bytes, or 8.
-inline std::size_t firstLineEnd(std::uint64_t w) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    constexpr std::uint64_t highs = 0x8080808080808080;
-    const auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    const std::uint64_t found = zeroBytes(w ^ (ones * kLineFeed)) |
-                                zeroBytes(w ^ (ones * kCarriageReturn)) |
-                                zeroBytes(w ^ (ones * kEndOfDataMark));
-    return found == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(found)) / 8;
+// Flags the bytes that are no decimal digit.
+inline std::uint64_t nonDigits(std::uint64_t w) {
+    const std::uint64_t t = w - kOnes * '0';
+    return (t | (t + kOnes * (128 - 10))) & kHighs;
 }
 
-inline bool endsLine(unsigned char c) {
-    return c <= kEndOfDataMark && (c == kLineFeed || c == kCarriageReturn || c == kEndOfDataMark);
+// Flags the bytes below 27: the line ends 10 and 13, byte 26, and other control bytes.
+inline std::uint64_t controlBytes(std::uint64_t w) {
+    return (w - kOnes * (kEndOfDataMark + 1)) & ~w & kHighs;
+}
+
+// Value of the first n (1..8) bytes of w, which are digits.
+inline std::uint32_t digitsValue(std::uint64_t w, unsigned n) {
+    // Moved to the top, the digits are the last ones of an 8-digit number with leading
+    // zeros; then pairs, fours and eights of digits are combined.
+    std::uint64_t v = (w - kOnes * '0') << (8 * (8 - n));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
+    return static_cast<std::uint32_t>(v);
+}
+
+// Skips white space and reads a count of at most 7 decimal digits ended by a byte of
+// 32 or below, all before `stop`. Such a count cannot leave the range.
+inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::int32_t& out) {
+    while (p < stop && *p <= 32 && *p != kEndOfDataMark) ++p;
+    if (stop - p < 8) return false;
+    const std::uint64_t w = loadWord(p);
+    const std::uint64_t flags = nonDigits(w);
+    if (flags == 0) return false; // 8 digits or more
+    const auto n = static_cast<unsigned>(std::countr_zero(flags)) / 8;
+    if (n == 0 || p[n] > 32) return false;
+    out = static_cast<std::int32_t>(digitsValue(w, n));
+    p += n;
+    return true;
 }
 
 bool readRecordInBlock(DataFile& F, TElem& E) {
@@ -79,30 +89,29 @@ bool readRecordInBlock(DataFile& F, TElem& E) {
     std::int32_t loki, livi;
     if (!plainCount(p, stop, loki) || !plainCount(p, stop, livi)) return false;
 
-    // The city: up to 30 bytes before a line end or byte 26.
-    const unsigned char* const cityStart = p;
-    std::size_t length;
-    const bool wordsFit = stop - p >= static_cast<std::ptrdiff_t>(kCityWords * 8);
-    if (wordsFit) {
-        length = VarosMax;
-        for (std::size_t k = 0; k < kCityWords; ++k) {
-            const std::size_t at = firstLineEnd(loadWord(p + 8 * k));
-            if (at < 8) {
-                length = std::min(8 * k + at, VarosMax);
-                break;
-            }
-        }
-        p += length;
-    } else {
-        const unsigned char* const cityLimit =
-            stop - p > static_cast<std::ptrdiff_t>(VarosMax) ? p + VarosMax : stop;
-        while (p < cityLimit && !endsLine(*p)) ++p;
-        if (p == stop) return false; // the line may go on in the next block
-        length = static_cast<std::size_t>(p - cityStart);
+    // The city: up to 30 bytes before a line end or byte 26, found among 32 bytes. A
+    // control byte inside the name (a tab, say) is left to the field-by-field reading.
+    if (stop - p < 32) return false;
+    const unsigned char* const city = p;
+    const std::uint64_t w0 = loadWord(city);
+    const std::uint64_t w1 = loadWord(city + 8);
+    const std::uint64_t w2 = loadWord(city + 16);
+    const std::uint64_t w3 = loadWord(city + 24);
+    const unsigned controls = flagBits(controlBytes(w0)) | flagBits(controlBytes(w1)) << 8 |
+                              flagBits(controlBytes(w2)) << 16 | flagBits(controlBytes(w3)) << 24;
+    const std::size_t first = controls == 0 ? 32 : std::countr_zero(controls);
+    if (first < VarosMax && city[first] != kLineFeed && city[first] != kCarriageReturn &&
+        city[first] != kEndOfDataMark) {
+        return false;
     }
+    const std::size_t length = std::min(first, VarosMax);
+    p += length;
 
     // The rest of the line, then its end: CR LF is one line end, byte 26 stays.
-    while (p < stop && !endsLine(*p)) ++p;
+    while (p < stop && (*p > kEndOfDataMark ||
+                        (*p != kLineFeed && *p != kCarriageReturn && *p != kEndOfDataMark))) {
+        ++p;
+    }
     if (p == stop) return false;
     if (*p == kLineFeed) {
         ++p;
@@ -114,19 +123,19 @@ bool readRecordInBlock(DataFile& F, TElem& E) {
 
     E.Loki = loki;
     E.Livi = livi;
+    // Whole words, with the bytes past the name cleared (the last word's two bytes
+    // beyond the 30 are not stored).
+    const auto keep = [length](std::size_t k) {
+        const std::size_t n = length > 8 * k ? std::min<std::size_t>(length - 8 * k, 8) : 0;
+        return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    };
+    storeWord(E.Varos.Betu, w0 & keep(0));
+    storeWord(E.Varos.Betu + 8, w1 & keep(1));
+    storeWord(E.Varos.Betu + 16, w2 & keep(2));
+    char last[8];
+    storeWord(last, w3 & keep(3));
+    std::memcpy(E.Varos.Betu + 24, last, VarosMax - 24);
     E.Varos.Hossz = static_cast<std::uint8_t>(length);
-    if (wordsFit) {
-        // Whole words, with the bytes past the name cleared.
-        for (std::size_t k = 0; k < kCityWords; ++k) {
-            const std::size_t keep = length > 8 * k ? std::min<std::size_t>(length - 8 * k, 8) : 0;
-            const std::uint64_t word = loadWord(cityStart + 8 * k) & firstBytesMask(keep);
-            storeBytes(E.Varos.Betu + 8 * k, word, std::min<std::size_t>(VarosMax - 8 * k, 8));
-        }
-    } else {
-        E.Varos = TVaros{};
-        E.Varos.Hossz = static_cast<std::uint8_t>(length);
-        std::memcpy(E.Varos.Betu, cityStart, length);
-    }
     F.pos = static_cast<std::size_t>(p - block);
     return true;
 }
