@@ -275,19 +275,20 @@ TEST_F(DataFileTest, RecordsFromBytes) {
 TEST_F(DataFileTest, WholeRecordsAgreeWithFieldByFieldReading) {
     // Random lines built from the bytes that matter to the rules, read both ways at
     // several block sizes: the results and the errors must be the same.
-    const std::string pieces[] = {"0",          "7",    "12345", "999999999",
-                                  "2147483647", "-",    "+",     "$1f",
-                                  "x",          " ",    "  ",    "\t",
-                                  "\r",         "\n",   "\r\n",  "\n\r",
-                                  "\x1A",       "a",    "Eger",  std::string(28, 'k'),
-                                  "\x01",       "\xA0", ",",     std::string(40, 'z')};
+    const std::string pieces[] = {"0",          "7",       "12345",    "999999999",
+                                  "2147483647", "-",       "+",        "$1f",
+                                  "x",          " ",       "  ",       "\t",
+                                  "\r",         "\n",      "\r\n",     "\n\r",
+                                  "\x1A",       "a",       "Eger",     std::string(28, 'k'),
+                                  "\x01",       "\xA0",    ",",        std::string(40, 'z'),
+                                  "!",          "1234567", "12345678", "\t9"};
     std::mt19937 random(4711);
     for (int round = 0; round < 1500; ++round) {
         std::string bytes;
         const int count = static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i) bytes += pieces[random() % std::size(pieces)];
+        const ReadResult fields = readBytes(bytes, kBlockSize, Way::Fields);
         for (std::size_t readSize : {std::size_t{1}, std::size_t{5}, std::size_t{16}, kBlockSize}) {
-            const ReadResult fields = readBytes(bytes, kBlockSize, Way::Fields);
             const ReadResult records = readBytes(bytes, readSize, Way::Records);
             ASSERT_EQ(records.records, fields.records) << "round " << round << ", " << readSize;
             ASSERT_EQ(records.error, fields.error) << "round " << round << ", " << readSize;
