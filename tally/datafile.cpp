@@ -144,6 +144,15 @@ int fetchError(DataFile& F) {
     return code;
 }
 
+std::uint64_t remainingBytes(const DataFile& F) {
+    if (F.fd < 0) return 0;
+    struct stat info {};
+    if (::fstat(F.fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    const off_t offset = ::lseek(F.fd, 0, SEEK_CUR);
+    if (offset < 0 || offset > info.st_size) return F.end - F.pos;
+    return static_cast<std::uint64_t>(info.st_size - offset) + (F.end - F.pos);
+}
+
 bool readMore(DataFile& F) {
     if (F.sourceDone || !F.isOpen) return false;
     compact(F);

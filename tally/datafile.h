@@ -64,6 +64,9 @@ std::int32_t readNumber(DataFile& F);
 TVaros readCity(DataFile& F);
 void skipLine(DataFile& F);
 
+// Bytes not yet read of a regular file (0 when unknown, as for standard input).
+std::uint64_t remainingBytes(const DataFile& F);
+
 // Moves the unread bytes to the front of the block and reads more behind them. False
 // when nothing more came: the end of the source, or a failure (pending error 100).
 bool readMore(DataFile& F);

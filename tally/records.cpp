@@ -49,6 +49,20 @@ void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
     checkStored(L, before, FN);
 }
 
+// Room for the rest of the file, so the keys are not copied while they grow. The guess
+// assumes short lines; pages that stay unused are never touched, so an allocation that
+// is too large costs address space only. Without a guess, or without that space, the
+// vector grows as usual.
+void reserveForRest(std::vector<NameKey>& keys, std::uint64_t bytesLeft) {
+    constexpr std::uint64_t kShortRecord = 8; // bytes
+    const std::uint64_t guess = bytesLeft / kShortRecord + 16;
+    if (bytesLeft == 0 || guess > keys.max_size()) return;
+    try {
+        keys.reserve(static_cast<std::size_t>(guess));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 void keep(std::vector<NameKey>& keys, const TElem& E, std::string_view FN) {
     try {
         keys.push_back(nameKeyOf(E, keys.size()));
@@ -89,6 +103,7 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
     while (!atEndOfData(F)) {
         const TElem E = ElemBe(FN, F);
         if (havePrevious && nameLess(E.Varos, previous)) {
+            reserveForRest(rest, remainingBytes(F));
             keep(rest, E, FN);
             break;
         }

@@ -413,6 +413,18 @@ TEST_F(DataFileTest, OpensReadOnlyAndClosesItsDescriptor) {
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1); // the descriptor is gone
 }
 
+TEST_F(DataFileTest, RemainingBytesCountWhatIsNotConsumed) {
+    openDataFile(F, dir.write("r.txt", "1 2 Abc\r\n3 4 Def\r\n"), 4);
+    EXPECT_EQ(remainingBytes(F), 18u);
+    ASSERT_FALSE(atEndOfData(F)); // 4 bytes in the block, none consumed
+    EXPECT_EQ(remainingBytes(F), 18u);
+    readRecord(F);
+    EXPECT_EQ(remainingBytes(F), 9u);
+    closeDataFile(F);
+    openDataFile(F, "");
+    EXPECT_EQ(remainingBytes(F), 0u) << "unknown for standard input";
+}
+
 TEST_F(DataFileTest, ReopeningStartsFresh) {
     const std::string a = dir.write("a.txt", "1 2 Aaa\r\n");
     const std::string b = dir.write("b.txt", "3 4 Bbb\r\n");
