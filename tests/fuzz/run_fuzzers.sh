@@ -24,15 +24,18 @@ for name in "${!max_len[@]}"; do
 done
 
 failed=0
+passed=0
 for i in "${!pids[@]}"; do
   name=${names[$i]}
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$name.log" | grep -o '[0-9]*$')
     echo "$name: ${runs:-?} executions, no finding"
+    passed=$((passed + 1))
   else
-    failed=1
+    failed=$((failed + 1))
     echo "$name: FINDING (log: $build/$name.log)"
     grep -E 'ERROR|property failed|SUMMARY|Test unit written' "$build/$name.log" | head -20
   fi
 done
-exit $failed
+echo "fuzz: $passed passed, $failed failed"
+((failed == 0))
