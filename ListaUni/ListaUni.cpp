@@ -25,39 +25,73 @@ bool operator==(const TVaros& a, const TVaros& b) {
     return Szoveg(a) == Szoveg(b);
 }
 
+// A block: this header, then room for `Hely` nodes.
+struct TBlokk {
+    TBlokk* Kov; // the block obtained before this one
+    std::size_t Hely;
+};
+
 namespace {
 
-TMut UjElem(const TElem& e) {
-    if (listauni_test::allocationsBeforeFailure == 0) return Sehova;
-    if (listauni_test::allocationsBeforeFailure > 0) --listauni_test::allocationsBeforeFailure;
-    return new (std::nothrow) TListaElem{e, Sehova, Sehova};
+static_assert(sizeof(TBlokk) % alignof(TListaElem) == 0, "nodes follow the header");
+
+// Blocks start small, so a short list costs little, and double up to a size where one
+// heap request per block is lost in the work of filling it.
+constexpr std::size_t ElsoBlokk = 128;           // nodes
+constexpr std::size_t LegnagyobbBlokk = 1 << 16; // nodes, about 3.5 MB
+
+TListaElem* Csomopontok(TBlokk* b) {
+    return reinterpret_cast<TListaElem*>(b + 1);
 }
 
-// Releases the chain that starts at p. Iterative: a recursive release would need one
-// stack frame per node and overflow the stack on a long list.
-void LFelszabadit(TMut& p) {
-    while (p != Sehova) {
-        TMut kov = p->Kov;
-        delete p;
-        p = kov;
+// Obtains a new block, twice the size of the last one; when the heap refuses, smaller
+// ones down to a single node. False when not even that can be had.
+bool UjBlokk(TLista& L) {
+    std::size_t hely =
+        L.Blokkok == nullptr ? ElsoBlokk : std::min(2 * L.Blokkok->Hely, LegnagyobbBlokk);
+    for (;; hely /= 2) {
+        void* p = ::operator new(sizeof(TBlokk) + hely * sizeof(TListaElem), std::nothrow);
+        if (p != nullptr) {
+            TBlokk* b = new (p) TBlokk{L.Blokkok, hely};
+            L.Blokkok = b;
+            L.Szabad = Csomopontok(b);
+            L.SzabadVege = L.Szabad + hely;
+            return true;
+        }
+        if (hely == 1) return false;
     }
+}
+
+TMut UjElem(TLista& L, const TElem& e) {
+    if (listauni_test::allocationsBeforeFailure == 0) return Sehova;
+    if (listauni_test::allocationsBeforeFailure > 0) --listauni_test::allocationsBeforeFailure;
+    if (L.Szabad == L.SzabadVege && !UjBlokk(L)) return Sehova;
+    return new (L.Szabad++) TListaElem{e, Sehova, Sehova};
+}
+
+// Lets go of the chain that starts at p. Its nodes live in the list's blocks, which
+// Ures gives back in one go, so nothing is released node by node.
+void LFelszabadit(TMut& p) {
+    p = Sehova;
+}
+
+void BlokkokFelszabadit(TLista& L) {
+    while (L.Blokkok != nullptr) {
+        TBlokk* kov = L.Blokkok->Kov;
+        ::operator delete(L.Blokkok);
+        L.Blokkok = kov;
+    }
+    L.Szabad = Sehova;
+    L.SzabadVege = Sehova;
 }
 
 } // namespace
 
 void Ures(TLista& L) {
     LFelszabadit(L.Fej);
+    BlokkokFelszabadit(L);
     L.Akt = Sehova;
     L.Db = 0;
-}
-
-bool Urese(const TLista& L) {
-    return L.Fej == Sehova;
-}
-
-void Elsore(TLista& L) {
-    if (L.Fej == Sehova) L.Hiba = true;
-    L.Akt = L.Fej;
 }
 
 void BeszurMoge(TLista& L, const TElem& e) {
@@ -65,7 +99,7 @@ void BeszurMoge(TLista& L, const TElem& e) {
         L.Hiba = true;
         return;
     }
-    TMut uj = UjElem(e);
+    TMut uj = UjElem(L, e);
     if (uj == Sehova) {
         L.Hiba = true;
         return;
@@ -87,7 +121,7 @@ void BeszurEle(TLista& L, const TElem& e) {
         L.Hiba = true;
         return;
     }
-    TMut uj = UjElem(e);
+    TMut uj = UjElem(L, e);
     if (uj == Sehova) {
         L.Hiba = true;
         return;
@@ -107,30 +141,4 @@ void BeszurEle(TLista& L, const TElem& e) {
     }
     L.Akt = uj;
     ++L.Db;
-}
-
-void Kovre(TLista& L) {
-    if (L.Akt == Sehova) {
-        L.Hiba = true;
-        return;
-    }
-    L.Akt = L.Akt->Kov;
-}
-
-void ElemErtek(TLista& L, TElem& e) {
-    if (L.Akt == Sehova) {
-        L.Hiba = true;
-        return;
-    }
-    e = L.Akt->Ertek;
-}
-
-bool Utolsoe(TLista& L) {
-    // Without a current node there is nothing after it: answering true ends any walk
-    // that asks, instead of looping.
-    if (L.Akt == Sehova) {
-        L.Hiba = true;
-        return true;
-    }
-    return L.Akt->Kov == Sehova;
 }

@@ -44,21 +44,62 @@ struct TListaElem {
     TMut Elo;
 };
 
+// A block of nodes obtained from the heap in one piece (see ListaUni.cpp).
+struct TBlokk;
+
 struct TLista {
     TMut Fej = Sehova;   // first node
     TMut Akt = Sehova;   // the cursor
     std::int64_t Db = 0; // number of nodes; wide, so the list holds what memory allows
     bool Hiba = false;   // sticky error flag
+    // Where new nodes come from: the list's blocks, newest first, and the unused part
+    // of the newest one. One heap request per block instead of one per node, and nodes
+    // inserted one after another lie next to each other, which the walks like.
+    TBlokk* Blokkok = nullptr;
+    TMut Szabad = Sehova;     // next unused node of the newest block
+    TMut SzabadVege = Sehova; // end of the newest block
 };
 
 void Ures(TLista& L);
-bool Urese(const TLista& L);
-void Elsore(TLista& L);
 void BeszurMoge(TLista& L, const TElem& e);
 void BeszurEle(TLista& L, const TElem& e);
-void Kovre(TLista& L);
-void ElemErtek(TLista& L, TElem& e);
-bool Utolsoe(TLista& L);
+
+// The cursor operations are inline: every walk calls them once per element.
+
+inline bool Urese(const TLista& L) {
+    return L.Fej == Sehova;
+}
+
+inline void Elsore(TLista& L) {
+    if (L.Fej == Sehova) L.Hiba = true;
+    L.Akt = L.Fej;
+}
+
+inline void Kovre(TLista& L) {
+    if (L.Akt == Sehova) {
+        L.Hiba = true;
+        return;
+    }
+    L.Akt = L.Akt->Kov;
+}
+
+inline void ElemErtek(TLista& L, TElem& e) {
+    if (L.Akt == Sehova) {
+        L.Hiba = true;
+        return;
+    }
+    e = L.Akt->Ertek;
+}
+
+inline bool Utolsoe(TLista& L) {
+    // Without a current node there is nothing after it: answering true ends any walk
+    // that asks, instead of looping.
+    if (L.Akt == Sehova) {
+        L.Hiba = true;
+        return true;
+    }
+    return L.Akt->Kov == Sehova;
+}
 
 // Test seam: when not negative, the number of node allocations that still succeed;
 // the one after them fails as if the heap were exhausted.
