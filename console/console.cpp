@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "backend.h"
+#include "decimal.h"
 #include "display.h"
 
 namespace console {
@@ -67,7 +68,8 @@ void write(std::string_view bytes) {
     installed().write(bytes);
 }
 void writeNumber(std::int64_t n) {
-    installed().write(std::to_string(n));
+    char digits[maxDecimalBytes];
+    installed().write({digits, static_cast<std::size_t>(putDecimal(digits, n) - digits)});
 }
 void endLine() {
     installed().write("\r\n");

@@ -133,6 +133,35 @@ constexpr std::array<char32_t, 256> makeByteGlyphs() {
 
 constinit const std::array<char32_t, 256> byteGlyphs = makeByteGlyphs();
 
+namespace {
+
+// Every glyph of the byte table is displayable and below U+10000 (the tests check it),
+// so plain UTF-8 encoding gives what putCharacter would.
+constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
+    std::array<EncodedGlyph, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        const char32_t cp = byteGlyphs[b];
+        EncodedGlyph& g = table[b];
+        if (b == 7 || b == 8 || b == 10 || b == 13 || (b >= 0xC2 && b <= 0xEF)) {
+            g.length = 0;
+        } else if (cp < 0x80) {
+            g = {{static_cast<char>(cp)}, 1};
+        } else if (cp < 0x800) {
+            g = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
+        } else {
+            g = {{static_cast<char>(0xE0 | (cp >> 12)),
+                  static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                  static_cast<char>(0x80 | (cp & 0x3F))},
+                 3};
+        }
+    }
+    return table;
+}
+
+} // namespace
+
+constinit const std::array<EncodedGlyph, 256> singleByteGlyphs = makeSingleByteGlyphs();
+
 AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos) {
     const AcceptedSequence s = decodeUtf8At(bytes, pos);
     if (s.length == 0 || !inAcceptedRange(s.codePoint)) return {};

@@ -83,6 +83,16 @@ inline char* putCharacter(char* dst, char32_t codePoint) {
     }
     return putCharacterSlow(dst, codePoint);
 }
+// A single byte's glyph as UTF-8, for the output paths that go byte by byte: up to three
+// bytes and their count, or a count of 0 for the bytes that need a closer look (the
+// controls 7, 8, 10 and 13, and 0xC2..0xEF, which may start an accepted sequence).
+// Every other byte is drawn as its glyph whatever follows it.
+struct EncodedGlyph {
+    char bytes[maxCharacterBytes];
+    std::uint8_t length;
+};
+extern const std::array<EncodedGlyph, 256> singleByteGlyphs;
+
 inline void appendCharacter(std::string& out, char32_t codePoint) {
     char bytes[maxCharacterBytes];
     out.append(bytes, static_cast<std::size_t>(putCharacter(bytes, codePoint) - bytes));

@@ -15,7 +15,11 @@ struct OutputBuffer {
 
 constexpr std::size_t outputFlushSize = 64 * 1024;
 
-// Writes all gathered bytes, looping on short writes and interrupted calls.
+// Writes all bytes, looping on short writes and interrupted calls; false when the device
+// refused them.
+bool writeAll(int fd, const char* data, std::size_t size);
+
+// Writes all gathered bytes (unless an earlier write failed) and empties the buffer.
 void flushOutput(OutputBuffer& out);
 inline void flushIfFull(OutputBuffer& out) {
     if (out.data.size() >= outputFlushSize) flushOutput(out);

@@ -10,20 +10,33 @@ namespace console {
 StreamBackend::StreamBackend(int inputFd, int outputFd, int width, int height)
     : Backend(makeScreen(width, height, false)) {
     in_.fd = inputFd;
-    out_.fd = outputFd;
+    outFd_ = outputFd;
 }
 
 StreamBackend::~StreamBackend() {
     flush();
 }
 
+namespace {
+
+// True when all eight bytes are printable ASCII (0x20..0x7E), each its own glyph.
+bool allPrintableAscii(std::uint64_t v) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    const std::uint64_t below = (v - ones * 0x20) & ~v & highs; // some byte < 0x20
+    const std::uint64_t above = ((v + ones) | v) & highs;       // some byte >= 0x7F
+    return (below | above) == 0;
+}
+
+} // namespace
+
 void StreamBackend::write(std::string_view bytes) {
-    // Characters are put straight into the buffer's room and the cursor is kept in
-    // locals: this is the path a million-line report takes.
-    std::string& out = out_.data;
-    const std::size_t used = out.size();
-    out.resize(used + bytes.size() * maxCharacterBytes);
-    char* put = out.data() + used;
+    // This is the path a million-line report takes. Characters go straight into the
+    // output block, eight printable ASCII bytes at a time where they stay on the row,
+    // other single bytes from a table; the cursor is kept in locals.
+    constexpr std::size_t step = 8; // the most one round puts
+    char* const limit = out_.get() + outputSize - step;
+    char* put = out_.get() + outUsed_;
     int x = screen.x;
     const int width = screen.width;
     const auto advance = [&] {
@@ -34,10 +47,29 @@ void StreamBackend::write(std::string_view bytes) {
             lineFeed(screen);
         }
     };
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const auto byte = static_cast<std::uint8_t>(bytes[pos]);
-        if (byte >= 0x20 && byte < 0x7F) { // printable ASCII is its own glyph
-            put = putCharacter(put, byte);
+    const char* const in = bytes.data();
+    const std::size_t size = bytes.size();
+    for (std::size_t pos = 0; pos < size;) {
+        if (put > limit) {
+            outUsed_ = static_cast<std::size_t>(put - out_.get());
+            flush();
+            put = out_.get();
+        }
+        if (pos + step <= size && x + static_cast<int>(step) <= width) {
+            std::uint64_t word;
+            std::memcpy(&word, in + pos, step);
+            if (allPrintableAscii(word)) {
+                std::memcpy(put, &word, step);
+                put += step;
+                pos += step;
+                x += static_cast<int>(step);
+                continue;
+            }
+        }
+        const EncodedGlyph& glyph = singleByteGlyphs[static_cast<std::uint8_t>(in[pos])];
+        if (glyph.length != 0) {
+            std::memcpy(put, glyph.bytes, maxCharacterBytes);
+            put += glyph.length;
             ++pos;
             advance();
             continue;
@@ -64,12 +96,12 @@ void StreamBackend::write(std::string_view bytes) {
         }
     }
     screen.x = x;
-    out.resize(static_cast<std::size_t>(put - out.data()));
-    flushIfFull(out_);
+    outUsed_ = static_cast<std::size_t>(put - out_.get());
 }
 
 void StreamBackend::flush() {
-    flushOutput(out_);
+    if (!outFailed_ && !writeAll(outFd_, out_.get(), outUsed_)) outFailed_ = true;
+    outUsed_ = 0;
 }
 
 bool StreamBackend::takeLine(std::string& line) {

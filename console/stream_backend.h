@@ -4,6 +4,8 @@
 // cursor is still modelled exactly. Line input and key waits take whole input lines.
 #pragma once
 
+#include <memory>
+
 #include "backend.h"
 #include "input_buffer.h"
 #include "output_buffer.h"
@@ -30,7 +32,13 @@ class StreamBackend : public Backend {
     // (`line` then holds what was left, possibly nothing).
     bool takeLine(std::string& line);
 
-    OutputBuffer out_;
+    // Output is gathered in one block of fixed size and written when it is full, before
+    // every blocking read and at exit. The characters are put straight into it.
+    static constexpr std::size_t outputSize = outputFlushSize;
+    std::unique_ptr<char[]> out_ = std::make_unique_for_overwrite<char[]>(outputSize);
+    std::size_t outUsed_ = 0;
+    int outFd_ = 1;
+    bool outFailed_ = false; // a write failed; later output is dropped
     InputBuffer in_;
 };
 

@@ -28,19 +28,17 @@ void checkStored(const TLista& L, std::int64_t before, std::string_view FN) {
 
 // Inserts E directly before the first element, from the cursor onward, whose name is
 // not smaller, or at the end; the cursor stays on E. A sorted run inserted one after
-// another from the head therefore takes one forward pass over the list. The walk reads
-// the nodes in place: it runs once per element passed, and a copy of each would cost
-// more than the comparison.
+// another from the head therefore takes one forward pass over the list. The walk moves
+// with the cursor operations and compares the name under the cursor in place: it runs
+// once per element passed, and a copy of each would cost more than the comparison.
 void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
     const std::int64_t before = L.Db;
     if (L.Akt == Sehova) Elsore(L);
-    TMut p = L.Akt;
-    bool smaller = nameLess(p->Ertek.Varos, E.Varos);
-    while (smaller && p->Kov != Sehova) {
-        p = p->Kov;
-        smaller = nameLess(p->Ertek.Varos, E.Varos);
+    bool smaller = nameLess(L.Akt->Ertek.Varos, E.Varos);
+    while (smaller && !Utolsoe(L)) {
+        Kovre(L);
+        smaller = nameLess(L.Akt->Ertek.Varos, E.Varos);
     }
-    L.Akt = p;
     if (smaller) {
         BeszurMoge(L, E);
     } else {

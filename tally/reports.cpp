@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "decimal.h"
 #include "texts.h"
 #include "walk.h"
 
@@ -21,16 +22,22 @@ void title(std::string_view text) {
 } // namespace
 
 void ElemKi(const TElem& E) {
-    // The city and ": " go out as one piece, as one string would.
-    char line[VarosMax + 2];
-    std::memcpy(line, E.Varos.Betu, E.Varos.Hossz);
-    line[E.Varos.Hossz] = ':';
-    line[E.Varos.Hossz + 1] = ' ';
-    console::write({line, E.Varos.Hossz + 2u});
-    console::writeNumber(E.Loki);
-    console::write(" / ");
-    console::writeNumber(E.Livi);
-    console::endLine();
+    // The city, ": ", Loki, " / ", Livi and the line end, built in place and written in
+    // one piece: the console shows the same as for the six writes one after another
+    // (only ASCII follows the city, so no character spans two of them), and the list
+    // report makes this call once per element.
+    char line[VarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2];
+    char* put = line;
+    std::memcpy(put, E.Varos.Betu, E.Varos.Hossz);
+    put += E.Varos.Hossz;
+    *put++ = ':';
+    *put++ = ' ';
+    put = console::putDecimal(put, E.Loki);
+    std::memcpy(put, " / ", 3);
+    put = console::putDecimal(put + 3, E.Livi);
+    *put++ = '\r'; // the console's line end, as endLine writes it
+    *put++ = '\n';
+    console::write({line, static_cast<std::size_t>(put - line)});
 }
 
 void B(TLista& L) {
