@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""Times the program against the shell pipeline that does the same job.
+
+Generates the data sets with gen_data.py into bench/data/ (kept for later runs), checks
+once per set that the program and the pipeline print the same list, totals and maxima,
+then times them in pairs, alternating A B A B, and prints medians, ranges and ratios.
+
+  A: the program in stream mode; its answers are piped (each file name, "i" between
+     them, "n" after the last) and its output goes to /dev/null.
+  B: LC_ALL=C sort -m -s -k3 FILES | mawk -f bench/report.awk   (files in name order)
+     LC_ALL=C sort -s -k3 FILES | mawk -f bench/report.awk      (files in any order)
+
+Wall time is taken around start and wait4 of each process; peak memory is the
+ru_maxrss wait4 reports (for the pipeline, its largest process).
+
+  bench/compare.py                   all sets, the program from build/release
+  bench/compare.py --quick           fewer runs, no 10,000,000-record sets
+  bench/compare.py --program PATH    another build of the program
+"""
+
+import argparse
+import itertools
+import os
+import platform
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+REPORT_AWK = os.path.join(HERE, "report.awk")
+
+# The three report titles, as the program writes them in stream mode (UTF-8).
+LIST_TITLE = "Az egybefűzőtt, rendezett lista".encode()
+TITLES = {LIST_TITLE, "Fogadási statisztika...".encode(), "Legtöbben szavazók...".encode()}
+
+
+class DataSet:
+    def __init__(self, name, records, files, order):
+        self.name, self.records, self.files, self.order = name, records, files, order
+        self.paths = []
+
+    def generate(self, data_root, seed):
+        folder = os.path.join(data_root, self.name)
+        stamp = os.path.join(folder, "ARGS")
+        args = ["--records", str(self.records), "--files", str(self.files),
+                "--order", self.order, "--seed", str(seed), "--out", folder]
+        if os.path.exists(stamp):
+            with open(stamp) as f:
+                lines = f.read().split("\n")
+            if lines[0] == " ".join(args):
+                self.paths = [p for p in lines[1:] if p]
+                return
+        print("generating %s ..." % self.name, file=sys.stderr, flush=True)
+        out = subprocess.run([sys.executable, os.path.join(HERE, "gen_data.py")] + args,
+                             check=True, capture_output=True, text=True).stdout
+        self.paths = out.split()
+        with open(stamp, "w") as f:
+            f.write(" ".join(args) + "\n" + "\n".join(self.paths) + "\n")
+
+
+def answers(paths):
+    return ("\ni\n".join(paths) + "\nn\n").encode()
+
+
+def pipeline(paths, merge):
+    sort = "LC_ALL=C sort -m -s -k3" if merge else "LC_ALL=C sort -s -k3"
+    quoted = " ".join("'%s'" % p for p in paths)
+    return ["sh", "-c", "%s %s | mawk -f '%s'" % (sort, quoted, REPORT_AWK)]
+
+
+def run(cmd, stdin_bytes=None, stdout=subprocess.DEVNULL):
+    """Runs cmd once; returns its wall time in seconds."""
+    start = time.perf_counter()
+    p = subprocess.Popen(cmd, stdin=subprocess.PIPE if stdin_bytes else subprocess.DEVNULL,
+                         stdout=stdout)
+    if stdin_bytes:
+        p.stdin.write(stdin_bytes)
+        p.stdin.close()
+    _, status, _ = os.wait4(p.pid, 0)
+    seconds = time.perf_counter() - start
+    p.returncode = os.waitstatus_to_exitcode(status)
+    if p.returncode != 0:
+        sys.exit("%s exited with %d" % (cmd[0], p.returncode))
+    return seconds
+
+
+def peak_rss(cmd, stdin_bytes, stdout):
+    """Runs cmd under /usr/bin/time; returns its peak RSS in bytes. (The rusage of a
+    child of this script would count the copy of the interpreter it was forked from.)"""
+    with tempfile.NamedTemporaryFile("r") as report:
+        run(["/usr/bin/time", "-f", "%M", "-o", report.name] + cmd, stdin_bytes, stdout)
+        return int(report.read().split()[-1]) * 1024
+
+
+def program_lines(path):
+    """The program's report lines: everything after the list title, titles and empty
+    lines left out (the dialogue comes before the list title)."""
+    with open(path, "rb") as f:
+        lines = (line.rstrip(b"\n") for line in f)
+        for line in lines:
+            if line == LIST_TITLE:
+                break
+        for line in lines:
+            if line and line not in TITLES:
+                yield line
+
+
+def pipeline_lines(path):
+    """The pipeline's lines, code page 852 shown as UTF-8, as the program shows it."""
+    with open(path, "rb") as f:
+        for line in f:
+            yield line.rstrip(b"\n").decode("cp852").encode()
+
+
+def check_same_output(program, ds, merge, tmp):
+    a = os.path.join(tmp, "program.out")
+    b = os.path.join(tmp, "pipeline.out")
+    with open(a, "wb") as out:
+        a_rss = peak_rss([program], answers(ds.paths), out)
+    with open(b, "wb") as out:
+        b_rss = peak_rss(pipeline(ds.paths, merge), None, out)
+    count = 0
+    for number, (x, y) in enumerate(itertools.zip_longest(program_lines(a),
+                                                          pipeline_lines(b)), 1):
+        if x != y:
+            sys.exit("%s: outputs differ at report line %d:\n  program:  %r\n  pipeline: %r"
+                     % (ds.name, number, x, y))
+        count += 1
+    if count != ds.records + 4:
+        sys.exit("%s: %d report lines, expected %d" % (ds.name, count, ds.records + 4))
+    os.unlink(a)
+    os.unlink(b)
+    return a_rss, b_rss
+
+
+def paired(program, ds, merge, runs):
+    """Alternating runs, after one warm-up of each; returns two lists of seconds."""
+    a_cmd, a_in = [program], answers(ds.paths)
+    b_cmd = pipeline(ds.paths, merge)
+    run(a_cmd, a_in)
+    run(b_cmd)
+    a, b = [], []
+    for _ in range(runs):
+        a.append(run(a_cmd, a_in))
+        b.append(run(b_cmd))
+    return a, b
+
+
+def spread(values, scale=1.0, fmt="%.3f"):
+    return (fmt + " (" + fmt + "-" + fmt + ")") % (statistics.median(values) * scale,
+                                                   min(values) * scale, max(values) * scale)
+
+
+def machine():
+    model = platform.processor() or "?"
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            if line.startswith("Model name:"):
+                model = line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "%s, %d cores" % (model, os.cpu_count())
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", default=os.path.join(ROOT, "build/release/bin/tally"))
+    parser.add_argument("--data", default=os.path.join(HERE, "data"))
+    parser.add_argument("--runs", type=int, default=0, help="pairs per set (default 9, 5 for 10M)")
+    parser.add_argument("--quick", action="store_true", help="3 pairs, no 10M sets")
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args(argv)
+    if not os.access(args.program, os.X_OK):
+        sys.exit("no program at %s (make release)" % args.program)
+
+    big = not args.quick
+    sets = [
+        # name, records, files, order, merge (sort -m), target
+        (DataSet("small-sorted", 32767, 2, "sorted"), True),
+        (DataSet("sorted-1m", 1000000, 4, "sorted"), True),
+        (DataSet("shuffled-1m", 1000000, 4, "shuffled"), False),
+        (DataSet("descending-1m", 1000000, 4, "descending"), False),
+    ]
+    if big:
+        sets += [(DataSet("sorted-10m", 10000000, 4, "sorted"), True),
+                 (DataSet("descending-10m", 10000000, 4, "descending"), False)]
+
+    print("machine: %s" % machine())
+    print("program: %s" % args.program)
+    results = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for ds, merge in sets:
+            ds.generate(args.data, args.seed)
+            a_rss, b_rss = check_same_output(args.program, ds, merge, tmp)
+            runs = args.runs or (3 if args.quick else (5 if ds.records > 2000000 else 9))
+            a, b = paired(args.program, ds, merge, runs)
+            results[ds.name] = (ds, a, b, a_rss)
+            ratios = [x / y for x, y in zip(a, b)]
+            print("\n%s: %d records in %d files, %s; outputs agree; %d pairs" %
+                  (ds.name, ds.records, ds.files, ds.order, runs))
+            print("  program          %s s   peak %.1f MB (%.1f bytes/record)" %
+                  (spread(a), a_rss / 1e6, a_rss / ds.records))
+            print("  sort%s | mawk  %s s   peak %.1f MB" %
+                  (" -m" if merge else "   ", spread(b), b_rss / 1e6))
+            print("  ratio            %s" % spread(ratios))
+
+    print("\ntargets")
+
+    def ratio_line(label, name, limit):
+        if name not in results:
+            return
+        _, a, b, _ = results[name]
+        ratios = [x / y for x, y in zip(a, b)]
+        median = statistics.median(ratios)
+        print("  %-40s %s   limit %.2f  %s" % (label, spread(ratios), limit,
+                                               "ok" if median <= limit else "MISSED"))
+
+    ratio_line("sorted 1M: program / sort -m|mawk", "sorted-1m", 0.4)
+    ratio_line("sorted 10M: program / sort -m|mawk", "sorted-10m", 0.4)
+    ratio_line("shuffled 1M: program / sort|mawk", "shuffled-1m", 0.5)
+    small = results["small-sorted"][1]
+    print("  %-40s %s ms   limit 15  %s" % ("32,767 records in 2 files", spread(small, 1000, "%.1f"),
+                                           "ok" if statistics.median(small) <= 0.015 else "MISSED"))
+    for order in ("sorted", "descending"):
+        if order + "-10m" in results:
+            t1 = statistics.median(results[order + "-1m"][1])
+            t10 = statistics.median(results[order + "-10m"][1])
+            print("  %-40s %.2f   limit 11  %s" % ("%s: time 10M / time 1M" % order, t10 / t1,
+                                                  "ok" if t10 / t1 <= 11 else "MISSED"))
+    ds, _, _, rss = results["sorted-1m"]
+    per = rss / ds.records
+    print("  %-40s %.1f   limit 80  %s" % ("peak bytes per record, sorted 1M", per,
+                                           "ok" if per <= 80 else "MISSED"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
