@@ -9,7 +9,8 @@ namespace console {
 
 constexpr std::size_t maxDecimalBytes = 20; // "-9223372036854775808"
 
-// Writes n at dst and returns the end.
+// Writes n at dst and returns the end. dst must have room for maxDecimalBytes: the
+// digits are copied as one fixed-size piece, which needs no call.
 inline char* putDecimal(char* dst, std::int64_t n) {
     static constexpr char pairs[] = "00010203040506070809101112131415161718192021222324"
                                     "25262728293031323334353637383940414243444546474849"
@@ -21,8 +22,11 @@ inline char* putDecimal(char* dst, std::int64_t n) {
         *dst++ = '-';
         u = 0 - u;
     }
-    char digits[maxDecimalBytes];
-    char* p = digits + sizeof digits;
+    // Digits are built backwards, ending in the middle, so the fixed-size copy below
+    // never reads past the buffer.
+    char digits[2 * maxDecimalBytes];
+    char* const end = digits + maxDecimalBytes;
+    char* p = end;
     while (u >= 100) {
         p -= 2;
         std::memcpy(p, pairs + 2 * (u % 100), 2);
@@ -34,9 +38,8 @@ inline char* putDecimal(char* dst, std::int64_t n) {
     } else {
         *--p = static_cast<char>('0' + u);
     }
-    const std::size_t length = static_cast<std::size_t>(digits + sizeof digits - p);
-    std::memcpy(dst, p, length);
-    return dst + length;
+    std::memcpy(dst, p, maxDecimalBytes - 1); // 19: the most digits a 64-bit number has
+    return dst + (end - p);
 }
 
 } // namespace console

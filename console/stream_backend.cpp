@@ -1,5 +1,7 @@
 #include "stream_backend.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "display.h"
@@ -19,23 +21,90 @@ StreamBackend::~StreamBackend() {
 
 namespace {
 
-// True when all eight bytes are printable ASCII (0x20..0x7E), each its own glyph.
-bool allPrintableAscii(std::uint64_t v) {
+// Flags (bit 7 of a byte) the bytes of v that are not printable ASCII (0x20..0x7E).
+// Borrows and carries only run upwards, so the lowest flag is always right, and the
+// bytes below it are printable.
+std::uint64_t nonPrintable(std::uint64_t v) {
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t highs = 0x8080808080808080;
-    const std::uint64_t below = (v - ones * 0x20) & ~v & highs; // some byte < 0x20
-    const std::uint64_t above = ((v + ones) | v) & highs;       // some byte >= 0x7F
-    return (below | above) == 0;
+    const std::uint64_t below = (v - ones * 0x20) & ~v & highs; // < 0x20
+    const std::uint64_t above = ((v + ones) | v) & highs;       // >= 0x7F
+    return below | above;
+}
+
+// Puts the glyphs of in[pos, stop) while they are single-cell bytes (every byte but
+// the controls and possible UTF-8 starts); returns where it stopped. Printable ASCII
+// goes eight bytes at a time. There must be room for 3 bytes out per byte in, plus 8.
+std::size_t putSingleBytes(const char* in, std::size_t pos, std::size_t stop, char*& put) {
+    constexpr std::size_t step = 8;
+    char* out = put;
+    while (pos < stop) {
+        if (pos + step <= stop) {
+            std::uint64_t word;
+            std::memcpy(&word, in + pos, step);
+            const std::uint64_t flags = nonPrintable(word);
+            const std::size_t n = flags == 0 ? step : std::countr_zero(flags) / 8;
+            std::memcpy(out, &word, step); // only the first n count
+            out += n;
+            pos += n;
+            if (n == step) continue;
+        }
+        const EncodedGlyph& glyph = singleByteGlyphs[static_cast<std::uint8_t>(in[pos])];
+        if (glyph.length == 0) break;
+        std::memcpy(out, glyph.bytes, maxCharacterBytes);
+        out += glyph.length;
+        ++pos;
+    }
+    put = out;
+    return pos;
 }
 
 } // namespace
 
 void StreamBackend::write(std::string_view bytes) {
     // This is the path a million-line report takes. Characters go straight into the
-    // output block, eight printable ASCII bytes at a time where they stay on the row,
-    // other single bytes from a table; the cursor is kept in locals.
-    constexpr std::size_t step = 8; // the most one round puts
-    char* const limit = out_.get() + outputSize - step;
+    // output block: runs of single-cell bytes that stay on the row in a tight loop (the
+    // cursor moves by their count), line ends at once, and whatever else comes (the
+    // right edge, backspace, bell, a possible UTF-8 sequence) unit by unit.
+    const char* const in = bytes.data();
+    const std::size_t size = bytes.size();
+    const std::size_t room = size * maxCharacterBytes + 8;
+    if (room > outputSize - outUsed_) flush();
+    if (room > outputSize) return writeUnits(bytes, 0);
+    char* put = out_.get() + outUsed_;
+    int x = screen.x;
+    std::size_t pos = 0;
+    for (;;) {
+        const auto cells = static_cast<std::size_t>(screen.width - x); // before the edge
+        const std::size_t done = putSingleBytes(in, pos, std::min(size, pos + cells), put);
+        x += static_cast<int>(done - pos);
+        pos = done;
+        if (pos == size) break;
+        const auto byte = static_cast<std::uint8_t>(in[pos]);
+        if (byte == '\r') {
+            x = 1;
+            ++pos;
+        } else if (byte == '\n') {
+            *put++ = '\n';
+            lineFeed(screen);
+            ++pos;
+        } else if (byte >= 0xC2 && byte <= 0xEF && x < screen.width) {
+            // A possible UTF-8 start: one cell either way, its glyph or the sequence's.
+            const DisplayUnit unit = nextDisplayUnit(bytes, pos);
+            put = putCharacter(put, unit.codePoint);
+            ++x;
+            pos += unit.length;
+        } else {
+            break;
+        }
+    }
+    screen.x = x;
+    outUsed_ = static_cast<std::size_t>(put - out_.get());
+    if (pos < size) writeUnits(bytes, pos);
+}
+
+void StreamBackend::writeUnits(std::string_view bytes, std::size_t pos) {
+    char* const limit = out_.get() + outputSize - maxCharacterBytes;
     char* put = out_.get() + outUsed_;
     int x = screen.x;
     const int width = screen.width;
@@ -47,32 +116,11 @@ void StreamBackend::write(std::string_view bytes) {
             lineFeed(screen);
         }
     };
-    const char* const in = bytes.data();
-    const std::size_t size = bytes.size();
-    for (std::size_t pos = 0; pos < size;) {
+    while (pos < bytes.size()) {
         if (put > limit) {
             outUsed_ = static_cast<std::size_t>(put - out_.get());
             flush();
             put = out_.get();
-        }
-        if (pos + step <= size && x + static_cast<int>(step) <= width) {
-            std::uint64_t word;
-            std::memcpy(&word, in + pos, step);
-            if (allPrintableAscii(word)) {
-                std::memcpy(put, &word, step);
-                put += step;
-                pos += step;
-                x += static_cast<int>(step);
-                continue;
-            }
-        }
-        const EncodedGlyph& glyph = singleByteGlyphs[static_cast<std::uint8_t>(in[pos])];
-        if (glyph.length != 0) {
-            std::memcpy(put, glyph.bytes, maxCharacterBytes);
-            put += glyph.length;
-            ++pos;
-            advance();
-            continue;
         }
         const DisplayUnit unit = nextDisplayUnit(bytes, pos);
         pos += unit.length;

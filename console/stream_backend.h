@@ -28,6 +28,8 @@ class StreamBackend : public Backend {
     void flush() override;
 
   private:
+    // Writes bytes[pos..] unit by unit, with the display rule and the wrap.
+    void writeUnits(std::string_view bytes, std::size_t pos);
     // Takes the next line without its line end; false when the input ended first
     // (`line` then holds what was left, possibly nothing).
     bool takeLine(std::string& line);

@@ -28,7 +28,7 @@ void ElemKi(const TElem& E) {
     // report makes this call once per element.
     char line[VarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2];
     char* put = line;
-    std::memcpy(put, E.Varos.Betu, E.Varos.Hossz);
+    std::memcpy(put, E.Varos.Betu, VarosMax); // all 30: a fixed size needs no call
     put += E.Varos.Hossz;
     *put++ = ':';
     *put++ = ' ';
