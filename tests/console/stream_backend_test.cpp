@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console.h"
+#include "display.h"
 #include "pipe_fixture.h"
+#include "screen_model.h"
 
 namespace {
 
@@ -55,6 +59,50 @@ TEST(StreamOutput, CursorIsModelledThoughNothingMoves) {
     EXPECT_EQ(console::cursorColumn(), 1);
     EXPECT_EQ(console::cursorRow(), 1);
     EXPECT_EQ(c.output(), "abc" + std::string(69, 'x') + std::string(30, '\n'));
+}
+
+// The stream output takes shortcuts (runs of single-cell bytes, line ends, possible
+// UTF-8 starts); they must agree with the display rule byte for byte and keep the same
+// cursor as the screen model, wherever a write starts and however it is cut.
+TEST(StreamOutput, FastPathsAgreeWithTheDisplayRule) {
+    const std::string alphabet = std::string("Ab z:9/-\r\n\x08\x07\x01\x7F\xA0\x82\x8B\xFB\xB5") +
+                                 "\xC3\xA1\xC5\x91\xE2\x82\xAC\xD6\xE0\xE9\xEB\xC2\xEF\x80\xBF";
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        const std::uint32_t length = 1 + next(300);
+        for (std::uint32_t i = 0; i < length; ++i) bytes += alphabet[next(alphabet.size())];
+
+        StreamConsole c("");
+        console::Screen model = console::makeScreen(console::defaultWidth, console::defaultHeight);
+        const int startX = 1 + static_cast<int>(next(80));
+        console::moveCursor(startX, 3);
+        console::placeCursor(model, startX, 3);
+        // A sequence cut by a piece boundary is no sequence: each piece counts alone.
+        std::string expected;
+        for (std::size_t start = 0; start < bytes.size();) { // pieces of 1..40 bytes
+            const std::size_t size = std::min<std::size_t>(1 + next(40), bytes.size() - start);
+            const std::string_view piece = std::string_view(bytes).substr(start, size);
+            console::write(piece);
+            console::applyBytes(model, piece);
+            for (std::size_t pos = 0; pos < piece.size();) {
+                const console::DisplayUnit unit = console::nextDisplayUnit(piece, pos);
+                if (unit.kind == console::UnitKind::Cell)
+                    console::appendCharacter(expected, unit.codePoint);
+                if (unit.kind == console::UnitKind::LineFeed) expected += '\n';
+                pos += unit.length;
+            }
+            start += size;
+        }
+        EXPECT_EQ(console::cursorColumn(), model.x) << "round " << round;
+        EXPECT_EQ(console::cursorRow(), model.y) << "round " << round;
+        EXPECT_EQ(c.backend.screen.scrolls, model.scrolls) << "round " << round;
+        EXPECT_EQ(c.output(), expected) << "round " << round;
+    }
 }
 
 TEST(StreamInput, LinesKeysAndTheRestShareOneBuffer) {
