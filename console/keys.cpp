@@ -2,16 +2,18 @@
 //
 // Grammar of the input (ESC is 27; "final" is a byte 0x40..0x7E; "body" bytes are 0x20..0x3F):
 //
+// clang-format off
 //   input      := { key }
-//   key        := ESC                         a lone Escape, once the time-out passes -> char 27
-//               | ESC ESC ...                 the first ESC is a lone Escape; the second starts
-//               anew | ESC "[" { body } final      CSI sequence, looked up in the table below | ESC
-//               "[" "M" byte byte byte  X10 mouse report -> nothing | ESC "[" "[" final console
-//               F1..F5 (ESC [ [ A .. E) | ESC "O" { body } final      SS3 sequence, looked up in
-//               the table below | ESC "O"                     Alt+O when the time-out passes (ESC O
-//               is also SS3) | ESC character               Alt+letter or Alt+digit; any other
-//               Alt+character
-//                                             has no code and gives nothing
+//   key        := ESC                       a lone Escape, once the time-out passes -> char 27
+//               | ESC ESC ...               the first ESC is a lone Escape; the second starts anew
+//               | ESC "[" { body } final    CSI sequence, looked up in the table below
+//               | ESC "[" "M" byte byte byte   X10 mouse report -> nothing
+//               | ESC "[" "[" final         console F1..F5 (ESC [ [ A .. E)
+//               | ESC "O" { body } final    SS3 sequence, looked up in the table below
+//               | ESC "[" | ESC "O"         Alt+[ or Alt+O when the time-out passes (both also
+//                                           start a sequence)
+//               | ESC character             Alt with a key: that key's PC code (altCodes);
+//                                           nothing for a key without one
 //               | character
 //   character  := one byte below 128          char of that byte, except DEL 127 -> char 8
 //                                             (Backspace) and NUL 0 -> extended 3 (Ctrl+@)
@@ -22,7 +24,9 @@
 //                                             goes on at the next byte, so no byte is lost
 //
 // CR 13 is Enter; LF 10 (Ctrl+J) stays char 10, since a terminal in raw mode sends CR for the
-// Enter key. Tab 9 and the Ctrl+letters 1..26 are chars of their bytes.
+// Enter key. Tab 9 and the Ctrl+letters 1..26 are chars of their bytes. The keypad's Enter
+// and slash give the main keys' chars: in its normal keypad mode a terminal sends the same
+// bytes for both, so the application-mode forms (SS3 M, SS3 o) are made to agree.
 //
 // Sequences that give nothing: every CSI or SS3 sequence not in the table (focus reports
 // CSI I and CSI O, bracketed paste markers CSI 200~ and CSI 201~, window reports CSI ... t,
@@ -38,6 +42,7 @@
 // take no parameter, "m" or "1;m". m is the xterm modifier: 1 + (1 Shift, 2 Alt, 4 Ctrl,
 // 8 Meta, added). One modifier is used, as the PC keyboard does: Alt (or Meta) over Ctrl
 // over Shift.
+// clang-format on
 
 #include "keys.h"
 
@@ -131,17 +136,39 @@ constexpr SequenceEntry sequenceTable[] = {
     {Introducer::Ss3, 'y', 0, '9', 0, 0, 0, 0},
 };
 
-// Alt+letter (ESC and the letter, either case) and Alt+digit, by the PC keyboard's rows.
-std::uint8_t altCode(std::uint8_t c) {
-    static constexpr char rows[][11] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM", "1234567890"};
-    static constexpr std::uint8_t firstCode[] = {16, 30, 44, 120};
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
-    for (int r = 0; r < 4; ++r) {
-        const char* at = std::strchr(rows[r], c);
-        if (c != 0 && at != nullptr)
-            return static_cast<std::uint8_t>(firstCode[r] + (at - rows[r]));
+// Alt with a key of the main keyboard (ESC, then the byte the key sends): the PC
+// keyboard's code of that key, the same with or without Shift. 0: no code (control
+// bytes other than the four below, and bytes of 128 and above).
+struct AltCodes {
+    std::uint8_t code[128] = {};
+    constexpr AltCodes() {
+        struct Row {
+            const char* keys; // unshifted, then shifted, key by key
+            std::uint8_t first;
+        };
+        constexpr Row rows[] = {
+            {"1!2@3#4$5%6^7&8*9(0)-_=+", 120}, // 1..0 120..129, - 130, = 131
+            {"qQwWeErRtTyYuUiIoOpP[{]}", 16},  // Q 16 .. P 25, [ 26, ] 27
+            {"aAsSdDfFgGhHjJkKlL;:'\"", 30},   // A 30 .. L 38, ; 39, ' 40
+            {"zZxXcCvVbBnNmM,<.>/?", 44},      // Z 44 .. M 50, , 51, . 52, / 53
+        };
+        for (const Row& r : rows)
+            for (int i = 0; r.keys[i] != 0; ++i)
+                code[static_cast<unsigned char>(r.keys[i])] =
+                    static_cast<std::uint8_t>(r.first + i / 2);
+        code['`'] = code['~'] = 41;
+        code['\\'] = code['|'] = 43;
+        code[' '] = 57;
+        code['\r'] = 28;  // Alt+Enter
+        code['\t'] = 165; // Alt+Tab
+        code[127] = 14;   // Alt+Backspace, as DEL
+        code['\b'] = 14;  // Alt+Backspace, as BS
     }
-    return 0;
+};
+constexpr AltCodes altCodes;
+
+std::uint8_t altCode(std::uint8_t c) {
+    return c < 128 ? altCodes.code[c] : 0;
 }
 
 // What one decoding step found at the front of the pending bytes.
@@ -265,7 +292,7 @@ Step decodeSequence(const std::uint8_t* b, std::size_t n, bool timedOut) {
     const bool csi = b[1] == '[';
     if (n == 2) {
         if (!timedOut) return more();
-        return csi ? take(2) : take(2, extendedKey(altCode('O')));
+        return take(2, extendedKey(altCode(b[1]))); // Alt+[ or Alt+O
     }
     if (csi && b[2] == '[') { // ESC [ [ letter
         if (n == 3) return timedOut ? take(3) : more();
@@ -288,7 +315,7 @@ Step decodeFront(const std::uint8_t* b, std::size_t n, bool timedOut) {
     if (n == 1) return timedOut ? take(1, characterKey("\x1b")) : more();
     if (b[1] == esc) return take(1, characterKey("\x1b"));
     if (b[1] == '[' || b[1] == 'O') return decodeSequence(b, n, timedOut);
-    // Alt with a character: a code for letters and digits, nothing for the rest.
+    // Alt with a character: its key's code; nothing for a key without one.
     const Step sub = decodeCharacter(b + 1, n - 1, false);
     if (sub.needMore) return timedOut ? take(n) : more();
     std::optional<Key> key;

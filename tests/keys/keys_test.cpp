@@ -182,6 +182,24 @@ const std::vector<Case>& sequenceCases() {
         {"\x1bOw", {ch('7')}},
         {"\x1bOx", {ch('8')}},
         {"\x1bOy", {ch('9')}},
+        // Alt with the other keys of the main keyboard, shifted or not
+        {"\x1b-", {ext(130)}},
+        {"\x1b+", {ext(131)}},
+        {"\x1b{", {ext(26)}},
+        {"\x1b]", {ext(27)}},
+        {"\x1b;", {ext(39)}},
+        {"\x1b\"", {ext(40)}},
+        {"\x1b`", {ext(41)}},
+        {"\x1b|", {ext(43)}},
+        {"\x1b,", {ext(51)}},
+        {"\x1b>", {ext(52)}},
+        {"\x1b/", {ext(53)}},
+        {"\x1b ", {ext(57)}},
+        {"\x1b\r", {ext(28)}},
+        {"\x1b\t", {ext(165)}},
+        {"\x1b\x7f", {ext(14)}},
+        {"\x1b!", {ext(120)}},
+        {"\x1b)", {ext(129)}},
         // Alt with digits; the letters have their own test
         {"\x1b"
          "1",
@@ -265,6 +283,9 @@ TEST(KeyDecoder, AltLettersEitherCase) {
     }
     KeyDecoder d;
     EXPECT_EQ(feedWhole(d, "\x1bo"), Keys{ext(24)});
+    // ESC [ likewise starts CSI: alone at the time-out it is Alt+[.
+    EXPECT_TRUE(feedWhole(d, "\x1b[").empty());
+    EXPECT_EQ(timeOut(d), Keys{ext(26)});
     EXPECT_TRUE(feedWhole(d, "\x1bO").empty());
     EXPECT_TRUE(d.pending());
     EXPECT_EQ(timeOut(d), Keys{ext(24)});
@@ -340,9 +361,7 @@ TEST(KeyDecoder, UnknownAndMalformedSequencesAreSwallowedWhole) {
         "\x1bOE",               // keypad 5
         "\x1b[99999999999999A", // huge number
         "\x1b[[Z",              // unknown console form
-        "\x1b.",                // Alt with a key that has no code
-        "\x1b\r",               // Alt+Enter
-        "\x1b\x7f",             // Alt+Backspace
+        "\x1b\x01",             // Alt with a control byte that has no code
         "\x1b\xc3\xa9",         // Alt with a UTF-8 character
     };
     for (const std::string& c : cases) {
@@ -371,7 +390,7 @@ TEST(KeyDecoder, BrokenSequenceDropsItsBytesAndKeepsTheBreakingOne) {
 }
 
 TEST(KeyDecoder, UnfinishedSequenceAtTheTimeOutGivesNothing) {
-    const std::string cases[] = {"\x1b[",   "\x1b[1;", "\x1b[15",     "\x1bO5",
+    const std::string cases[] = {"\x1b[1;", "\x1b[15", "\x1bO5",
                                  "\x1b[M!", "\x1b[[",  "\x1b\xe2\x82"};
     for (const std::string& c : cases) {
         KeyDecoder d;
