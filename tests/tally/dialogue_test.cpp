@@ -165,6 +165,15 @@ TEST_F(DialogueTest, NameTooLongForTheRowPutsTheRemarkBelowIt) {
     EXPECT_EQ(con.attributeAt(2, 6), kYellowOnBlack);
 }
 
+TEST_F(DialogueTest, NameEndingAtTheRightEdgePutsTheRemarkWhereEnterLeftTheCursor) {
+    const std::string name(68, 'e'); // fills row 4 to column 80: the cursor wraps to row 5
+    answer(name, "n");
+    runDialogue();
+    EXPECT_EQ(con.row(4), kPrompt + name);
+    EXPECT_EQ(con.row(5), "");      // Enter went on from the wrapped cursor
+    EXPECT_EQ(con.row(6), kRemark); // column 13 + 68 = 81 lies outside: no move
+}
+
 TEST_F(DialogueTest, NamesFarPastColumn255DoNotWrapTheColumn) {
     // 13 + 250 = 263: an 8-bit column would wrap to 7 and land on the prompt.
     const std::string name(250, 'w');
