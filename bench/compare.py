@@ -46,15 +46,17 @@ class DataSet:
         folder = os.path.join(data_root, self.name)
         stamp = os.path.join(folder, "ARGS")
         args = ["--records", str(self.records), "--files", str(self.files),
-                "--order", self.order, "--seed", str(seed), "--out", folder]
+                "--order", self.order, "--seed", str(seed)]
         if os.path.exists(stamp):
             with open(stamp) as f:
                 lines = f.read().split("\n")
-            if lines[0] == " ".join(args):
-                self.paths = [p for p in lines[1:] if p]
+            paths = [os.path.join(folder, os.path.basename(p)) for p in lines[1:] if p]
+            if lines[0].split(" --out ")[0] == " ".join(args) and all(map(os.path.exists, paths)):
+                self.paths = paths
                 return
         print("generating %s ..." % self.name, file=sys.stderr, flush=True)
-        out = subprocess.run([sys.executable, os.path.join(HERE, "gen_data.py")] + args,
+        out = subprocess.run([sys.executable, os.path.join(HERE, "gen_data.py")] + args +
+                             ["--out", folder],
                              check=True, capture_output=True, text=True).stdout
         self.paths = out.split()
         with open(stamp, "w") as f:
