@@ -139,8 +139,9 @@ namespace {
 // so plain UTF-8 encoding gives what putCharacter would.
 constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
     std::array<EncodedGlyph, 256> table{};
+    const std::array<char32_t, 256> glyphs = makeByteGlyphs(); // byteGlyphs, at compile time
     for (int b = 0; b < 256; ++b) {
-        const char32_t cp = byteGlyphs[b];
+        const char32_t cp = glyphs[b];
         EncodedGlyph& g = table[b];
         if (b == 7 || b == 8 || b == 10 || b == 13 || (b >= 0xC2 && b <= 0xEF)) {
             g.length = 0;

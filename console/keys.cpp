@@ -141,6 +141,9 @@ constexpr SequenceEntry sequenceTable[] = {
 // bytes other than the four below, and bytes of 128 and above).
 struct AltCodes {
     std::uint8_t code[128] = {};
+    constexpr void put(const char* keys, std::uint8_t c) {
+        for (; *keys != 0; ++keys) code[static_cast<unsigned char>(*keys)] = c;
+    }
     constexpr AltCodes() {
         struct Row {
             const char* keys; // unshifted, then shifted, key by key
@@ -156,13 +159,12 @@ struct AltCodes {
             for (int i = 0; r.keys[i] != 0; ++i)
                 code[static_cast<unsigned char>(r.keys[i])] =
                     static_cast<std::uint8_t>(r.first + i / 2);
-        code['`'] = code['~'] = 41;
-        code['\\'] = code['|'] = 43;
-        code[' '] = 57;
-        code['\r'] = 28;  // Alt+Enter
-        code['\t'] = 165; // Alt+Tab
-        code[127] = 14;   // Alt+Backspace, as DEL
-        code['\b'] = 14;  // Alt+Backspace, as BS
+        put("`~", 41);
+        put("\\|", 43);
+        put(" ", 57);
+        put("\r", 28);     // Alt+Enter
+        put("\t", 165);    // Alt+Tab
+        put("\x7f\b", 14); // Alt+Backspace, as DEL or as BS
     }
 };
 constexpr AltCodes altCodes;
