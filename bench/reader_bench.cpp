@@ -146,31 +146,10 @@ void readOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * records);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    for (const char* order : {"sorted", "descending", "shuffled"}) {
-        benchmark::RegisterBenchmark((std::string("ReadAndMerge/") + order).c_str(),
-                                     [order](benchmark::State& s) { readAndMerge(s, order); })
-            ->Arg(100000)
-            ->Arg(1000000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            // A shared machine slows single runs down at random: the fastest of several
-            // repetitions (time "min", rates "max") is the figure to compare.
-            ->Repetitions(7)
-            ->ReportAggregatesOnly(true)
-            ->ComputeStatistics(
-                "min",
-                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-            ->ComputeStatistics("max", [](const std::vector<double>& v) {
-                return *std::max_element(v.begin(), v.end());
-            });
-    }
-    benchmark::RegisterBenchmark("ReadOnly/sorted", readOnly)
-        ->Arg(100000)
-        ->Arg(1000000)
-        ->Unit(benchmark::kMillisecond)
+// A shared machine slows single runs down at random: the fastest of several repetitions
+// (time "min", rates "max") is the figure to compare.
+void repeatedWithExtremes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
         ->Repetitions(7)
         ->ReportAggregatesOnly(true)
         ->ComputeStatistics(
@@ -179,6 +158,22 @@ int main(int argc, char** argv) {
         ->ComputeStatistics("max", [](const std::vector<double>& v) {
             return *std::max_element(v.begin(), v.end());
         });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const char* order : {"sorted", "descending", "shuffled"}) {
+        auto* b =
+            benchmark::RegisterBenchmark((std::string("ReadAndMerge/") + order).c_str(),
+                                         [order](benchmark::State& s) { readAndMerge(s, order); })
+                ->Arg(100000)
+                ->Arg(1000000)
+                ->UseManualTime();
+        repeatedWithExtremes(b);
+    }
+    repeatedWithExtremes(
+        benchmark::RegisterBenchmark("ReadOnly/sorted", readOnly)->Arg(100000)->Arg(1000000));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
