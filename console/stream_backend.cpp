@@ -21,42 +21,60 @@ StreamBackend::~StreamBackend() {
 
 namespace {
 
-// Flags (bit 7 of a byte) the bytes of v that are not printable ASCII (0x20..0x7E).
-// Borrows and carries only run upwards, so the lowest flag is always right, and the
-// bytes below it are printable.
+// Words are taken in little-endian order, so the first byte in memory is the lowest
+// and countr_zero finds the first flagged byte.
+std::uint64_t loadWord(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+void storeWord(char* p, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(p, &word, 8);
+}
+
+// Flags (bit 7 of a byte) the bytes of v that are not printable ASCII (0x20..0x7E):
+// below 0x20 the subtraction, 0x7F the addition, 0x80 and above the byte itself set
+// it. Borrows and carries only run upwards from a flagged byte, so the lowest flag is
+// always right, and the bytes below it are printable.
 std::uint64_t nonPrintable(std::uint64_t v) {
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t highs = 0x8080808080808080;
-    const std::uint64_t below = (v - ones * 0x20) & ~v & highs; // < 0x20
-    const std::uint64_t above = ((v + ones) | v) & highs;       // >= 0x7F
-    return below | above;
+    return ((v - ones * 0x20) | (v + ones) | v) & highs;
 }
 
 // Puts the glyphs of in[pos, stop) while they are single-cell bytes (every byte but
 // the controls and possible UTF-8 starts); returns where it stopped. Printable ASCII
-// goes eight bytes at a time. There must be room for 3 bytes out per byte in, plus 8.
+// goes eight bytes at a time; fewer than eight before `stop` are taken from the word
+// that ends there (when the write has that many bytes), shifted down, so the zero
+// bytes above them end the run. There must be room for 3 bytes out per byte in, plus 8.
 std::size_t putSingleBytes(const char* in, std::size_t pos, std::size_t stop, char*& put) {
     constexpr std::size_t step = 8;
+    const char* p = in + pos;
+    const char* const end = in + stop;
     char* out = put;
-    while (pos < stop) {
-        if (pos + step <= stop) {
-            std::uint64_t word;
-            std::memcpy(&word, in + pos, step);
-            const std::uint64_t flags = nonPrintable(word);
-            const std::size_t n = flags == 0 ? step : std::countr_zero(flags) / 8;
-            std::memcpy(out, &word, step); // only the first n count
+    while (p < end) {
+        if (stop >= step) {
+            const auto left = static_cast<std::size_t>(end - p);
+            const std::uint64_t word =
+                left >= step ? loadWord(p) : loadWord(end - step) >> (8 * (step - left));
+            storeWord(out, word); // only the printable bytes count
+            // countr_zero of 0 is 64: a word without flags is taken whole.
+            const auto n = static_cast<std::size_t>(std::countr_zero(nonPrintable(word))) / 8;
             out += n;
-            pos += n;
-            if (n == step) continue;
+            p += n;
+            if (n == step || p == end) continue;
         }
-        const EncodedGlyph& glyph = singleByteGlyphs[static_cast<std::uint8_t>(in[pos])];
+        const EncodedGlyph& glyph = singleByteGlyphs[static_cast<std::uint8_t>(*p)];
         if (glyph.length == 0) break;
-        std::memcpy(out, glyph.bytes, maxCharacterBytes);
+        std::memcpy(out, &glyph, sizeof glyph); // the bytes past the length do not count
         out += glyph.length;
-        ++pos;
+        ++p;
     }
     put = out;
-    return pos;
+    return static_cast<std::size_t>(p - in);
 }
 
 } // namespace
@@ -74,7 +92,7 @@ void StreamBackend::write(std::string_view bytes) {
     char* put = out_.get() + outUsed_;
     int x = screen.x;
     std::size_t pos = 0;
-    for (;;) {
+    while (pos < size) {
         const auto cells = static_cast<std::size_t>(screen.width - x); // before the edge
         const std::size_t done = putSingleBytes(in, pos, std::min(size, pos + cells), put);
         x += static_cast<int>(done - pos);
@@ -84,6 +102,11 @@ void StreamBackend::write(std::string_view bytes) {
         if (byte == '\r') {
             x = 1;
             ++pos;
+            if (pos < size && in[pos] == '\n') { // the usual line end, taken whole
+                *put++ = '\n';
+                lineFeed(screen);
+                ++pos;
+            }
         } else if (byte == '\n') {
             *put++ = '\n';
             lineFeed(screen);

@@ -7,6 +7,7 @@
 // short lines of varying length, and a loop per byte pays a mispredicted exit for every
 // field.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -32,16 +33,6 @@ inline std::uint64_t loadWord(const unsigned char* p) {
     std::memcpy(&w, p, 8);
     if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
     return w;
-}
-
-inline void storeWord(char* to, std::uint64_t w) {
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    std::memcpy(to, &w, 8);
-}
-
-// The flag bits (bit 7 of each byte) as one bit per byte, byte i to bit i.
-inline unsigned flagBits(std::uint64_t flags) {
-    return static_cast<unsigned>(((flags >> 7) * 0x0102040810204080) >> 56);
 }
 
 // Flags the bytes that are no decimal digit.
@@ -81,6 +72,38 @@ inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::
     return true;
 }
 
+// Where the first byte below 27 lies among the 32 bytes at p (32 when there is none).
+inline std::size_t firstControlByte(const unsigned char* p) {
+    for (std::size_t k = 0; k < 32; k += 8) {
+        const std::uint64_t flags = controlBytes(loadWord(p + k));
+        if (flags != 0) return k + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+    }
+    return 32;
+}
+
+// 32 bytes that keep, then 32 that clear: the 30 bytes from kKeep + 32 - n keep the
+// first n bytes of a name and clear the rest.
+constexpr std::array<unsigned char, 64> kKeep = [] {
+    std::array<unsigned char, 64> keep{};
+    for (std::size_t i = 0; i < 32; ++i) keep[i] = 0xFF;
+    return keep;
+}();
+
+// The name's n bytes at `from`, and zeros behind them (30 bytes are readable there):
+// whole words, masked, with no call and no branch on the length.
+inline void copyName(TVaros& to, const unsigned char* from, std::size_t n) {
+    const unsigned char* const keep = kKeep.data() + 32 - n;
+    constexpr std::size_t words[] = {0, 8, 16, 22}; // the last one overlaps: 30 bytes
+    for (const std::size_t at : words) {
+        std::uint64_t w, m;
+        std::memcpy(&w, from + at, 8);
+        std::memcpy(&m, keep + at, 8);
+        w &= m;
+        std::memcpy(to.Betu + at, &w, 8);
+    }
+    to.Hossz = static_cast<std::uint8_t>(n);
+}
+
 bool readRecordInBlock(DataFile& F, TElem& E) {
     const unsigned char* const block = F.block.get();
     const unsigned char* const stop = block + F.end;
@@ -93,26 +116,23 @@ bool readRecordInBlock(DataFile& F, TElem& E) {
     // control byte inside the name (a tab, say) is left to the field-by-field reading.
     if (stop - p < 32) return false;
     const unsigned char* const city = p;
-    const std::uint64_t w0 = loadWord(city);
-    const std::uint64_t w1 = loadWord(city + 8);
-    const std::uint64_t w2 = loadWord(city + 16);
-    const std::uint64_t w3 = loadWord(city + 24);
-    const unsigned controls = flagBits(controlBytes(w0)) | flagBits(controlBytes(w1)) << 8 |
-                              flagBits(controlBytes(w2)) << 16 | flagBits(controlBytes(w3)) << 24;
-    const std::size_t first = controls == 0 ? 32 : std::countr_zero(controls);
-    if (first < VarosMax && city[first] != kLineFeed && city[first] != kCarriageReturn &&
-        city[first] != kEndOfDataMark) {
-        return false;
+    const std::size_t first = firstControlByte(city);
+    if (first < VarosMax) {
+        const unsigned char end = city[first];
+        if (end != kLineFeed && end != kCarriageReturn && end != kEndOfDataMark) return false;
+        p += first;
+    } else {
+        // A longer name is cut; the rest of its line goes.
+        p += VarosMax;
+        while (p < stop && (*p > kEndOfDataMark ||
+                            (*p != kLineFeed && *p != kCarriageReturn && *p != kEndOfDataMark))) {
+            ++p;
+        }
+        if (p == stop) return false;
     }
     const std::size_t length = std::min(first, VarosMax);
-    p += length;
 
-    // The rest of the line, then its end: CR LF is one line end, byte 26 stays.
-    while (p < stop && (*p > kEndOfDataMark ||
-                        (*p != kLineFeed && *p != kCarriageReturn && *p != kEndOfDataMark))) {
-        ++p;
-    }
-    if (p == stop) return false;
+    // The line end: CR LF is one line end, byte 26 stays.
     if (*p == kLineFeed) {
         ++p;
     } else if (*p == kCarriageReturn) {
@@ -123,19 +143,7 @@ bool readRecordInBlock(DataFile& F, TElem& E) {
 
     E.Loki = loki;
     E.Livi = livi;
-    // Whole words, with the bytes past the name cleared (the last word's two bytes
-    // beyond the 30 are not stored).
-    const auto keep = [length](std::size_t k) {
-        const std::size_t n = length > 8 * k ? std::min<std::size_t>(length - 8 * k, 8) : 0;
-        return n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    };
-    storeWord(E.Varos.Betu, w0 & keep(0));
-    storeWord(E.Varos.Betu + 8, w1 & keep(1));
-    storeWord(E.Varos.Betu + 16, w2 & keep(2));
-    char last[8];
-    storeWord(last, w3 & keep(3));
-    std::memcpy(E.Varos.Betu + 24, last, VarosMax - 24);
-    E.Varos.Hossz = static_cast<std::uint8_t>(length);
+    copyName(E.Varos, city, length);
     F.pos = static_cast<std::size_t>(p - block);
     return true;
 }
