@@ -62,13 +62,6 @@ bool UjBlokk(TLista& L) {
     }
 }
 
-TMut UjElem(TLista& L, const TElem& e) {
-    if (listauni_test::allocationsBeforeFailure == 0) return Sehova;
-    if (listauni_test::allocationsBeforeFailure > 0) --listauni_test::allocationsBeforeFailure;
-    if (L.Szabad == L.SzabadVege && !UjBlokk(L)) return Sehova;
-    return new (L.Szabad++) TListaElem{e, Sehova, Sehova};
-}
-
 // Lets go of the chain that starts at p. Its nodes live in the list's blocks, which
 // Ures gives back in one go, so nothing is released node by node.
 void LFelszabadit(TMut& p) {
@@ -94,51 +87,9 @@ void Ures(TLista& L) {
     L.Db = 0;
 }
 
-void BeszurMoge(TLista& L, const TElem& e) {
-    if (L.Fej != Sehova && L.Akt == Sehova) { // checked first: nothing to obtain and release
-        L.Hiba = true;
-        return;
-    }
-    TMut uj = UjElem(L, e);
-    if (uj == Sehova) {
-        L.Hiba = true;
-        return;
-    }
-    if (L.Fej == Sehova) {
-        L.Fej = uj;
-    } else {
-        uj->Kov = L.Akt->Kov;
-        uj->Elo = L.Akt;
-        if (L.Akt->Kov != Sehova) L.Akt->Kov->Elo = uj;
-        L.Akt->Kov = uj;
-    }
-    L.Akt = uj;
-    ++L.Db;
-}
-
-void BeszurEle(TLista& L, const TElem& e) {
-    if (L.Fej != Sehova && L.Akt == Sehova) {
-        L.Hiba = true;
-        return;
-    }
-    TMut uj = UjElem(L, e);
-    if (uj == Sehova) {
-        L.Hiba = true;
-        return;
-    }
-    if (L.Fej == Sehova) {
-        L.Fej = uj;
-        L.Db = 0; // the empty case counts from scratch: Db becomes 1 below
-    } else if (L.Akt == L.Fej) {
-        uj->Kov = L.Fej;
-        L.Fej->Elo = uj;
-        L.Fej = uj;
-    } else {
-        uj->Kov = L.Akt;
-        uj->Elo = L.Akt->Elo;
-        L.Akt->Elo->Kov = uj;
-        L.Akt->Elo = uj;
-    }
-    L.Akt = uj;
-    ++L.Db;
+TMut UjElemLassan(TLista& L, const TElem& e) {
+    if (listauni_test::allocationsBeforeFailure == 0) return Sehova;
+    if (listauni_test::allocationsBeforeFailure > 0) --listauni_test::allocationsBeforeFailure;
+    if (L.Szabad == L.SzabadVege && !UjBlokk(L)) return Sehova;
+    return new (L.Szabad++) TListaElem{e, Sehova, Sehova};
 }

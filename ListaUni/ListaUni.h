@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 // City name: at most 30 bytes kept inside the record with its length, so that a
@@ -60,11 +61,74 @@ struct TLista {
     TMut SzabadVege = Sehova; // end of the newest block
 };
 
-void Ures(TLista& L);
-void BeszurMoge(TLista& L, const TElem& e);
-void BeszurEle(TLista& L, const TElem& e);
+// Test seam: when not negative, the number of node allocations that still succeed;
+// the one after them fails as if the heap were exhausted.
+namespace listauni_test {
+extern std::int64_t allocationsBeforeFailure;
+}
 
-// The cursor operations are inline: every walk calls them once per element.
+void Ures(TLista& L);
+
+// A new node holding e: the next unused one of the newest block, else UjElemLassan
+// (a new block, and the test seam above); Sehova when there is no memory for it.
+TMut UjElemLassan(TLista& L, const TElem& e);
+inline TMut UjElem(TLista& L, const TElem& e) {
+    if (L.Szabad == L.SzabadVege || listauni_test::allocationsBeforeFailure >= 0)
+        return UjElemLassan(L, e);
+    return new (L.Szabad++) TListaElem{e, Sehova, Sehova};
+}
+
+// The inserts and the cursor operations are inline: the merge inserts once per record
+// and every walk calls the cursor operations once per element.
+
+inline void BeszurMoge(TLista& L, const TElem& e) {
+    if (L.Fej != Sehova && L.Akt == Sehova) { // checked first: nothing to obtain and release
+        L.Hiba = true;
+        return;
+    }
+    TMut uj = UjElem(L, e);
+    if (uj == Sehova) {
+        L.Hiba = true;
+        return;
+    }
+    if (L.Fej == Sehova) {
+        L.Fej = uj;
+    } else {
+        uj->Kov = L.Akt->Kov;
+        uj->Elo = L.Akt;
+        if (L.Akt->Kov != Sehova) L.Akt->Kov->Elo = uj;
+        L.Akt->Kov = uj;
+    }
+    L.Akt = uj;
+    ++L.Db;
+}
+
+inline void BeszurEle(TLista& L, const TElem& e) {
+    if (L.Fej != Sehova && L.Akt == Sehova) {
+        L.Hiba = true;
+        return;
+    }
+    TMut uj = UjElem(L, e);
+    if (uj == Sehova) {
+        L.Hiba = true;
+        return;
+    }
+    if (L.Fej == Sehova) {
+        L.Fej = uj;
+        L.Db = 0; // the empty case counts from scratch: Db becomes 1 below
+    } else if (L.Akt == L.Fej) {
+        uj->Kov = L.Fej;
+        L.Fej->Elo = uj;
+        L.Fej = uj;
+    } else {
+        uj->Kov = L.Akt;
+        uj->Elo = L.Akt->Elo;
+        L.Akt->Elo->Kov = uj;
+        L.Akt->Elo = uj;
+    }
+    L.Akt = uj;
+    ++L.Db;
+}
 
 inline bool Urese(const TLista& L) {
     return L.Fej == Sehova;
@@ -99,10 +163,4 @@ inline bool Utolsoe(TLista& L) {
         return true;
     }
     return L.Akt->Kov == Sehova;
-}
-
-// Test seam: when not negative, the number of node allocations that still succeed;
-// the one after them fails as if the heap were exhausted.
-namespace listauni_test {
-extern std::int64_t allocationsBeforeFailure;
 }

@@ -19,14 +19,12 @@ void blankRow(Screen& s, int y) {
     std::fill(row, row + s.width, Cell{U' ', s.attribute});
 }
 
-void scrollUp(Screen& s) {
-    ++s.scrolls;
-    if (!s.keepsCells) return;
+} // namespace
+
+void scrollCells(Screen& s) {
     s.topRow = (s.topRow + 1) % s.height;
     blankRow(s, s.height);
 }
-
-} // namespace
 
 Screen makeScreen(int width, int height, bool keepsCells) {
     if (width < 1 || height < 1) throw std::invalid_argument("window must be at least 1x1");
@@ -69,15 +67,6 @@ Advance drawCell(Screen& s, char32_t character) {
 
 void carriageReturn(Screen& s) {
     s.x = 1;
-}
-
-bool lineFeed(Screen& s) {
-    if (s.y < s.height) {
-        ++s.y;
-        return false;
-    }
-    scrollUp(s);
-    return true;
 }
 
 void backspace(Screen& s) {

@@ -45,8 +45,19 @@ enum class Advance : std::uint8_t { SameRow, NextRow, Scrolled };
 // right edge the cursor continues at column 1 of the next row at once.
 Advance drawCell(Screen& s, char32_t character);
 void carriageReturn(Screen& s);
-// One row down in the same column; true when the window scrolled.
-bool lineFeed(Screen& s);
+// The rows move up by one and the bottom row is blank (a model that keeps cells).
+void scrollCells(Screen& s);
+// One row down in the same column; true when the window scrolled. Inline: in stream
+// mode every line of a report scrolls.
+inline bool lineFeed(Screen& s) {
+    if (s.y < s.height) {
+        ++s.y;
+        return false;
+    }
+    ++s.scrolls;
+    if (s.keepsCells) scrollCells(s);
+    return true;
+}
 void backspace(Screen& s);
 
 // Applies written bytes exactly as the console does (display rule included).

@@ -45,6 +45,16 @@ std::uint64_t nonPrintable(std::uint64_t v) {
     return ((v - ones * 0x20) | (v + ones) | v) & highs;
 }
 
+// Puts the printable ASCII bytes at the start of word (the bytes of p) and moves past
+// them; returns their count, 8 for a whole word (countr_zero of 0 is 64).
+std::size_t putPrintable(std::uint64_t word, const char*& p, char*& out) {
+    storeWord(out, word); // only the printable bytes count
+    const auto n = static_cast<std::size_t>(std::countr_zero(nonPrintable(word))) / 8;
+    p += n;
+    out += n;
+    return n;
+}
+
 // Puts the glyphs of in[pos, stop) while they are single-cell bytes (every byte but
 // the controls and possible UTF-8 starts); returns where it stopped. Printable ASCII
 // goes eight bytes at a time; fewer than eight before `stop` are taken from the word
@@ -55,18 +65,15 @@ std::size_t putSingleBytes(const char* in, std::size_t pos, std::size_t stop, ch
     const char* p = in + pos;
     const char* const end = in + stop;
     char* out = put;
-    while (p < end) {
-        if (stop >= step) {
+    for (;;) {
+        std::size_t n = step;
+        while (n == step && end - p >= static_cast<std::ptrdiff_t>(step))
+            n = putPrintable(loadWord(p), p, out);
+        if (n == step && p < end && stop >= step) {
             const auto left = static_cast<std::size_t>(end - p);
-            const std::uint64_t word =
-                left >= step ? loadWord(p) : loadWord(end - step) >> (8 * (step - left));
-            storeWord(out, word); // only the printable bytes count
-            // countr_zero of 0 is 64: a word without flags is taken whole.
-            const auto n = static_cast<std::size_t>(std::countr_zero(nonPrintable(word))) / 8;
-            out += n;
-            p += n;
-            if (n == step || p == end) continue;
+            putPrintable(loadWord(end - step) >> (8 * (step - left)), p, out);
         }
+        if (p == end) break;
         const EncodedGlyph& glyph = singleByteGlyphs[static_cast<std::uint8_t>(*p)];
         if (glyph.length == 0) break;
         std::memcpy(out, &glyph, sizeof glyph); // the bytes past the length do not count

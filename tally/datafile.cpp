@@ -138,12 +138,6 @@ void openDataFile(DataFile& F, std::string_view name, std::size_t readSize) {
     F.isOpen = true;
 }
 
-int fetchError(DataFile& F) {
-    const int code = F.pendingError;
-    F.pendingError = kNoError;
-    return code;
-}
-
 std::uint64_t remainingBytes(const DataFile& F) {
     if (F.fd < 0) return 0;
     struct stat info {};
@@ -159,7 +153,7 @@ bool readMore(DataFile& F) {
     return F.fromStandardInput ? readMoreFromStandardInput(F) : readMoreFromFile(F);
 }
 
-bool atEndOfData(DataFile& F) {
+bool endOfDataAfterWhiteSpace(DataFile& F) {
     for (;;) {
         const unsigned char* const b = F.block.get();
         std::size_t i = F.pos;

@@ -48,11 +48,21 @@ struct DataFile {
 // move the block boundaries.
 void openDataFile(DataFile& F, std::string_view name, std::size_t readSize = kBlockSize);
 // Returns the pending error code and clears it.
-int fetchError(DataFile& F);
+inline int fetchError(DataFile& F) {
+    const int code = F.pendingError;
+    F.pendingError = kNoError;
+    return code;
+}
+// atEndOfData past the first byte: skips white space, reading more as needed.
+bool endOfDataAfterWhiteSpace(DataFile& F);
 // True when nothing but white space remains before the end or before byte 26. The
 // white space is consumed (a number read skips it anyway). A failing read is not the
 // end: it leaves the pending error for the next record.
-bool atEndOfData(DataFile& F);
+inline bool atEndOfData(DataFile& F) {
+    // Between records this nearly always stands on the first digit of the next one.
+    if (F.pos < F.end && F.block[F.pos] > 32) return false;
+    return endOfDataAfterWhiteSpace(F);
+}
 void closeDataFile(DataFile& F);
 
 // One record: the Loki count, the Livi count, the city, then the skip to the next line.
