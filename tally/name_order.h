@@ -11,28 +11,37 @@
 
 namespace tally {
 
-// Same result as operator< of TVaros.
-inline bool nameLess(const TVaros& a, const TVaros& b) {
+// The name order as a three-way result: negative, zero or positive as a is before,
+// the same as or after b. Whole words first, then the bytes left before the shorter
+// name's end as one word (from the word that ends at byte 30 when no whole one is left;
+// its bytes before them compared equal already).
+inline int nameCompare(const TVaros& a, const TVaros& b) {
     const std::size_t n = a.Hossz < b.Hossz ? a.Hossz : b.Hossz;
+    const auto bigEndianAt = [](const TVaros& v, std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, v.Betu + at, 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        return w;
+    };
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        std::uint64_t x, y;
-        std::memcpy(&x, a.Betu + i, 8);
-        std::memcpy(&y, b.Betu + i, 8);
-        if (x != y) {
-            if constexpr (std::endian::native == std::endian::little) {
-                x = __builtin_bswap64(x);
-                y = __builtin_bswap64(y);
-            }
-            return x < y;
-        }
+        const std::uint64_t x = bigEndianAt(a, i);
+        const std::uint64_t y = bigEndianAt(b, i);
+        if (x != y) return x < y ? -1 : 1;
     }
-    for (; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a.Betu[i]);
-        const auto y = static_cast<unsigned char>(b.Betu[i]);
-        if (x != y) return x < y;
+    if (i < n) {
+        const std::size_t at = i < VarosMax - 8 ? i : VarosMax - 8;
+        const auto past = static_cast<unsigned>(8 * (at + 8 - n)); // bytes after the end
+        const std::uint64_t x = bigEndianAt(a, at) >> past;
+        const std::uint64_t y = bigEndianAt(b, at) >> past;
+        if (x != y) return x < y ? -1 : 1;
     }
-    return a.Hossz < b.Hossz;
+    return static_cast<int>(a.Hossz) - static_cast<int>(b.Hossz);
+}
+
+// Same result as operator< of TVaros.
+inline bool nameLess(const TVaros& a, const TVaros& b) {
+    return nameCompare(a, b) < 0;
 }
 
 // A record as a sort key. The name's 30 bytes, padded with zeros to 31, and its length

@@ -27,14 +27,13 @@ void checkStored(const TLista& L, std::int64_t before, std::string_view FN) {
 }
 
 // Inserts E directly before the first element, from the cursor onward, whose name is
-// not smaller, or at the end; the cursor stays on E. A sorted run inserted one after
-// another from the head therefore takes one forward pass over the list. The walk moves
-// with the cursor operations and compares the name under the cursor in place: it runs
-// once per element passed, and a copy of each would cost more than the comparison.
-void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
+// not smaller, or at the end; the cursor stays on E. `smaller` tells whether the name
+// under the cursor is smaller than E's. A sorted run inserted one after another from
+// the head therefore takes one forward pass over the list. The walk moves with the
+// cursor operations and compares the name under the cursor in place: it runs once per
+// element passed, and a copy of each would cost more than the comparison.
+void insertWalking(TLista& L, const TElem& E, bool smaller, std::string_view FN) {
     const std::int64_t before = L.Db;
-    if (L.Akt == Sehova) Elsore(L);
-    bool smaller = nameLess(L.Akt->Ertek.Varos, E.Varos);
     while (smaller && !Utolsoe(L)) {
         Kovre(L);
         smaller = nameLess(L.Akt->Ertek.Varos, E.Varos);
@@ -45,6 +44,11 @@ void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
         BeszurEle(L, E);
     }
     checkStored(L, before, FN);
+}
+
+void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
+    if (L.Akt == Sehova) Elsore(L);
+    insertWalking(L, E, nameLess(L.Akt->Ertek.Varos, E.Varos), FN);
 }
 
 // Room for the rest of the file, so the keys are not copied while they grow. The guess
@@ -100,12 +104,19 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
     std::vector<NameKey> rest;
     while (!atEndOfData(F)) {
         const TElem E = ElemBe(FN, F);
-        if (havePrevious && nameLess(E.Varos, previous)) {
-            reserveForRest(rest, remainingBytes(F));
-            keep(rest, E, FN);
-            break;
+        if (!havePrevious) {
+            insertFromCursor(L, E, FN);
+        } else {
+            const int order = nameCompare(E.Varos, previous);
+            if (order < 0) {
+                reserveForRest(rest, remainingBytes(F));
+                keep(rest, E, FN);
+                break;
+            }
+            // The cursor is on the record read before this one, so the order check
+            // has compared E with the name under it already.
+            insertWalking(L, E, order > 0, FN);
         }
-        insertFromCursor(L, E, FN);
         previous = E.Varos;
         havePrevious = true;
     }

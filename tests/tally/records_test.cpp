@@ -213,8 +213,8 @@ TEST_F(MergeTest, ShuffledFilesWithManyEqualNamesMatchTheStableOrder) {
 }
 
 TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
-    // Names that agree in their first 8 or 16 bytes, prefixes of each other, zero bytes
-    // and bytes above 127, in ascending, descending and mixed input.
+    // Names that agree in their first 8, 16 or 24 bytes, prefixes of each other, zero
+    // bytes and bytes above 127, in ascending, descending and mixed input.
     const std::string base = "Szentmih\xA0lyfalva-Kisb\x82r";
     std::vector<std::string> names = {"",
                                       std::string(1, '\0'),
@@ -229,6 +229,9 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
                                       base.substr(0, 16) + "\xFF",
                                       base.substr(0, 16) + std::string(1, '\0'),
                                       base + "x",
+                                      base + "abcde", // differ only in the bytes past 24
+                                      base + "abcdefg",
+                                      base + "abcdefh",
                                       std::string(30, '\xFF'),
                                       std::string(29, '\xFF')};
     std::mt19937 random(99);
@@ -262,6 +265,9 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
     for (const std::string& a : names) {
         for (const std::string& b : names) {
             EXPECT_EQ(nameLess(VarosBol(a), VarosBol(b)), VarosBol(a) < VarosBol(b));
+            const int order = nameCompare(VarosBol(a), VarosBol(b));
+            EXPECT_EQ(order < 0, VarosBol(a) < VarosBol(b)) << a << " / " << b;
+            EXPECT_EQ(order == 0, VarosBol(a) == VarosBol(b)) << a << " / " << b;
         }
     }
 }
