@@ -19,15 +19,14 @@ void title(std::string_view text) {
     console::endLine();
 }
 
-} // namespace
+// The longest line of the list.
+constexpr std::size_t kElemLineMax =
+    VarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2;
 
-void ElemKi(const TElem& E) {
-    // The city, ": ", Loki, " / ", Livi and the line end, built in place and written in
-    // one piece: the console shows the same as for the six writes one after another
-    // (only ASCII follows the city, so no character spans two of them), and the list
-    // report makes this call once per element.
-    char line[VarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2];
-    char* put = line;
+// The city, ": ", Loki, " / ", Livi and the line end, built in place: the console shows
+// the same as for the six writes one after another (only ASCII follows the city, so no
+// character spans two of them). Needs kElemLineMax bytes of room; returns the end.
+char* putElemLine(char* put, const TElem& E) {
     std::memcpy(put, E.Varos.Betu, VarosMax); // all 30: a fixed size needs no call
     put += E.Varos.Hossz;
     *put++ = ':';
@@ -37,12 +36,32 @@ void ElemKi(const TElem& E) {
     put = console::putDecimal(put + 3, E.Livi);
     *put++ = '\r'; // the console's line end, as endLine writes it
     *put++ = '\n';
-    console::write({line, static_cast<std::size_t>(put - line)});
+    return put;
+}
+
+} // namespace
+
+void ElemKi(const TElem& E) {
+    char line[kElemLineMax];
+    console::write({line, static_cast<std::size_t>(putElemLine(line, E) - line)});
 }
 
 void B(TLista& L) {
     title(kListaCim);
-    walk(L, [](const TElem& E) { ElemKi(E); });
+    // The lines go out many at a time: the console shows the same as for one ElemKi
+    // per element (every line ends in CR LF, and no character spans a line end), with
+    // one call per batch instead of one per line.
+    constexpr std::size_t kBatch = 4096;
+    char lines[kBatch + kElemLineMax];
+    char* put = lines;
+    walk(L, [&](const TElem& E) {
+        put = putElemLine(put, E);
+        if (put >= lines + kBatch) {
+            console::write({lines, static_cast<std::size_t>(put - lines)});
+            put = lines;
+        }
+    });
+    if (put != lines) console::write({lines, static_cast<std::size_t>(put - lines)});
     console::waitKey();
 }
 
