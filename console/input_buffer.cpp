@@ -8,13 +8,14 @@ namespace console {
 bool readMoreInput(InputBuffer& in) {
     if (in.ended) return false;
     compactInput(in);
-    const std::size_t old = in.data.size();
-    in.data.resize(old + inputReadSize);
+    // Read on the stack and keep what came: growing the string by a whole block first
+    // would fill it with zeros before every read, which is most of a short run's start.
+    char block[inputReadSize];
     for (;;) {
-        const ssize_t n = ::read(in.fd, in.data.data() + old, inputReadSize);
+        const ssize_t n = ::read(in.fd, block, inputReadSize);
         if (n < 0 && errno == EINTR) continue;
-        in.data.resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
         if (n > 0) {
+            in.data.append(block, static_cast<std::size_t>(n));
             in.failed = false;
             return true;
         }
