@@ -60,9 +60,18 @@ inline std::uint32_t digitsValue(std::uint64_t w, unsigned n) {
 // Skips white space and reads a count of at most 7 decimal digits ended by a byte of
 // 32 or below, all before `stop`. Such a count cannot leave the range.
 inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::int32_t& out) {
-    while (p < stop && *p <= 32 && *p != kEndOfDataMark) ++p;
-    if (stop - p < 8) return false;
-    const std::uint64_t w = loadWord(p);
+    if (stop - p < 16) return false;
+    std::uint64_t w = loadWord(p);
+    // Usually no white space or a single blank comes first; more goes the long way.
+    if (static_cast<unsigned char>(w) == ' ') {
+        ++p;
+        w = loadWord(p);
+    }
+    if (static_cast<unsigned char>(w) <= 32) {
+        while (p < stop && *p <= 32 && *p != kEndOfDataMark) ++p;
+        if (stop - p < 8) return false;
+        w = loadWord(p);
+    }
     const std::uint64_t flags = nonDigits(w);
     if (flags == 0) return false; // 8 digits or more
     const auto n = static_cast<unsigned>(std::countr_zero(flags)) / 8;
