@@ -57,10 +57,15 @@ inline std::uint32_t digitsValue(std::uint64_t w, unsigned n) {
     return static_cast<std::uint32_t>(v);
 }
 
+// Bytes a record is looked at in: at most 16 for the counts and their blanks, then the
+// 32 searched for the city's end, with some to spare. A record that starts nearer the
+// end of the block takes the field-by-field reading.
+constexpr std::ptrdiff_t kRecordRoom = 64;
+
 // Skips white space and reads a count of at most 7 decimal digits ended by a byte of
-// 32 or below, all before `stop`. Such a count cannot leave the range.
+// 32 or below. Such a count cannot leave the range. The caller makes sure of the room
+// from the first count's start; white space skipped the long way checks it again.
 inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::int32_t& out) {
-    if (stop - p < 16) return false;
     std::uint64_t w = loadWord(p);
     // Usually no white space or a single blank comes first; more goes the long way.
     if (static_cast<unsigned char>(w) == ' ') {
@@ -69,7 +74,7 @@ inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::
     }
     if (static_cast<unsigned char>(w) <= 32) {
         while (p < stop && *p <= 32 && *p != kEndOfDataMark) ++p;
-        if (stop - p < 8) return false;
+        if (stop - p < kRecordRoom) return false;
         w = loadWord(p);
     }
     const std::uint64_t flags = nonDigits(w);
@@ -118,12 +123,12 @@ bool readRecordInBlock(DataFile& F, TElem& E) {
     const unsigned char* const stop = block + F.end;
     const unsigned char* p = block + F.pos;
 
+    if (stop - p < kRecordRoom) return false;
     std::int32_t loki, livi;
     if (!plainCount(p, stop, loki) || !plainCount(p, stop, livi)) return false;
 
     // The city: up to 30 bytes before a line end or byte 26, found among 32 bytes. A
     // control byte inside the name (a tab, say) is left to the field-by-field reading.
-    if (stop - p < 32) return false;
     const unsigned char* const city = p;
     const std::size_t first = firstControlByte(city);
     if (first < VarosMax) {
