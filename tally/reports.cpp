@@ -48,20 +48,7 @@ void ElemKi(const TElem& E) {
 
 void B(TLista& L) {
     title(kListaCim);
-    // The lines go out many at a time: the console shows the same as for one ElemKi
-    // per element (every line ends in CR LF, and no character spans a line end), with
-    // one call per batch instead of one per line.
-    constexpr std::size_t kBatch = 4096;
-    char lines[kBatch + kElemLineMax];
-    char* put = lines;
-    walk(L, [&](const TElem& E) {
-        put = putElemLine(put, E);
-        if (put >= lines + kBatch) {
-            console::write({lines, static_cast<std::size_t>(put - lines)});
-            put = lines;
-        }
-    });
-    if (put != lines) console::write({lines, static_cast<std::size_t>(put - lines)});
+    walk(L, [](const TElem& E) { ElemKi(E); });
     console::waitKey();
 }
 
