@@ -9,6 +9,8 @@ struct ProgramEnd {
     int exitCode;
 };
 
-[[noreturn]] inline void endProgram(int exitCode) { throw ProgramEnd{exitCode}; }
+[[noreturn]] inline void endProgram(int exitCode) {
+    throw ProgramEnd{exitCode};
+}
 
 } // namespace tally
