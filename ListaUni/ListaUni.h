@@ -81,16 +81,18 @@ inline TMut UjElem(TLista& L, const TElem& e) {
 // The inserts and the cursor operations are inline: the merge inserts once per record
 // and every walk calls the cursor operations once per element.
 
+// The node an insert puts in: Sehova, with Hiba set, when the list has elements but no
+// cursor (checked first, so there is nothing to obtain and release) or when no node can
+// be obtained.
+inline TMut UjElemBeszurasra(TLista& L, const TElem& e) {
+    TMut uj = L.Fej != Sehova && L.Akt == Sehova ? Sehova : UjElem(L, e);
+    if (uj == Sehova) L.Hiba = true;
+    return uj;
+}
+
 inline void BeszurMoge(TLista& L, const TElem& e) {
-    if (L.Fej != Sehova && L.Akt == Sehova) { // checked first: nothing to obtain and release
-        L.Hiba = true;
-        return;
-    }
-    TMut uj = UjElem(L, e);
-    if (uj == Sehova) {
-        L.Hiba = true;
-        return;
-    }
+    TMut uj = UjElemBeszurasra(L, e);
+    if (uj == Sehova) return;
     if (L.Fej == Sehova) {
         L.Fej = uj;
     } else {
@@ -104,15 +106,8 @@ inline void BeszurMoge(TLista& L, const TElem& e) {
 }
 
 inline void BeszurEle(TLista& L, const TElem& e) {
-    if (L.Fej != Sehova && L.Akt == Sehova) {
-        L.Hiba = true;
-        return;
-    }
-    TMut uj = UjElem(L, e);
-    if (uj == Sehova) {
-        L.Hiba = true;
-        return;
-    }
+    TMut uj = UjElemBeszurasra(L, e);
+    if (uj == Sehova) return;
     if (L.Fej == Sehova) {
         L.Fej = uj;
         L.Db = 0; // the empty case counts from scratch: Db becomes 1 below
