@@ -4,20 +4,18 @@
 
 #include <string>
 
-#include "stream_process.h"
+#include "program_run.h"
+#include "temp_dir.h"
 
 namespace {
 
-using e2e::runInStreamMode;
-
 class StreamRunTest : public ::testing::Test {
   protected:
-    void SetUp() override { dir = e2e::makeTempDir(); }
-    void file(const std::string& name, const std::string& bytes) {
-        e2e::writeFile(dir + "/" + name, bytes);
+    void file(const std::string& name, const std::string& bytes) { dir.write(name, bytes); }
+    support::ProgramRun run(const std::string& input) {
+        return support::runProgram(TALLY_BIN, dir, input);
     }
-    e2e::StreamRun run(const std::string& input) { return runInStreamMode(TALLY_BIN, input, dir); }
-    std::string dir;
+    TempDir dir;
 };
 
 // Expected texts, in the UTF-8 the stream shows them as.
@@ -54,7 +52,7 @@ TEST_F(StreamRunTest, WholeSessionWithTwoFilesAndAMissingName) {
         "Loki mellett szavaz\u00f3k sz\u00e1ma:2147483647, a szavaz\u00e1s helye: Szeged\n"
         "Liverpool mellett szavaz\u00f3k sz\u00e1ma:300, a szavaz\u00e1s helye: Z\u00e1hony\n";
     EXPECT_EQ(r.output, expected);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.end.exitCode, 0);
 }
 
 TEST_F(StreamRunTest, EmptyNameReadsTheRestOfTheInputAsRecords) {
@@ -65,14 +63,14 @@ TEST_F(StreamRunTest, EmptyNameReadsTheRestOfTheInputAsRecords) {
         "Loki mellett szavaz\u00f3k sz\u00e1ma:1, a szavaz\u00e1s helye: A\n"
         "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: B\n";
     EXPECT_EQ(r.output, expected);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.end.exitCode, 0);
 }
 
 TEST_F(StreamRunTest, ReadErrorShowsTheNameAndEndsWithExitCode1) {
     file("bad.txt", "1 2 Ok\n1x 2 Bad\n");
     const auto r = run("bad.txt\n");
     EXPECT_EQ(r.output, kHeader + kPrompt + "bad.txt\nbad.txt: olvas\u00e1si hiba\n");
-    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.end.exitCode, 1);
 }
 
 TEST_F(StreamRunTest, NoInputAtAllEndsWithEmptyReports) {
@@ -80,7 +78,7 @@ TEST_F(StreamRunTest, NoInputAtAllEndsWithEmptyReports) {
     const std::string expected =
         kHeader + kPrompt + "\n" + kRemark + kQuestion + kListTitle + kTotalsTitle + kMaximaTitle;
     EXPECT_EQ(r.output, expected);
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.end.exitCode, 0);
 }
 
 } // namespace

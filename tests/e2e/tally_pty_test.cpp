@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pty_harness.h"
-#include "stream_process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -21,18 +21,17 @@ const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
 class TallyOnTerminal : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = e2e::makeTempDir();
         // Code page 852 bytes in one file (\xA0 is a with acute), UTF-8 in the other.
-        e2e::writeFile(dir + "/west.txt", "150 95 Gy\x8Br\r\n310 280 Debrecen\r\n");
-        e2e::writeFile(dir + "/east.txt", "60 75 Eger\n205 230 P\xc3\xa9"
-                                          "cs\n");
+        dir.write("west.txt", "150 95 Gy\x8Br\r\n310 280 Debrecen\r\n");
+        dir.write("east.txt", "60 75 Eger\n205 230 P\xc3\xa9"
+                              "cs\n");
     }
     pty::Options options() const {
         pty::Options o;
-        o.workingDirectory = dir;
+        o.workingDirectory = dir.path().string();
         return o;
     }
-    std::string dir;
+    TempDir dir;
 };
 
 TEST_F(TallyOnTerminal, WholeSessionThroughAllThreeReports) {
@@ -88,7 +87,7 @@ TEST_F(TallyOnTerminal, WholeSessionThroughAllThreeReports) {
 }
 
 TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
-    e2e::writeFile(dir + "/bad.txt", "1 2 Fine\r\n3 4x Broken\r\n");
+    dir.write("bad.txt", "1 2 Fine\r\n3 4x Broken\r\n");
     pty::Terminal t(TALLY_BIN, {}, options());
     ASSERT_TRUE(t.waitForCursor(13, 4));
     t.type("bad.txt\r");

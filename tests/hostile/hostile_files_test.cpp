@@ -13,20 +13,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "measured_run.h"
+#include "program_run.h"
 
 namespace {
 
-using hostile::ProgramRun;
-using hostile::Scratch;
+using support::ProgramRun;
 
 // Texts as the stream shows them (UTF-8).
 const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
 const std::string kReadError = ": olvas\u00e1si hiba";
 const std::string kListTitle = "Az egybef\u0171z\u0151tt, rendezett lista";
 
-ProgramRun run(const Scratch& dir, const std::string& input) {
-    return hostile::runProgram(TALLY_BIN, dir, input);
+ProgramRun run(const TempDir& dir, const std::string& input) {
+    return support::runProgram(TALLY_BIN, dir, input);
 }
 
 // Ended by itself, with this code, and nothing on the error output (no sanitizer report).
@@ -68,7 +67,7 @@ constexpr std::size_t k100MB = 100u << 20;
 // blanks before a record both pass through a fixed block, so the most memory the
 // program holds stays near what a tiny file takes.
 TEST(HostileFiles, HundredMegabyteLinesAreStreamed) {
-    Scratch dir;
+    TempDir dir;
     dir.write("tiny.txt", "3 4 Next\n");
     const ProgramRun tiny = run(dir, "tiny.txt\n");
     ASSERT_TRUE(endedWith(tiny, 0));
@@ -98,7 +97,7 @@ TEST(HostileFiles, HundredMegabyteLinesAreStreamed) {
 
 // A token of 100 MB without a break: its first 255 bytes are a number out of range.
 TEST(HostileFiles, HundredMegabyteNumberIsAReadError) {
-    Scratch dir;
+    TempDir dir;
     writeLarge(dir.path() / "digits.txt", "", k100MB, '7', "\n");
     const ProgramRun r = run(dir, "digits.txt\n");
     ASSERT_TRUE(endedWith(r, 1));
@@ -119,7 +118,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 class HostileFileContents : public testing::TestWithParam<Case> {};
 
 TEST_P(HostileFileContents, EndsAsExpected) {
-    Scratch dir;
+    TempDir dir;
     dir.write("data.bin", GetParam().bytes);
     const ProgramRun r = run(dir, "data.bin\n");
     ASSERT_TRUE(endedWith(r, GetParam().exitCode));
@@ -150,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Random binary data (fixed seeds): either records or the read error, nothing else.
 TEST(HostileFiles, RandomBinaryData) {
-    Scratch dir;
+    TempDir dir;
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 random(seed);
         std::string bytes(64 * 1024, '\0');
@@ -177,7 +176,7 @@ TEST(HostileFiles, RandomBinaryData) {
 
 // Names the system cannot open as a data file: the remark, and the dialogue goes on.
 TEST(HostileFiles, FolderAndOverlongNamesGiveTheRemark) {
-    Scratch dir;
+    TempDir dir;
     std::filesystem::create_directory(dir.path() / "folder");
     dir.write("real.txt", "1 2 Real\n");
     const std::string longName(300, 'n');
@@ -213,7 +212,7 @@ long long readPosition(pid_t pid, const std::filesystem::path& file) {
 // records up to the cut are listed (the last one possibly cut short) and the run ends
 // normally. The reader uses read(), never a mapping, so a shrinking file cannot fault.
 TEST(HostileFiles, FileThatShrinksWhileItIsRead) {
-    Scratch dir;
+    TempDir dir;
     std::string bytes;
     for (int i = 0; i < 400000; ++i) {
         char line[32];
@@ -226,7 +225,7 @@ TEST(HostileFiles, FileThatShrinksWhileItIsRead) {
     for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
         dir.write("shrinking.txt", bytes);
         const auto input = dir.write(".input", "shrinking.txt\n");
-        hostile::Started s = hostile::start(TALLY_BIN, dir.path(), input, dir.path() / ".output",
+        support::Started s = support::start(TALLY_BIN, dir.path(), input, dir.path() / ".output",
                                             dir.path() / ".errors");
         long long cut = -1;
         for (;;) {
@@ -244,7 +243,7 @@ TEST(HostileFiles, FileThatShrinksWhileItIsRead) {
             if (pos < 0 && dir.read(".output").find(kListTitle) != std::string::npos)
                 break; // missed it: the file is read already
         }
-        const hostile::Finished end = hostile::finish(s, std::chrono::seconds(120));
+        const support::Finished end = support::finish(s, std::chrono::seconds(120));
         if (cut < 0) continue;
         caught = true;
         ProgramRun r{end, dir.read(".output"), dir.read(".errors")};

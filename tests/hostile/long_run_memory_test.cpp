@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "measured_run.h"
+#include "program_run.h"
 
 namespace {
 
@@ -35,15 +35,15 @@ void writeRecords(const std::filesystem::path& file, int first, int count, long 
 }
 
 TEST(LongRunMemory, MillionRecordsWithoutInvalidAccessOrLostBlock) {
-    hostile::Scratch dir;
+    TempDir dir;
     // Half in name order (the forward merge), half shuffled (the sorted path) and
     // interleaving with the first half's names.
     writeRecords(dir.path() / "ascending.txt", 0, kRecords / 2, 1);
     writeRecords(dir.path() / "shuffled.txt", kRecords / 2, kRecords / 2, 7919);
 
     const auto started = std::chrono::steady_clock::now();
-    const hostile::ProgramRun r =
-        hostile::runProgram(TALLY_BIN, dir, "ascending.txt\ni\nshuffled.txt\nn\n",
+    const support::ProgramRun r =
+        support::runProgram(TALLY_BIN, dir, "ascending.txt\ni\nshuffled.txt\nn\n",
                             {"ASAN_OPTIONS=detect_leaks=1:exitcode=97:halt_on_error=1",
                              "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"},
                             std::chrono::seconds(300));

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "datafile.h"
-#include "temp_file.h"
+#include "temp_dir.h"
 
 using namespace std::string_literals;
 using namespace tally;

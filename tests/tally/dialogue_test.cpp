@@ -11,7 +11,7 @@
 #include "dialogue.h"
 #include "memory_console.h"
 #include "program.h"
-#include "temp_file.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "name_order.h"
 #include "program_end.h"
 #include "records.h"
-#include "temp_file.h"
+#include "temp_dir.h"
 
 using namespace tally;
 

@@ -8,7 +8,9 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace hostile {
+#include "temp_dir.h"
+
+namespace support {
 
 struct Finished {
     bool exited = false;
@@ -34,29 +36,14 @@ Started start(const std::string& program, const std::filesystem::path& workDir,
 // Waits for the end (killing the program after the deadline) and reaps it.
 Finished finish(Started& s, std::chrono::seconds deadline);
 
-// A scratch folder, removed with everything in it.
-class Scratch {
-  public:
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;
-
-  private:
-    std::filesystem::path path_;
-};
-
 // One run: the answers `input` typed in, everything the program wrote returned.
 struct ProgramRun {
     Finished end;
     std::string output;
     std::string errors;
 };
-ProgramRun runProgram(const std::string& program, const Scratch& dir, const std::string& input,
+ProgramRun runProgram(const std::string& program, const TempDir& dir, const std::string& input,
                       const std::vector<std::string>& environment = {},
                       std::chrono::seconds deadline = std::chrono::seconds(120));
 
-} // namespace hostile
+} // namespace support

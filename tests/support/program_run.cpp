@@ -1,11 +1,9 @@
-#include "measured_run.h"
+#include "program_run.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -15,7 +13,7 @@
 
 extern char** environ;
 
-namespace hostile {
+namespace support {
 
 Started start(const std::string& program, const std::filesystem::path& workDir,
               const std::filesystem::path& inputFile, const std::filesystem::path& outputFile,
@@ -71,32 +69,7 @@ Finished finish(Started& s, std::chrono::seconds deadline) {
     return f;
 }
 
-Scratch::Scratch() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tally-hostile-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-Scratch::~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path Scratch::write(const std::string& name, const std::string& bytes) const {
-    const std::filesystem::path file = path_ / name;
-    std::ofstream f(file, std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) throw std::runtime_error("cannot write " + file.string());
-    return file;
-}
-
-std::string Scratch::read(const std::string& name) const {
-    std::ifstream f(path_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-ProgramRun runProgram(const std::string& program, const Scratch& dir, const std::string& input,
+ProgramRun runProgram(const std::string& program, const TempDir& dir, const std::string& input,
                       const std::vector<std::string>& environment, std::chrono::seconds deadline) {
     const auto in = dir.write(".input", input);
     Started s =
@@ -108,4 +81,4 @@ ProgramRun runProgram(const std::string& program, const Scratch& dir, const std:
     return r;
 }
 
-} // namespace hostile
+} // namespace support
