@@ -114,6 +114,30 @@ AcceptedSequence decodeUtf8At(std::string_view bytes, std::size_t pos) {
 
 namespace {
 
+// UTF-8 of a code point at dst (room for 4 bytes); returns the number of bytes.
+constexpr std::size_t encodeUtf8(char* dst, char32_t cp) {
+    if (cp < 0x80) {
+        dst[0] = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        dst[0] = static_cast<char>(0xC0 | (cp >> 6));
+        dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        dst[0] = static_cast<char>(0xE0 | (cp >> 12));
+        dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    dst[0] = static_cast<char>(0xF0 | (cp >> 18));
+    dst[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    dst[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    dst[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
 constexpr std::array<char32_t, 256> makeByteGlyphs() {
     std::array<char32_t, 256> table{};
     for (int b = 0; b < 256; ++b) {
@@ -145,15 +169,10 @@ constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
         EncodedGlyph& g = table[b];
         if (b == 7 || b == 8 || b == 10 || b == 13 || (b >= 0xC2 && b <= 0xEF)) {
             g.length = 0;
-        } else if (cp < 0x80) {
-            g = {{static_cast<char>(cp)}, 1};
-        } else if (cp < 0x800) {
-            g = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}, 2};
         } else {
-            g = {{static_cast<char>(0xE0 | (cp >> 12)),
-                  static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                  static_cast<char>(0x80 | (cp & 0x3F))},
-                 3};
+            char bytes[4] = {};
+            g.length = static_cast<std::uint8_t>(encodeUtf8(bytes, cp));
+            for (std::size_t i = 0; i < maxCharacterBytes; ++i) g.bytes[i] = bytes[i];
         }
     }
     return table;
@@ -189,21 +208,8 @@ bool isDisplayable(char32_t cp) {
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    char bytes[4];
+    out.append(bytes, encodeUtf8(bytes, cp));
 }
 
 char* putCharacterSlow(char* dst, char32_t codePoint) {
@@ -212,15 +218,7 @@ char* putCharacterSlow(char* dst, char32_t codePoint) {
         return dst + 1;
     }
     // Displayable characters all lie below U+10000: three bytes at most.
-    if (codePoint < 0x800) {
-        dst[0] = static_cast<char>(0xC0 | (codePoint >> 6));
-        dst[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
-        return dst + 2;
-    }
-    dst[0] = static_cast<char>(0xE0 | (codePoint >> 12));
-    dst[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-    dst[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
-    return dst + 3;
+    return dst + encodeUtf8(dst, codePoint);
 }
 
 int displayWidth(std::string_view bytes) {
