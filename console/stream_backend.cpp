@@ -219,10 +219,8 @@ std::string StreamBackend::readLine() {
 Key StreamBackend::nextKey() {
     std::string line;
     takeLine(line);
-    Key key;
-    key.length = 1;
-    key.text[0] = line.empty() ? '\r' : line[0];
-    return key;
+    return characterKey(line.empty() ? std::string_view("\r")
+                                     : std::string_view(line).substr(0, 1));
 }
 
 InputResult StreamBackend::readStandardInput(std::string& chunk) {

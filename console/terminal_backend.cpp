@@ -90,12 +90,7 @@ Key TerminalBackend::nextKey() {
     flush();
     std::vector<Key> found;
     while (keys_.empty()) {
-        if (inputClosed_) {
-            Key enter;
-            enter.length = 1;
-            enter.text[0] = '\r';
-            return enter;
-        }
+        if (inputClosed_) return characterKey("\r");
         if (decoder_.pending()) {
             pollfd p{inputFd_, POLLIN, 0};
             const int ready = ::poll(&p, 1, KeyDecoder::escapeTimeoutMs);

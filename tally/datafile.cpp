@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "byte_classes.h"
 #include "console.h"
 
 namespace tally {
@@ -153,15 +154,20 @@ bool readMore(DataFile& F) {
     return F.fromStandardInput ? readMoreFromStandardInput(F) : readMoreFromFile(F);
 }
 
-bool endOfDataAfterWhiteSpace(DataFile& F) {
+bool skipWhiteSpace(DataFile& F) {
     for (;;) {
         const unsigned char* const b = F.block.get();
         std::size_t i = F.pos;
-        while (i < F.end && b[i] <= 32 && b[i] != 26) ++i;
+        while (i < F.end && isWhiteSpace(b[i])) ++i;
         F.pos = i;
-        if (i < F.end) return b[i] == 26;
-        if (!readMore(F)) return !F.readFailed;
+        if (i < F.end) return true;
+        if (!readMore(F)) return false;
     }
+}
+
+bool endOfDataAfterWhiteSpace(DataFile& F) {
+    if (skipWhiteSpace(F)) return F.block[F.pos] == kEndOfDataMark;
+    return !F.readFailed;
 }
 
 void closeDataFile(DataFile& F) {

@@ -53,6 +53,9 @@ inline int fetchError(DataFile& F) {
     F.pendingError = kNoError;
     return code;
 }
+// Skips white space, reading more as needed; true when a byte stands at F.pos after it,
+// false at the end of the source or on a failure (then pending).
+bool skipWhiteSpace(DataFile& F);
 // atEndOfData past the first byte: skips white space, reading more as needed.
 bool endOfDataAfterWhiteSpace(DataFile& F);
 // True when nothing but white space remains before the end or before byte 26. The

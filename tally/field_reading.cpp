@@ -4,58 +4,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "byte_classes.h"
 #include "datafile.h"
 
 namespace tally {
 
-namespace {
-
-constexpr unsigned char kEndOfDataMark = 26;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kCarriageReturn = 13;
-
-constexpr bool isWhiteSpace(unsigned char c) {
-    return c <= 32 && c != kEndOfDataMark;
-}
-// Most bytes of a name are above 26, so one comparison settles them.
-constexpr bool endsCity(unsigned char c) {
-    return c <= kEndOfDataMark && (c == kLineFeed || c == kCarriageReturn || c == kEndOfDataMark);
-}
-
-} // namespace
-
 std::int32_t readNumber(DataFile& F) {
     if (F.pendingError != kNoError) return 0;
 
-    // White space, across any number of line ends.
-    for (;;) {
-        const unsigned char* const b = F.block.get();
-        std::size_t i = F.pos;
-        const std::size_t end = F.end;
-        while (i < end && isWhiteSpace(b[i])) ++i;
-        F.pos = i;
-        if (i < end) break;
-        if (!readMore(F)) return 0; // the end of the data (or a failure, now pending)
-    }
-    if (F.block[F.pos] == kEndOfDataMark) return 0;
-
-    // Nearly every count is a few decimal digits ended inside the block: nine digits
-    // cannot leave the range, so their value needs no further check.
-    {
-        const unsigned char* const start = F.block.get() + F.pos;
-        const unsigned char* const stop = F.block.get() + F.end;
-        const unsigned char* const nine = start + std::min<std::size_t>(F.end - F.pos, 9);
-        const unsigned char* p = start;
-        std::uint32_t value = 0;
-        while (p < nine && static_cast<unsigned char>(*p - '0') <= 9) {
-            value = value * 10 + static_cast<std::uint32_t>(*p - '0');
-            ++p;
-        }
-        if (p != start && p < stop && *p <= 32) {
-            F.pos += static_cast<std::size_t>(p - start);
-            return static_cast<std::int32_t>(value);
-        }
-    }
+    // White space, across any number of line ends; at the end of the data (or a
+    // failure, now pending) the number is 0.
+    if (!skipWhiteSpace(F) || F.block[F.pos] == kEndOfDataMark) return 0;
 
     // The token: bytes above 32, at most kTokenMax. When it runs into the end of the
     // block, read more (the unread bytes move to the front) and look again.

@@ -11,6 +11,15 @@
 
 namespace tally {
 
+// The 8 bytes at p as one number, the first byte the most significant: compared as
+// numbers, words compare as their bytes do.
+inline std::uint64_t bigEndianWord(const void* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w;
+}
+
 // The name order as a three-way result: negative, zero or positive as a is before,
 // the same as or after b. Whole words first, then the bytes left before the shorter
 // name's end as one word (from the word that ends at byte 30 when no whole one is left;
@@ -18,10 +27,7 @@ namespace tally {
 inline int nameCompare(const TVaros& a, const TVaros& b) {
     const std::size_t n = a.Hossz < b.Hossz ? a.Hossz : b.Hossz;
     const auto bigEndianAt = [](const TVaros& v, std::size_t at) {
-        std::uint64_t w;
-        std::memcpy(&w, v.Betu + at, 8);
-        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-        return w;
+        return bigEndianWord(v.Betu + at);
     };
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {

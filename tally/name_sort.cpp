@@ -9,13 +9,6 @@ namespace tally {
 
 namespace {
 
-std::uint64_t bigEndianWord(const unsigned char* bytes) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes, 8);
-    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-    return w;
-}
-
 void putBigEndianWord(unsigned char* bytes, std::uint64_t w) {
     if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
     std::memcpy(bytes, &w, 8);

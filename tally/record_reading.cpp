@@ -12,15 +12,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "byte_classes.h"
 #include "datafile.h"
 
 namespace tally {
 
 namespace {
-
-constexpr unsigned char kEndOfDataMark = 26;
-constexpr unsigned char kLineFeed = 10;
-constexpr unsigned char kCarriageReturn = 13;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighs = 0x8080808080808080;
@@ -73,7 +70,7 @@ inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::
         w = loadWord(p);
     }
     if (static_cast<unsigned char>(w) <= 32) {
-        while (p < stop && *p <= 32 && *p != kEndOfDataMark) ++p;
+        while (p < stop && isWhiteSpace(*p)) ++p;
         if (stop - p < kRecordRoom) return false;
         w = loadWord(p);
     }
@@ -132,16 +129,12 @@ bool readRecordInBlock(DataFile& F, TElem& E) {
     const unsigned char* const city = p;
     const std::size_t first = firstControlByte(city);
     if (first < VarosMax) {
-        const unsigned char end = city[first];
-        if (end != kLineFeed && end != kCarriageReturn && end != kEndOfDataMark) return false;
+        if (!endsCity(city[first])) return false;
         p += first;
     } else {
         // A longer name is cut; the rest of its line goes.
         p += VarosMax;
-        while (p < stop && (*p > kEndOfDataMark ||
-                            (*p != kLineFeed && *p != kCarriageReturn && *p != kEndOfDataMark))) {
-            ++p;
-        }
+        while (p < stop && !endsCity(*p)) ++p;
         if (p == stop) return false;
     }
     const std::size_t length = std::min(first, VarosMax);

@@ -19,14 +19,14 @@ void title(std::string_view text) {
     console::endLine();
 }
 
-// The longest line of the list.
-constexpr std::size_t kElemLineMax =
-    VarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2;
+} // namespace
 
-// The city, ": ", Loki, " / ", Livi and the line end, built in place: the console shows
-// the same as for the six writes one after another (only ASCII follows the city, so no
-// character spans two of them). Needs kElemLineMax bytes of room; returns the end.
-char* putElemLine(char* put, const TElem& E) {
+// The city, ": ", Loki, " / ", Livi and the line end go out as one piece: the console
+// shows the same as for the separate writes (only ASCII follows the city, so no
+// character spans two of them).
+void ElemKi(const TElem& E) {
+    char line[VarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2];
+    char* put = line;
     std::memcpy(put, E.Varos.Betu, VarosMax); // all 30: a fixed size needs no call
     put += E.Varos.Hossz;
     *put++ = ':';
@@ -36,14 +36,7 @@ char* putElemLine(char* put, const TElem& E) {
     put = console::putDecimal(put + 3, E.Livi);
     *put++ = '\r'; // the console's line end, as endLine writes it
     *put++ = '\n';
-    return put;
-}
-
-} // namespace
-
-void ElemKi(const TElem& E) {
-    char line[kElemLineMax];
-    console::write({line, static_cast<std::size_t>(putElemLine(line, E) - line)});
+    console::write({line, static_cast<std::size_t>(put - line)});
 }
 
 void B(TLista& L) {
