@@ -9,9 +9,14 @@ namespace console {
 
 namespace {
 
-Cell* rowStart(Screen& s, int y) {
+// Index in `cells` of window row y's first cell.
+std::size_t rowOffset(const Screen& s, int y) {
     const int ring = (s.topRow + y - 1) % s.height;
-    return s.cells.data() + static_cast<std::size_t>(ring) * static_cast<std::size_t>(s.width);
+    return static_cast<std::size_t>(ring) * static_cast<std::size_t>(s.width);
+}
+
+Cell* rowStart(Screen& s, int y) {
+    return s.cells.data() + rowOffset(s, y);
 }
 
 void blankRow(Screen& s, int y) {
@@ -99,9 +104,7 @@ void applyBytes(Screen& s, std::string_view bytes) {
 const Cell& cellAt(const Screen& s, int x, int y) {
     if (!s.keepsCells || x < 1 || x > s.width || y < 1 || y > s.height)
         throw std::out_of_range("no such cell");
-    const int ring = (s.topRow + y - 1) % s.height;
-    return s.cells[static_cast<std::size_t>(ring) * static_cast<std::size_t>(s.width) +
-                   static_cast<std::size_t>(x - 1)];
+    return s.cells[rowOffset(s, y) + static_cast<std::size_t>(x - 1)];
 }
 
 std::string rowText(const Screen& s, int y) {
