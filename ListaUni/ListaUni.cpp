@@ -1,4 +1,4 @@
-#include "ListaUni.h"
+#include "ListaUni/ListaUni.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,11 +10,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include "console.h"
-#include "memory_console.h"
-#include "stream_backend.h"
-#include "terminal_backend.h"
-#include "terminal_mode.h"
+#include "console/console.h"
+#include "console/memory_console.h"
+#include "console/src/stream_backend.h"
+#include "console/src/terminal_backend.h"
+#include "console/src/terminal_mode.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ListaUni.h"
-#include "datafile.h"
-#include "records.h"
+#include "ListaUni/ListaUni.h"
+#include "tally/datafile.h"
+#include "tally/merge.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "keys.h"
-#include "line_editor.h"
+#include "console/src/keys.h"
+#include "console/src/line_editor.h"
 
 namespace console {
 

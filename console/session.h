@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "backend.h"
-
 namespace console {
+
+class Backend;
 
 class Session {
   public:

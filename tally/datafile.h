@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ListaUni.h"
+#include "ListaUni/ListaUni.h"
 
 namespace tally {
 

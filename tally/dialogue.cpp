@@ -1,12 +1,12 @@
-#include "dialogue.h"
+#include "tally/dialogue.h"
 
 #include <cstdint>
 #include <string>
 
-#include "console.h"
-#include "datafile.h"
-#include "records.h"
-#include "texts.h"
+#include "console/console.h"
+#include "tally/datafile.h"
+#include "tally/merge.h"
+#include "tally/texts.h"
 
 namespace tally {
 

@@ -2,7 +2,7 @@
 // further file, merging each file that opens and holds data into L.
 #pragma once
 
-#include "ListaUni.h"
+#include "ListaUni/ListaUni.h"
 
 namespace tally {
 

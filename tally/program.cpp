@@ -1,9 +1,9 @@
-#include "program.h"
+#include "tally/program.h"
 
-#include "console.h"
-#include "dialogue.h"
-#include "program_end.h"
-#include "reports.h"
+#include "console/console.h"
+#include "tally/dialogue.h"
+#include "tally/program_end.h"
+#include "tally/reports.h"
 
 namespace tally {
 

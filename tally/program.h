@@ -1,7 +1,7 @@
 // The driver: console set-up, the list emptied, then the four phases.
 #pragma once
 
-#include "ListaUni.h"
+#include "ListaUni/ListaUni.h"
 
 namespace tally {
 

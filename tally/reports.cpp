@@ -1,12 +1,12 @@
-#include "reports.h"
+#include "tally/reports.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "console.h"
-#include "decimal.h"
-#include "texts.h"
-#include "walk.h"
+#include "console/console.h"
+#include "console/src/decimal.h"
+#include "tally/texts.h"
+#include "tally/walk.h"
 
 namespace tally {
 

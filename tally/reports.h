@@ -2,7 +2,7 @@
 // each ends with a key wait.
 #pragma once
 
-#include "ListaUni.h"
+#include "ListaUni/ListaUni.h"
 
 namespace tally {
 

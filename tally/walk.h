@@ -2,7 +2,7 @@
 // the cursor, leaving the cursor on the last element.
 #pragma once
 
-#include "ListaUni.h"
+#include "ListaUni/ListaUni.h"
 
 namespace tally {
 

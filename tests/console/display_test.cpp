@@ -1,9 +1,9 @@
-#include "display.h"
+#include "console/src/display.h"
 
 #include <gtest/gtest.h>
 
-#include "console.h"
-#include "screen_model.h"
+#include "console/console.h"
+#include "console/src/screen_model.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-#include "console.h"
-#include "memory_console.h"
+#include "console/console.h"
+#include "console/memory_console.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "memory_console.h"
+#include "console/memory_console.h"
 
 #include <gtest/gtest.h>
 
-#include "console.h"
+#include "console/console.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
 // The session on redirected standard streams: stream mode is chosen, and everything
 // written is out when the session ends, on a normal end and on an exception.
-#include "session.h"
+#include "console/session.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "console.h"
+#include "console/console.h"
+#include "console/src/backend.h"
 #include "pipe_fixture.h"
 
 namespace {

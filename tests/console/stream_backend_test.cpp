@@ -1,13 +1,13 @@
-#include "stream_backend.h"
+#include "console/src/stream_backend.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "console.h"
-#include "display.h"
+#include "console/console.h"
+#include "console/src/display.h"
 #include "pipe_fixture.h"
-#include "screen_model.h"
+#include "console/src/screen_model.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The bytes the terminal backend sends, checked on a plain file and pipe.
-#include "terminal_backend.h"
+#include "console/src/terminal_backend.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "console.h"
+#include "console/console.h"
 #include "pipe_fixture.h"
-#include "terminal_output.h"
+#include "console/src/terminal_output.h"
 
 namespace {
 

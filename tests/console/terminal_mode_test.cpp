@@ -1,6 +1,6 @@
 // Raw mode on a pseudo-terminal, and the mode given back on a normal end and when a
 // signal ends the process.
-#include "terminal_mode.h"
+#include "console/src/terminal_mode.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

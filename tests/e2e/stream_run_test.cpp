@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "program_run.h"
-#include "temp_dir.h"
+#include "support/program_run.h"
+#include "support/temp_dir.h"
 
 namespace {
 

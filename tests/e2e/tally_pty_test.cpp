@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "pty_harness.h"
-#include "temp_dir.h"
+#include "pty/pty_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 

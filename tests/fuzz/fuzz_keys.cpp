@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "keys.h"
+#include "console/src/keys.h"
 
 using console::Key;
 using console::KeyDecoder;

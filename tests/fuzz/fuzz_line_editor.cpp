@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "display.h"
+#include "console/src/display.h"
 #include "fuzz_check.h"
-#include "keys.h"
-#include "line_editor.h"
-#include "screen_model.h"
+#include "console/src/keys.h"
+#include "console/src/line_editor.h"
+#include "console/src/screen_model.h"
 
 using namespace console;
 

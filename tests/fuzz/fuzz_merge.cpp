@@ -15,12 +15,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "ListaUni.h"
-#include "datafile.h"
+#include "ListaUni/ListaUni.h"
+#include "tally/datafile.h"
 #include "fuzz_check.h"
-#include "memory_console.h"
-#include "program_end.h"
-#include "records.h"
+#include "console/memory_console.h"
+#include "tally/program_end.h"
+#include "tally/merge.h"
 
 using namespace tally;
 

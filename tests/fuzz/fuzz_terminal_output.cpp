@@ -17,10 +17,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "display.h"
+#include "console/src/display.h"
 #include "fuzz_check.h"
-#include "screen_model.h"
-#include "terminal_backend.h"
+#include "console/src/screen_model.h"
+#include "console/src/terminal_backend.h"
 
 using namespace console;
 

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "program_run.h"
+#include "support/program_run.h"
 
 namespace {
 

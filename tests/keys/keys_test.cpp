@@ -1,4 +1,4 @@
-#include "keys.h"
+#include "console/src/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ListaUni.h"
+#include "ListaUni/ListaUni.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "console.h"
-#include "session.h"
+#include "console/console.h"
+#include "console/session.h"
 
 namespace {
 

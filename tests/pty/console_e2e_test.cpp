@@ -1,6 +1,6 @@
 // The console layer on a real terminal: a driver program of console calls runs on an
 // 80x25 pseudo-terminal, and the emulated screen shows what a user would see.
-#include "pty_harness.h"
+#include "pty/pty_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The harness itself, on small system programs whose output is known.
-#include "pty_harness.h"
+#include "pty/pty_harness.h"
 
 #include <gtest/gtest.h>
 

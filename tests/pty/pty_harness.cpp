@@ -1,4 +1,4 @@
-#include "pty_harness.h"
+#include "pty/pty_harness.h"
 
 #include <vterm.h>
 

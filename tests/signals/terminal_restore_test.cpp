@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "pty_harness.h"
+#include "pty/pty_harness.h"
 
 namespace {
 

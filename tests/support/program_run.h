@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace support {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ListaUni.h"
-#include "console.h"
-#include "dialogue.h"
-#include "memory_console.h"
-#include "program.h"
-#include "temp_dir.h"
+#include "ListaUni/ListaUni.h"
+#include "console/console.h"
+#include "tally/dialogue.h"
+#include "console/memory_console.h"
+#include "tally/program.h"
+#include "support/temp_dir.h"
 
 namespace {
 

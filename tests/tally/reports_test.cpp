@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ListaUni.h"
-#include "console.h"
-#include "memory_console.h"
-#include "reports.h"
+#include "ListaUni/ListaUni.h"
+#include "console/console.h"
+#include "console/memory_console.h"
+#include "tally/reports.h"
 
 namespace {
 

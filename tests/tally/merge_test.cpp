@@ -10,13 +10,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "ListaUni.h"
-#include "datafile.h"
-#include "memory_console.h"
-#include "name_order.h"
-#include "program_end.h"
-#include "records.h"
-#include "temp_dir.h"
+#include "ListaUni/ListaUni.h"
+#include "tally/datafile.h"
+#include "console/memory_console.h"
+#include "tally/merge_sort.h"
+#include "tally/program_end.h"
+#include "tally/merge.h"
+#include "support/temp_dir.h"
 
 using namespace tally;
 

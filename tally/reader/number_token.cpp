@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "datafile.h"
+#include "tally/datafile.h"
 
 namespace tally {
 

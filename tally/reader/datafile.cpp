@@ -1,6 +1,6 @@
 // Opening and closing data files, block reads, the pending error and the end-of-data
 // test.
-#include "datafile.h"
+#include "tally/datafile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "byte_classes.h"
-#include "console.h"
+#include "tally/reader/format.h"
+#include "console/console.h"
 
 namespace tally {
 

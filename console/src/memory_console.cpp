@@ -1,6 +1,6 @@
-#include "memory_console.h"
+#include "console/memory_console.h"
 
-#include "display.h"
+#include "console/src/display.h"
 
 namespace console {
 

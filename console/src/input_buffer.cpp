@@ -1,4 +1,4 @@
-#include "input_buffer.h"
+#include "console/src/input_buffer.h"
 
 #include <cerrno>
 #include <unistd.h>

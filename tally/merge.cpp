@@ -1,13 +1,13 @@
 // Reading records and merging one data file into the list in name order.
-#include "records.h"
+#include "tally/merge.h"
 
 #include <new>
 #include <vector>
 
-#include "console.h"
-#include "name_order.h"
-#include "program_end.h"
-#include "texts.h"
+#include "console/console.h"
+#include "tally/merge_sort.h"
+#include "tally/program_end.h"
+#include "tally/texts.h"
 
 namespace tally {
 

@@ -44,7 +44,7 @@
 // over Shift.
 // clang-format on
 
-#include "keys.h"
+#include "console/src/keys.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "name_order.h"
+#include "tally/merge_sort.h"
 
 namespace tally {
 

@@ -6,9 +6,9 @@
 
 #include <deque>
 
-#include "keys.h"
-#include "line_editor.h"
-#include "output_buffer.h"
+#include "console/src/keys.h"
+#include "console/src/line_editor.h"
+#include "console/src/output_buffer.h"
 
 namespace console {
 

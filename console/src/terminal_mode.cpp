@@ -1,4 +1,4 @@
-#include "terminal_mode.h"
+#include "console/src/terminal_mode.h"
 
 #include <csignal>
 #include <unistd.h>

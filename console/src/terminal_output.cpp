@@ -1,4 +1,4 @@
-#include "terminal_output.h"
+#include "console/src/terminal_output.h"
 
 namespace console {
 

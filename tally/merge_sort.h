@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ListaUni.h"
+#include "ListaUni/ListaUni.h"
 
 namespace tally {
 

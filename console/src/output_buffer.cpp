@@ -1,4 +1,4 @@
-#include "output_buffer.h"
+#include "console/src/output_buffer.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "byte_classes.h"
-#include "datafile.h"
+#include "tally/reader/format.h"
+#include "tally/datafile.h"
 
 namespace tally {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "ListaUni.h"
-#include "datafile.h"
+#include "ListaUni/ListaUni.h"
+#include "tally/datafile.h"
 
 namespace tally {
 

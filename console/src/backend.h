@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
-#include "keys.h"
-#include "screen_model.h"
+#include "console/console.h"
+#include "console/src/keys.h"
+#include "console/src/screen_model.h"
 
 namespace console {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "byte_classes.h"
-#include "datafile.h"
+#include "tally/reader/format.h"
+#include "tally/datafile.h"
 
 namespace tally {
 

@@ -1,11 +1,11 @@
-#include "terminal_backend.h"
+#include "console/src/terminal_backend.h"
 
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
 
-#include "display.h"
-#include "terminal_output.h"
+#include "console/src/display.h"
+#include "console/src/terminal_output.h"
 
 namespace console {
 

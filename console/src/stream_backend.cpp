@@ -1,11 +1,11 @@
-#include "stream_backend.h"
+#include "console/src/stream_backend.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "display.h"
-#include "line_editor.h"
+#include "console/src/display.h"
+#include "console/src/line_editor.h"
 
 namespace console {
 

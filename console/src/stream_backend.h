@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "backend.h"
-#include "input_buffer.h"
-#include "output_buffer.h"
+#include "console/src/backend.h"
+#include "console/src/input_buffer.h"
+#include "console/src/output_buffer.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "backend.h"
+#include "console/src/backend.h"
 
 namespace console {
 

@@ -1,11 +1,11 @@
-#include "session.h"
+#include "console/session.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "stream_backend.h"
-#include "terminal_backend.h"
-#include "terminal_mode.h"
+#include "console/src/stream_backend.h"
+#include "console/src/terminal_backend.h"
+#include "console/src/terminal_mode.h"
 
 namespace console {
 

@@ -1,12 +1,12 @@
 // The public console functions: each one acts on the installed backend.
-#include "console.h"
+#include "console/console.h"
 
 #include <charconv>
 #include <stdexcept>
 
-#include "backend.h"
-#include "decimal.h"
-#include "display.h"
+#include "console/src/backend.h"
+#include "console/src/decimal.h"
+#include "console/src/display.h"
 
 namespace console {
 

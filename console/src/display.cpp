@@ -1,9 +1,9 @@
-#include "display.h"
+#include "console/src/display.h"
 
 #include <algorithm>
 #include <array>
 
-#include "console.h"
+#include "console/console.h"
 
 namespace console {
 

@@ -1,8 +1,8 @@
-#include "line_editor.h"
+#include "console/src/line_editor.h"
 
 #include <vector>
 
-#include "display.h"
+#include "console/src/display.h"
 
 namespace console {
 

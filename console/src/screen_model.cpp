@@ -1,9 +1,9 @@
-#include "screen_model.h"
+#include "console/src/screen_model.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "display.h"
+#include "console/src/display.h"
 
 namespace console {
 
