@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "tally/program.h"
 #include "console/session.h"
+#include "tally/program.h"
 
 // The program's one list. It lives for the whole run; its nodes are never released.
 static TLista L;

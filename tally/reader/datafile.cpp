@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tally/reader/format.h"
 #include "console/console.h"
+#include "tally/reader/format.h"
 
 namespace tally {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "tally/reader/format.h"
 #include "tally/datafile.h"
+#include "tally/reader/format.h"
 
 namespace tally {
 

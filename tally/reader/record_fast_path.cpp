@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tally/reader/format.h"
 #include "tally/datafile.h"
+#include "tally/reader/format.h"
 
 namespace tally {
 

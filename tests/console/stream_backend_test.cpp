@@ -6,8 +6,8 @@
 
 #include "console/console.h"
 #include "console/src/display.h"
-#include "pipe_fixture.h"
 #include "console/src/screen_model.h"
+#include "pipe_fixture.h"
 
 namespace {
 

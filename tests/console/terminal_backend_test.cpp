@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "pipe_fixture.h"
 #include "console/src/terminal_output.h"
+#include "pipe_fixture.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_check.h"
 #include "console/src/keys.h"
+#include "fuzz_check.h"
 
 using console::Key;
 using console::KeyDecoder;

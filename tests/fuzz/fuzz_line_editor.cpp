@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "console/src/display.h"
-#include "fuzz_check.h"
 #include "console/src/keys.h"
 #include "console/src/line_editor.h"
 #include "console/src/screen_model.h"
+#include "fuzz_check.h"
 
 using namespace console;
 

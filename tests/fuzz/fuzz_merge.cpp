@@ -16,11 +16,11 @@
 #include <unistd.h>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/datafile.h"
-#include "fuzz_check.h"
 #include "console/memory_console.h"
-#include "tally/program_end.h"
+#include "fuzz_check.h"
+#include "tally/datafile.h"
 #include "tally/merge.h"
+#include "tally/program_end.h"
 
 using namespace tally;
 

@@ -18,9 +18,9 @@
 #include <unistd.h>
 
 #include "console/src/display.h"
-#include "fuzz_check.h"
 #include "console/src/screen_model.h"
 #include "console/src/terminal_backend.h"
+#include "fuzz_check.h"
 
 using namespace console;
 

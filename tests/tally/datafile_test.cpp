@@ -9,8 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "tally/datafile.h"
 #include "support/temp_dir.h"
+#include "tally/datafile.h"
 
 using namespace std::string_literals;
 using namespace tally;

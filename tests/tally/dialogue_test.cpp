@@ -8,10 +8,10 @@
 
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
-#include "tally/dialogue.h"
 #include "console/memory_console.h"
-#include "tally/program.h"
 #include "support/temp_dir.h"
+#include "tally/dialogue.h"
+#include "tally/program.h"
 
 namespace {
 

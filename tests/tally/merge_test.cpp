@@ -11,12 +11,12 @@
 #include <unistd.h>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/datafile.h"
 #include "console/memory_console.h"
+#include "support/temp_dir.h"
+#include "tally/datafile.h"
+#include "tally/merge.h"
 #include "tally/merge_sort.h"
 #include "tally/program_end.h"
-#include "tally/merge.h"
-#include "support/temp_dir.h"
 
 using namespace tally;
 
