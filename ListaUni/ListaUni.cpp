@@ -10,7 +10,7 @@ std::int64_t allocationsBeforeFailure = -1;
 
 TVaros VarosBol(std::string_view bytes) {
     TVaros v;
-    v.Hossz = static_cast<std::uint8_t>(std::min(bytes.size(), VarosMax));
+    v.Hossz = static_cast<std::uint8_t>(std::min(bytes.size(), kVarosMax));
     std::memcpy(v.Betu, bytes.data(), v.Hossz);
     return v;
 }
@@ -37,8 +37,8 @@ static_assert(sizeof(TBlokk) % alignof(TListaElem) == 0, "nodes follow the heade
 
 // Blocks start small, so a short list costs little, and double up to a size where one
 // heap request per block is lost in the work of filling it.
-constexpr std::size_t ElsoBlokk = 128;           // nodes
-constexpr std::size_t LegnagyobbBlokk = 1 << 16; // nodes, about 3.5 MB
+constexpr std::size_t kElsoBlokk = 128;           // nodes
+constexpr std::size_t kLegnagyobbBlokk = 1 << 16; // nodes, about 3.5 MB
 
 TListaElem* Csomopontok(TBlokk* b) {
     return reinterpret_cast<TListaElem*>(b + 1);
@@ -48,7 +48,7 @@ TListaElem* Csomopontok(TBlokk* b) {
 // ones down to a single node. False when not even that can be had.
 bool UjBlokk(TLista& L) {
     std::size_t hely =
-        L.Blokkok == nullptr ? ElsoBlokk : std::min(2 * L.Blokkok->Hely, LegnagyobbBlokk);
+        L.Blokkok == nullptr ? kElsoBlokk : std::min(2 * L.Blokkok->Hely, kLegnagyobbBlokk);
     for (;; hely /= 2) {
         void* p = ::operator new(sizeof(TBlokk) + hely * sizeof(TListaElem), std::nothrow);
         if (p != nullptr) {

@@ -11,11 +11,11 @@
 
 // City name: at most 30 bytes kept inside the record with its length, so that a
 // TElem is a plain value and copying it never allocates.
-inline constexpr std::size_t VarosMax = 30;
+inline constexpr std::size_t kVarosMax = 30;
 
 struct TVaros {
-    std::uint8_t Hossz = 0; // number of bytes used in Betu, 0..VarosMax
-    char Betu[VarosMax] = {};
+    std::uint8_t Hossz = 0; // number of bytes used in Betu, 0..kVarosMax
+    char Betu[kVarosMax] = {};
 };
 
 // Builds a name from bytes; anything past the 30th byte is cut off.

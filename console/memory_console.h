@@ -21,7 +21,7 @@ struct NoMoreInput : std::runtime_error {
 
 class MemoryConsole : public InteractiveBackend {
   public:
-    explicit MemoryConsole(int width = defaultWidth, int height = defaultHeight);
+    explicit MemoryConsole(int width = kDefaultWidth, int height = kDefaultHeight);
     ~MemoryConsole() override;
 
     // Raw bytes as a terminal would send them, decoded like terminal input. The end of

@@ -45,7 +45,7 @@ void reverseDescending(std::vector<NameKey>& keys) {
 NameKey nameKeyOf(const TElem& e, std::uint64_t index) {
     // A fixed-size copy, then the bytes past the name cleared word by word.
     unsigned char bytes[32] = {};
-    std::memcpy(bytes, e.Varos.Betu, VarosMax);
+    std::memcpy(bytes, e.Varos.Betu, kVarosMax);
     const std::size_t length = e.Varos.Hossz;
     NameKey k;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -66,7 +66,7 @@ TElem recordOf(const NameKey& k) {
     for (int i = 0; i < 4; ++i) putBigEndianWord(bytes + 8 * i, k.word[i]);
     TElem e;
     e.Varos.Hossz = bytes[31];
-    std::memcpy(e.Varos.Betu, bytes, VarosMax);
+    std::memcpy(e.Varos.Betu, bytes, kVarosMax);
     e.Loki = k.loki;
     e.Livi = k.livi;
     return e;

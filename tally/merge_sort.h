@@ -36,7 +36,7 @@ inline int nameCompare(const TVaros& a, const TVaros& b) {
         if (x != y) return x < y ? -1 : 1;
     }
     if (i < n) {
-        const std::size_t at = i < VarosMax - 8 ? i : VarosMax - 8;
+        const std::size_t at = i < kVarosMax - 8 ? i : kVarosMax - 8;
         const auto past = static_cast<unsigned>(8 * (at + 8 - n)); // bytes after the end
         const std::uint64_t x = bigEndianAt(a, at) >> past;
         const std::uint64_t y = bigEndianAt(b, at) >> past;
@@ -60,7 +60,7 @@ struct NameKey {
     std::int32_t livi;
     std::uint64_t index;
 };
-static_assert(VarosMax <= 31, "the length needs the key's last byte");
+static_assert(kVarosMax <= 31, "the length needs the key's last byte");
 
 NameKey nameKeyOf(const TElem& e, std::uint64_t index);
 TElem recordOf(const NameKey& k);

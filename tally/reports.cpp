@@ -25,9 +25,9 @@ void title(std::string_view text) {
 // shows the same as for the separate writes (only ASCII follows the city, so no
 // character spans two of them).
 void ElemKi(const TElem& E) {
-    char line[VarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2];
+    char line[kVarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2];
     char* put = line;
-    std::memcpy(put, E.Varos.Betu, VarosMax); // all 30: a fixed size needs no call
+    std::memcpy(put, E.Varos.Betu, kVarosMax); // all 30: a fixed size needs no call
     put += E.Varos.Hossz;
     *put++ = ':';
     *put++ = ' ';

@@ -10,16 +10,16 @@ namespace console {
 namespace {
 
 // Bytes 0..31: 0 is a blank, the rest the PC glyphs.
-constexpr std::array<char32_t, 32> lowGlyphs = {
+constexpr std::array<char32_t, 32> kLowGlyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
     0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
 
-constexpr char32_t houseGlyph = 0x2302; // byte 127
+constexpr char32_t kHouseGlyph = 0x2302; // byte 127
 
 // Bytes 128..255 in code page 852.
-constexpr std::array<char32_t, 128> codePage852 = {
+constexpr std::array<char32_t, 128> kCodePage852 = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x016F, 0x0107, 0x00E7, // 80
     0x0142, 0x00EB, 0x0150, 0x0151, 0x00EE, 0x0179, 0x00C4, 0x0106, // 88
     0x00C9, 0x0139, 0x013A, 0x00F4, 0x00F6, 0x013D, 0x013E, 0x015A, // 90
@@ -41,7 +41,7 @@ constexpr std::array<char32_t, 128> codePage852 = {
 struct Range {
     char32_t first, last;
 };
-constexpr std::array<Range, 7> acceptedRanges = {{
+constexpr std::array<Range, 7> kAcceptedRanges = {{
     {0x00A0, 0x024F},
     {0x0370, 0x03FF},
     {0x0400, 0x04FF},
@@ -52,7 +52,7 @@ constexpr std::array<Range, 7> acceptedRanges = {{
 }};
 
 bool inAcceptedRange(char32_t cp) {
-    return std::any_of(acceptedRanges.begin(), acceptedRanges.end(),
+    return std::any_of(kAcceptedRanges.begin(), kAcceptedRanges.end(),
                        [cp](Range r) { return cp >= r.first && cp <= r.last; });
 }
 
@@ -68,9 +68,9 @@ GlyphSet makeGlyphSet() {
     auto add = [&set](char32_t cp) {
         if (cp >= 0x80 && !inAcceptedRange(cp)) set.items[set.count++] = cp;
     };
-    for (char32_t cp : lowGlyphs) add(cp);
-    add(houseGlyph);
-    for (char32_t cp : codePage852) add(cp);
+    for (char32_t cp : kLowGlyphs) add(cp);
+    add(kHouseGlyph);
+    for (char32_t cp : kCodePage852) add(cp);
     std::sort(set.items.begin(), set.items.begin() + static_cast<std::ptrdiff_t>(set.count));
     return set;
 }
@@ -142,20 +142,20 @@ constexpr std::array<char32_t, 256> makeByteGlyphs() {
     std::array<char32_t, 256> table{};
     for (int b = 0; b < 256; ++b) {
         if (b < 32)
-            table[b] = lowGlyphs[b];
+            table[b] = kLowGlyphs[b];
         else if (b < 127)
             table[b] = static_cast<char32_t>(b);
         else if (b == 127)
-            table[b] = houseGlyph;
+            table[b] = kHouseGlyph;
         else
-            table[b] = codePage852[b - 128];
+            table[b] = kCodePage852[b - 128];
     }
     return table;
 }
 
 } // namespace
 
-constinit const std::array<char32_t, 256> byteGlyphs = makeByteGlyphs();
+constinit const std::array<char32_t, 256> kByteGlyphs = makeByteGlyphs();
 
 namespace {
 
@@ -163,7 +163,7 @@ namespace {
 // so plain UTF-8 encoding gives what putCharacter would.
 constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
     std::array<EncodedGlyph, 256> table{};
-    const std::array<char32_t, 256> glyphs = makeByteGlyphs(); // byteGlyphs, at compile time
+    const std::array<char32_t, 256> glyphs = makeByteGlyphs(); // kByteGlyphs, at compile time
     for (int b = 0; b < 256; ++b) {
         const char32_t cp = glyphs[b];
         EncodedGlyph& g = table[b];
@@ -172,7 +172,7 @@ constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
         } else {
             char bytes[4] = {};
             g.length = static_cast<std::uint8_t>(encodeUtf8(bytes, cp));
-            for (std::size_t i = 0; i < maxCharacterBytes; ++i) g.bytes[i] = bytes[i];
+            for (std::size_t i = 0; i < kMaxCharacterBytes; ++i) g.bytes[i] = bytes[i];
         }
     }
     return table;
@@ -180,7 +180,7 @@ constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
 
 } // namespace
 
-constinit const std::array<EncodedGlyph, 256> singleByteGlyphs = makeSingleByteGlyphs();
+constinit const std::array<EncodedGlyph, 256> kSingleByteGlyphs = makeSingleByteGlyphs();
 
 AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos) {
     const AcceptedSequence s = decodeUtf8At(bytes, pos);
@@ -194,8 +194,8 @@ std::size_t characterLengthAt(std::string_view bytes, std::size_t pos) {
 }
 
 int codePage852ByteFor(char32_t codePoint) {
-    for (std::size_t i = 0; i < codePage852.size(); ++i)
-        if (codePage852[i] == codePoint) return static_cast<int>(128 + i);
+    for (std::size_t i = 0; i < kCodePage852.size(); ++i)
+        if (kCodePage852[i] == codePoint) return static_cast<int>(128 + i);
     return -1;
 }
 

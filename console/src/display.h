@@ -25,9 +25,9 @@ struct DisplayUnit {
 
 // The glyph drawn for each single byte (for 7, 8, 10, 13 the glyph a cell would show,
 // though these bytes act as controls when written).
-extern const std::array<char32_t, 256> byteGlyphs;
+extern const std::array<char32_t, 256> kByteGlyphs;
 inline char32_t glyphForByte(std::uint8_t byte) {
-    return byteGlyphs[byte];
+    return kByteGlyphs[byte];
 }
 
 // The code point of a valid shortest-form UTF-8 sequence at bytes[pos] when it lies in
@@ -72,9 +72,9 @@ int codePage852ByteFor(char32_t codePoint);
 bool isDisplayable(char32_t codePoint);
 
 // Puts the character as UTF-8 at dst, or '?' when it is not displayable, and returns
-// the end (at most maxCharacterBytes written). This is the only way a character
+// the end (at most kMaxCharacterBytes written). This is the only way a character
 // reaches an output device, so data can never form a control sequence.
-constexpr std::size_t maxCharacterBytes = 3;
+constexpr std::size_t kMaxCharacterBytes = 3;
 char* putCharacterSlow(char* dst, char32_t codePoint);
 inline char* putCharacter(char* dst, char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) {
@@ -88,13 +88,13 @@ inline char* putCharacter(char* dst, char32_t codePoint) {
 // controls 7, 8, 10 and 13, and 0xC2..0xEF, which may start an accepted sequence).
 // Every other byte is drawn as its glyph whatever follows it.
 struct EncodedGlyph {
-    char bytes[maxCharacterBytes];
+    char bytes[kMaxCharacterBytes];
     std::uint8_t length;
 };
-extern const std::array<EncodedGlyph, 256> singleByteGlyphs;
+extern const std::array<EncodedGlyph, 256> kSingleByteGlyphs;
 
 inline void appendCharacter(std::string& out, char32_t codePoint) {
-    char bytes[maxCharacterBytes];
+    char bytes[kMaxCharacterBytes];
     out.append(bytes, static_cast<std::size_t>(putCharacter(bytes, codePoint) - bytes));
 }
 

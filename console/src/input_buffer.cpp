@@ -10,9 +10,9 @@ bool readMoreInput(InputBuffer& in) {
     compactInput(in);
     // Read on the stack and keep what came: growing the string by a whole block first
     // would fill it with zeros before every read, which is most of a short run's start.
-    char block[inputReadSize];
+    char block[kInputReadSize];
     for (;;) {
-        const ssize_t n = ::read(in.fd, block, inputReadSize);
+        const ssize_t n = ::read(in.fd, block, kInputReadSize);
         if (n < 0 && errno == EINTR) continue;
         if (n > 0) {
             in.data.append(block, static_cast<std::size_t>(n));

@@ -12,7 +12,7 @@
 //               | ESC "O" { body } final    SS3 sequence, looked up in the table below
 //               | ESC "[" | ESC "O"         Alt+[ or Alt+O when the time-out passes (both also
 //                                           start a sequence)
-//               | ESC character             Alt with a key: that key's PC code (altCodes);
+//               | ESC character             Alt with a key: that key's PC code (kAltCodes);
 //                                           nothing for a key without one
 //               | character
 //   character  := one byte below 128          char of that byte, except DEL 127 -> char 8
@@ -35,7 +35,7 @@
 // modifier outside 1..16, and a sequence broken by a byte that cannot continue it (a control
 // byte, DEL or a byte of 128 and above): then the bytes read so far are dropped and the
 // breaking byte is decoded anew, so never a stray "[" or letter comes out. A sequence still
-// unfinished at the time-out is dropped whole. A sequence longer than maxSequence bytes is
+// unfinished at the time-out is dropped whole. A sequence longer than kMaxSequence bytes is
 // dropped and the rest of it is skipped up to its final byte, so memory never grows.
 //
 // Parameters: CSI forms take no parameter or "1;m"; "~" forms take "n" or "n;m"; SS3 forms
@@ -73,7 +73,7 @@ struct SequenceEntry {
 //
 // Columns: introducer, final byte, "~" number, char, then the codes plain, shift, ctrl, alt.
 // The comment gives the sequence and the key; m stands for the modifier parameter.
-constexpr SequenceEntry sequenceTable[] = {
+constexpr SequenceEntry kSequenceTable[] = {
     {Introducer::Csi, 'A', 0, 0, 72, 72, 141, 152},    // CSI A, CSI 1;m A   Up
     {Introducer::Csi, 'B', 0, 0, 80, 80, 145, 160},    // CSI B              Down
     {Introducer::Csi, 'C', 0, 0, 77, 77, 116, 157},    // CSI C              Right
@@ -167,10 +167,10 @@ struct AltCodes {
         put("\x7f\b", 14); // Alt+Backspace, as DEL or as BS
     }
 };
-constexpr AltCodes altCodes;
+constexpr AltCodes kAltCodes;
 
 std::uint8_t altCode(std::uint8_t c) {
-    return c < 128 ? altCodes.code[c] : 0;
+    return c < 128 ? kAltCodes.code[c] : 0;
 }
 
 // What one decoding step found at the front of the pending bytes.
@@ -269,7 +269,7 @@ std::optional<Key> lookUp(Introducer introducer, std::uint8_t final, const std::
         if (p.count == 2) modifier = p.value[1];
     }
     if (modifier < 1 || modifier > 16) return std::nullopt;
-    for (const SequenceEntry& e : sequenceTable) {
+    for (const SequenceEntry& e : kSequenceTable) {
         if (e.introducer != introducer || static_cast<std::uint8_t>(e.final) != final || e.n != n)
             continue;
         if (e.character != 0) return characterKey(std::string_view(&e.character, 1));
@@ -366,7 +366,7 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out) {
         }
         buf_[len_++] = c;
         resolve(false, out);
-        if (len_ == maxSequence) { // only a sequence's body grows this long
+        if (len_ == kMaxSequence) { // only a sequence's body grows this long
             len_ = 0;
             skipping_ = true;
         }
@@ -375,8 +375,8 @@ void KeyDecoder::feed(std::string_view bytes, std::vector<Key>& out) {
 
 void KeyDecoder::elapsed(int ms, std::vector<Key>& out) {
     if (!pending()) return;
-    waitedMs_ = std::min(waitedMs_ + std::max(ms, 0), escapeTimeoutMs);
-    if (waitedMs_ < escapeTimeoutMs) return;
+    waitedMs_ = std::min(waitedMs_ + std::max(ms, 0), kEscapeTimeoutMs);
+    if (waitedMs_ < kEscapeTimeoutMs) return;
     waitedMs_ = 0;
     skipping_ = false;
     resolve(true, out);

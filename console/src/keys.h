@@ -31,7 +31,7 @@ class KeyDecoder {
   public:
     // How long a lone Escape (or any unfinished sequence) may wait for its next byte
     // before it is taken as it stands.
-    static constexpr int escapeTimeoutMs = 50;
+    static constexpr int kEscapeTimeoutMs = 50;
 
     // Feeds bytes as read from the terminal; every key they complete is appended to out.
     void feed(std::string_view bytes, std::vector<Key>& out);
@@ -43,10 +43,10 @@ class KeyDecoder {
 
   private:
     // Implementation state: see keys.cpp for the grammar.
-    static constexpr std::uint8_t maxSequence = 32; // longer sequences are skipped
+    static constexpr std::uint8_t kMaxSequence = 32; // longer sequences are skipped
     void resolve(bool timedOut, std::vector<Key>& out);
 
-    std::uint8_t buf_[maxSequence] = {}; // bytes of the one unfinished key
+    std::uint8_t buf_[kMaxSequence] = {}; // bytes of the one unfinished key
     std::uint8_t len_ = 0;
     bool skipping_ = false; // inside a runaway sequence, up to its final byte
     int waitedMs_ = 0;      // time without a byte since the last one

@@ -77,7 +77,7 @@ struct Editor {
             redrawFrom(position - 1);
             return;
         }
-        if (characters.size() >= static_cast<std::size_t>(maxLineCharacters)) return;
+        if (characters.size() >= static_cast<std::size_t>(kMaxLineCharacters)) return;
         characters.push_back(bytes);
         widths.push_back(displayWidth(bytes));
         ++position;

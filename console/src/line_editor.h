@@ -8,7 +8,7 @@
 
 namespace console {
 
-constexpr int maxLineCharacters = 254;
+constexpr int kMaxLineCharacters = 254;
 
 struct EditedLine {
     std::string text;        // the bytes as typed, without the line end

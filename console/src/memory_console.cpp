@@ -58,7 +58,7 @@ Key MemoryConsole::nextKey() {
         }
         std::vector<Key> keys;
         decoder_.feed(step.bytes, keys);
-        decoder_.elapsed(KeyDecoder::escapeTimeoutMs, keys);
+        decoder_.elapsed(KeyDecoder::kEscapeTimeoutMs, keys);
         decoded_.insert(decoded_.end(), keys.begin(), keys.end());
     }
     Key key = decoded_.front();

@@ -13,7 +13,7 @@ struct OutputBuffer {
     bool failed = false; // a write failed; later output is dropped
 };
 
-constexpr std::size_t outputFlushSize = 64 * 1024;
+constexpr std::size_t kOutputFlushSize = 64 * 1024;
 
 // Writes all bytes, looping on short writes and interrupted calls; false when the device
 // refused them.
@@ -22,7 +22,7 @@ bool writeAll(int fd, const char* data, std::size_t size);
 // Writes all gathered bytes (unless an earlier write failed) and empties the buffer.
 void flushOutput(OutputBuffer& out);
 inline void flushIfFull(OutputBuffer& out) {
-    if (out.data.size() >= outputFlushSize) flushOutput(out);
+    if (out.data.size() >= kOutputFlushSize) flushOutput(out);
 }
 
 } // namespace console

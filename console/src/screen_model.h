@@ -28,8 +28,8 @@ struct Screen {
     std::uint64_t scrolls = 0; // how many times the window has scrolled so far
 };
 
-constexpr int defaultWidth = 80;
-constexpr int defaultHeight = 25;
+constexpr int kDefaultWidth = 80;
+constexpr int kDefaultHeight = 25;
 
 Screen makeScreen(int width, int height, bool keepsCells = true);
 

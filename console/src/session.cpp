@@ -12,8 +12,8 @@ namespace console {
 Session::Session() {
     if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && enterRawMode(STDIN_FILENO)) {
         rawMode_ = true;
-        int width = defaultWidth;
-        int height = defaultHeight;
+        int width = kDefaultWidth;
+        int height = kDefaultHeight;
         winsize size{};
         if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
             width = size.ws_col;

@@ -74,7 +74,7 @@ std::size_t putSingleBytes(const char* in, std::size_t pos, std::size_t stop, ch
             putPrintable(loadWord(end - step) >> (8 * (step - left)), p, out);
         }
         if (p == end) break;
-        const EncodedGlyph& glyph = singleByteGlyphs[static_cast<std::uint8_t>(*p)];
+        const EncodedGlyph& glyph = kSingleByteGlyphs[static_cast<std::uint8_t>(*p)];
         if (glyph.length == 0) break;
         std::memcpy(out, &glyph, sizeof glyph); // the bytes past the length do not count
         out += glyph.length;
@@ -93,7 +93,7 @@ void StreamBackend::write(std::string_view bytes) {
     // right edge, backspace, bell, a possible UTF-8 sequence) unit by unit.
     const char* const in = bytes.data();
     const std::size_t size = bytes.size();
-    const std::size_t room = size * maxCharacterBytes + 8;
+    const std::size_t room = size * kMaxCharacterBytes + 8;
     if (room > outputSize - outUsed_) flush();
     if (room > outputSize) return writeUnits(bytes, 0);
     char* put = out_.get() + outUsed_;
@@ -134,7 +134,7 @@ void StreamBackend::write(std::string_view bytes) {
 }
 
 void StreamBackend::writeUnits(std::string_view bytes, std::size_t pos) {
-    char* const limit = out_.get() + outputSize - maxCharacterBytes;
+    char* const limit = out_.get() + outputSize - kMaxCharacterBytes;
     char* put = out_.get() + outUsed_;
     int x = screen.x;
     const int width = screen.width;
@@ -208,7 +208,7 @@ std::string StreamBackend::readLine() {
     std::string line;
     takeLine(line);
     std::size_t pos = 0;
-    for (int kept = 0; pos < line.size() && kept < maxLineCharacters; ++kept)
+    for (int kept = 0; pos < line.size() && kept < kMaxLineCharacters; ++kept)
         pos += characterLengthAt(line, pos);
     line.resize(pos);
     write(line);

@@ -14,7 +14,8 @@ namespace console {
 
 class StreamBackend : public Backend {
   public:
-    StreamBackend(int inputFd, int outputFd, int width = defaultWidth, int height = defaultHeight);
+    StreamBackend(int inputFd, int outputFd, int width = kDefaultWidth,
+                  int height = kDefaultHeight);
     ~StreamBackend() override;
 
     void write(std::string_view bytes) override;
@@ -36,7 +37,7 @@ class StreamBackend : public Backend {
 
     // Output is gathered in one block of fixed size and written when it is full, before
     // every blocking read and at exit. The characters are put straight into it.
-    static constexpr std::size_t outputSize = outputFlushSize;
+    static constexpr std::size_t outputSize = kOutputFlushSize;
     std::unique_ptr<char[]> out_ = std::make_unique_for_overwrite<char[]>(outputSize);
     std::size_t outUsed_ = 0;
     int outFd_ = 1;

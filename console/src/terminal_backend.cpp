@@ -93,11 +93,11 @@ Key TerminalBackend::nextKey() {
         if (inputClosed_) return characterKey("\r");
         if (decoder_.pending()) {
             pollfd p{inputFd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, KeyDecoder::escapeTimeoutMs);
+            const int ready = ::poll(&p, 1, KeyDecoder::kEscapeTimeoutMs);
             if (ready < 0 && errno == EINTR) continue;
             if (ready == 0) {
                 found.clear();
-                decoder_.elapsed(KeyDecoder::escapeTimeoutMs, found);
+                decoder_.elapsed(KeyDecoder::kEscapeTimeoutMs, found);
                 keys_.insert(keys_.end(), found.begin(), found.end());
                 continue;
             }

@@ -14,8 +14,8 @@ namespace console {
 
 class TerminalBackend : public InteractiveBackend {
   public:
-    TerminalBackend(int inputFd, int outputFd, int width = defaultWidth,
-                    int height = defaultHeight);
+    TerminalBackend(int inputFd, int outputFd, int width = kDefaultWidth,
+                    int height = kDefaultHeight);
     ~TerminalBackend() override;
 
     void clearScreen() override;

@@ -7,14 +7,14 @@ namespace console {
 
 namespace {
 
-constexpr int restoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int signalCount = sizeof restoringSignals / sizeof restoringSignals[0];
+constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals[0];
 
 // Written before the handlers are installed, only read inside them.
 termios savedMode;
 int savedFd = -1;
 volatile std::sig_atomic_t modeSaved = 0;
-struct sigaction previousActions[signalCount];
+struct sigaction previousActions[kSignalCount];
 bool handlersInstalled = false;
 
 // Only async-signal-safe calls: give the terminal back, then die by the same signal
@@ -25,24 +25,24 @@ extern "C" void restoreModeAndReraise(int sig) {
 }
 
 void installHandlers() {
-    for (int i = 0; i < signalCount; ++i) {
+    for (int i = 0; i < kSignalCount; ++i) {
         struct sigaction current {};
-        ::sigaction(restoringSignals[i], nullptr, &current);
+        ::sigaction(kRestoringSignals[i], nullptr, &current);
         previousActions[i] = current;
         if (current.sa_handler == SIG_IGN) continue; // e.g. started with hangups ignored
         struct sigaction action {};
         action.sa_handler = restoreModeAndReraise;
         sigemptyset(&action.sa_mask);
         action.sa_flags = static_cast<int>(SA_RESETHAND);
-        ::sigaction(restoringSignals[i], &action, nullptr);
+        ::sigaction(kRestoringSignals[i], &action, nullptr);
     }
     handlersInstalled = true;
 }
 
 void restoreHandlers() {
     if (!handlersInstalled) return;
-    for (int i = 0; i < signalCount; ++i)
-        ::sigaction(restoringSignals[i], &previousActions[i], nullptr);
+    for (int i = 0; i < kSignalCount; ++i)
+        ::sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
     handlersInstalled = false;
 }
 

@@ -44,7 +44,7 @@ TVaros readCity(DataFile& F) {
     if (F.pendingError != kNoError) return city;
     for (;;) {
         const unsigned char* const b = F.block.get() + F.pos;
-        const std::size_t take = std::min(F.end - F.pos, VarosMax - city.Hossz);
+        const std::size_t take = std::min(F.end - F.pos, kVarosMax - city.Hossz);
         char* const to = city.Betu + city.Hossz;
         std::size_t n = 0;
         while (n < take && !endsCity(b[n])) {
@@ -53,7 +53,7 @@ TVaros readCity(DataFile& F) {
         }
         city.Hossz = static_cast<std::uint8_t>(city.Hossz + n);
         F.pos += n;
-        if (n < take || city.Hossz == VarosMax) break; // a line end, or full
+        if (n < take || city.Hossz == kVarosMax) break; // a line end, or full
         if (!readMore(F)) break;
     }
     if (F.pendingError != kNoError) return TVaros{};

@@ -128,16 +128,16 @@ bool readRecordInBlock(DataFile& F, TElem& E) {
     // control byte inside the name (a tab, say) is left to the field-by-field reading.
     const unsigned char* const city = p;
     const std::size_t first = firstControlByte(city);
-    if (first < VarosMax) {
+    if (first < kVarosMax) {
         if (!endsCity(city[first])) return false;
         p += first;
     } else {
         // A longer name is cut; the rest of its line goes.
-        p += VarosMax;
+        p += kVarosMax;
         while (p < stop && !endsCity(*p)) ++p;
         if (p == stop) return false;
     }
-    const std::size_t length = std::min(first, VarosMax);
+    const std::size_t length = std::min(first, kVarosMax);
 
     // The line end: CR LF is one line end, byte 26 stays.
     if (*p == kLineFeed) {

@@ -53,13 +53,13 @@ TEST(Display, SingleByteTableAgreesWithTheDisplayRule) {
     // putCharacter writes for the byte's glyph, and it must leave out exactly the bytes
     // that act or may start an accepted sequence.
     for (int b = 0; b < 256; ++b) {
-        const console::EncodedGlyph& g = console::singleByteGlyphs[static_cast<std::size_t>(b)];
+        const console::EncodedGlyph& g = console::kSingleByteGlyphs[static_cast<std::size_t>(b)];
         const bool special = b == 7 || b == 8 || b == 10 || b == 13 || (b >= 0xC2 && b <= 0xEF);
         if (special) {
             EXPECT_EQ(g.length, 0) << "byte " << b;
             continue;
         }
-        char expected[console::maxCharacterBytes];
+        char expected[console::kMaxCharacterBytes];
         const char* end = console::putCharacter(expected, console::glyphForByte(std::uint8_t(b)));
         EXPECT_EQ(std::string_view(g.bytes, g.length), std::string_view(expected, end))
             << "byte " << b;

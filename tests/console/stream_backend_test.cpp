@@ -78,7 +78,8 @@ TEST(StreamOutput, FastPathsAgreeWithTheDisplayRule) {
         for (std::uint32_t i = 0; i < length; ++i) bytes += alphabet[next(alphabet.size())];
 
         StreamConsole c("");
-        console::Screen model = console::makeScreen(console::defaultWidth, console::defaultHeight);
+        console::Screen model =
+            console::makeScreen(console::kDefaultWidth, console::kDefaultHeight);
         const int startX = 1 + static_cast<int>(next(80));
         console::moveCursor(startX, 3);
         console::placeCursor(model, startX, 3);

@@ -81,14 +81,14 @@ std::vector<Key> decode(const std::vector<Step>& steps, bool byByte) {
     for (const Step& s : steps) {
         if (s.pause) {
             d.elapsed(s.ms, keys);
-            if (s.ms >= KeyDecoder::escapeTimeoutMs) FUZZ_REQUIRE(!d.pending());
+            if (s.ms >= KeyDecoder::kEscapeTimeoutMs) FUZZ_REQUIRE(!d.pending());
         } else if (byByte) {
             for (char c : s.bytes) d.feed(std::string_view(&c, 1), keys);
         } else {
             d.feed(s.bytes, keys);
         }
     }
-    d.elapsed(KeyDecoder::escapeTimeoutMs, keys);
+    d.elapsed(KeyDecoder::kEscapeTimeoutMs, keys);
     FUZZ_REQUIRE(!d.pending());
     return keys;
 }

@@ -62,7 +62,7 @@ std::vector<Key> decodeScript(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i <= size; ++i) {
         if (i == size || data[i] == 0xFF) {
             d.feed(std::string_view(reinterpret_cast<const char*>(data + begin), i - begin), keys);
-            d.elapsed(KeyDecoder::escapeTimeoutMs, keys);
+            d.elapsed(KeyDecoder::kEscapeTimeoutMs, keys);
             begin = i + 1;
         }
     }
@@ -105,7 +105,7 @@ ModelLine model(const std::vector<Key>& keys, bool ctrlDEndsInput) {
         }
         if (pos < c.size()) {
             c[pos++] = bytes;
-        } else if (c.size() < static_cast<std::size_t>(maxLineCharacters)) {
+        } else if (c.size() < static_cast<std::size_t>(kMaxLineCharacters)) {
             c.push_back(bytes);
             ++pos;
         }

@@ -114,7 +114,7 @@ std::vector<TElem> checkedContents(const TLista& L) {
     bool cursorFound = L.Akt == Sehova;
     for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
         FUZZ_REQUIRE(p->Elo == previous);
-        FUZZ_REQUIRE(p->Ertek.Varos.Hossz <= VarosMax);
+        FUZZ_REQUIRE(p->Ertek.Varos.Hossz <= kVarosMax);
         if (previous != Sehova) FUZZ_REQUIRE(!(p->Ertek.Varos < previous->Ertek.Varos));
         if (p == L.Akt) cursorFound = true;
         seen.push_back(p->Ertek);

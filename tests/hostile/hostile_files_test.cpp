@@ -61,7 +61,7 @@ void writeLarge(const std::filesystem::path& file, const std::string& head, std:
     ASSERT_TRUE(f.good());
 }
 
-constexpr std::size_t k100MB = 100u << 20;
+constexpr std::size_t k100Mb = 100u << 20;
 
 // The reader streams: a line of 100 MB (a city that is mostly cut off) and 100 MB of
 // blanks before a record both pass through a fixed block, so the most memory the
@@ -72,14 +72,14 @@ TEST(HostileFiles, HundredMegabyteLinesAreStreamed) {
     const ProgramRun tiny = run(dir, "tiny.txt\n");
     ASSERT_TRUE(endedWith(tiny, 0));
 
-    writeLarge(dir.path() / "long.txt", "1 2 ", k100MB, 'x', "\n3 4 Next\n");
+    writeLarge(dir.path() / "long.txt", "1 2 ", k100Mb, 'x', "\n3 4 Next\n");
     const ProgramRun longLine = run(dir, "long.txt\n");
     ASSERT_TRUE(endedWith(longLine, 0));
     EXPECT_NE(longLine.output.find(" " + std::string(29, 'x') + ": 1 / 2\n"), std::string::npos);
     EXPECT_NE(longLine.output.find(" Next: 3 / 4\n"), std::string::npos);
     std::filesystem::remove(dir.path() / "long.txt");
 
-    writeLarge(dir.path() / "blank.txt", "", k100MB, ' ', "5 6 Far\n");
+    writeLarge(dir.path() / "blank.txt", "", k100Mb, ' ', "5 6 Far\n");
     const ProgramRun blanks = run(dir, "blank.txt\n");
     ASSERT_TRUE(endedWith(blanks, 0));
     EXPECT_NE(blanks.output.find(" Far: 5 / 6\n"), std::string::npos);
@@ -98,7 +98,7 @@ TEST(HostileFiles, HundredMegabyteLinesAreStreamed) {
 // A token of 100 MB without a break: its first 255 bytes are a number out of range.
 TEST(HostileFiles, HundredMegabyteNumberIsAReadError) {
     TempDir dir;
-    writeLarge(dir.path() / "digits.txt", "", k100MB, '7', "\n");
+    writeLarge(dir.path() / "digits.txt", "", k100Mb, '7', "\n");
     const ProgramRun r = run(dir, "digits.txt\n");
     ASSERT_TRUE(endedWith(r, 1));
     EXPECT_NE(r.output.find("digits.txt" + kReadError), std::string::npos);

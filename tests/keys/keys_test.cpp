@@ -47,7 +47,7 @@ Keys feedBytewise(KeyDecoder& d, const std::string& bytes) {
 
 Keys timeOut(KeyDecoder& d) {
     Keys out;
-    d.elapsed(KeyDecoder::escapeTimeoutMs, out);
+    d.elapsed(KeyDecoder::kEscapeTimeoutMs, out);
     return out;
 }
 
@@ -297,7 +297,7 @@ TEST(KeyDecoder, LoneEscapeNeedsTheTimeOut) {
     d.feed("\x1b", out);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(d.pending());
-    d.elapsed(KeyDecoder::escapeTimeoutMs - 1, out);
+    d.elapsed(KeyDecoder::kEscapeTimeoutMs - 1, out);
     EXPECT_TRUE(out.empty());
     d.elapsed(1, out);
     EXPECT_EQ(out, Keys{ch('\x1b')});
@@ -310,9 +310,9 @@ TEST(KeyDecoder, SequenceWithinTheTimeOutIsOneKey) {
     KeyDecoder d;
     Keys out;
     d.feed("\x1b", out);
-    d.elapsed(KeyDecoder::escapeTimeoutMs - 1, out);
+    d.elapsed(KeyDecoder::kEscapeTimeoutMs - 1, out);
     d.feed("[", out);
-    d.elapsed(KeyDecoder::escapeTimeoutMs - 1, out); // a byte restarts the wait
+    d.elapsed(KeyDecoder::kEscapeTimeoutMs - 1, out); // a byte restarts the wait
     d.feed("A", out);
     EXPECT_EQ(out, Keys{ext(72)});
 }
@@ -321,7 +321,7 @@ TEST(KeyDecoder, EscapeThenTimeOutThenBracketIsThreeKeys) {
     KeyDecoder d;
     Keys out;
     d.feed("\x1b", out);
-    d.elapsed(KeyDecoder::escapeTimeoutMs, out);
+    d.elapsed(KeyDecoder::kEscapeTimeoutMs, out);
     d.feed("[A", out);
     EXPECT_EQ(out, (Keys{ch('\x1b'), ch('['), ch('A')}));
 }

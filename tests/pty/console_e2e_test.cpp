@@ -10,10 +10,10 @@
 namespace {
 
 // Palette indexes the terminal shows for the PC colours the tests use.
-constexpr int brightWhite = 15;  // PC 15
-constexpr int brightYellow = 11; // PC 14 (yellow)
-constexpr int black = 0;         // PC 0
-constexpr int brightBlack = 8;   // PC background 0 with bit 7
+constexpr int kBrightWhite = 15;  // PC 15
+constexpr int kBrightYellow = 11; // PC 14 (yellow)
+constexpr int kBlack = 0;         // PC 0
+constexpr int kBrightBlack = 8;   // PC background 0 with bit 7
 
 // The program ended normally and gave the terminal its mode back.
 void expectCleanExit(pty::Terminal& t) {
@@ -27,20 +27,20 @@ TEST(ConsoleOnTerminal, ClearAndColours) {
     pty::Terminal t(CONSOLE_DRIVER, {"colors"});
     ASSERT_TRUE(t.waitForText(5, "!17,5"));
     EXPECT_EQ(t.rowText(1), "WhiteYellow");
-    EXPECT_EQ(t.cell(1, 1).foreground, brightWhite);
-    EXPECT_EQ(t.cell(1, 1).background, black);
+    EXPECT_EQ(t.cell(1, 1).foreground, kBrightWhite);
+    EXPECT_EQ(t.cell(1, 1).background, kBlack);
     EXPECT_EQ(t.cell(6, 1).text, "Y");
-    EXPECT_EQ(t.cell(6, 1).foreground, brightYellow);
-    EXPECT_EQ(t.cell(6, 1).background, black);
+    EXPECT_EQ(t.cell(6, 1).foreground, kBrightYellow);
+    EXPECT_EQ(t.cell(6, 1).background, kBlack);
     // The rest of the window keeps the colours it was cleared in.
     for (const auto& [x, y] : {std::pair{12, 1}, {80, 1}, {1, 2}, {40, 13}, {80, 25}}) {
         EXPECT_EQ(t.cell(x, y).text, " ") << x << "," << y;
-        EXPECT_EQ(t.cell(x, y).background, brightBlack) << x << "," << y;
+        EXPECT_EQ(t.cell(x, y).background, kBrightBlack) << x << "," << y;
     }
     EXPECT_EQ(t.rowText(2), "");
     // The moves outside the window did nothing: "!" follows "At10,5".
     EXPECT_EQ(t.rowText(5), "         At10,5!17,5");
-    EXPECT_EQ(t.cell(10, 5).foreground, brightYellow);
+    EXPECT_EQ(t.cell(10, 5).foreground, kBrightYellow);
     EXPECT_TRUE(t.waitForCursor(21, 5));
     t.type("x");
     expectCleanExit(t);
@@ -54,8 +54,8 @@ TEST(ConsoleOnTerminal, LineInputWithEditing) {
     t.type("abcd");
     ASSERT_TRUE(t.waitForRow(1, "Name:abcd"));
     ASSERT_TRUE(t.waitForCursor(10, 1));
-    EXPECT_EQ(t.cell(6, 1).foreground, brightYellow); // echoed in the current colour
-    EXPECT_EQ(t.cell(1, 1).foreground, brightWhite);
+    EXPECT_EQ(t.cell(6, 1).foreground, kBrightYellow); // echoed in the current colour
+    EXPECT_EQ(t.cell(1, 1).foreground, kBrightWhite);
 
     t.type("\x7f"); // Backspace at the end removes the last character
     ASSERT_TRUE(t.waitForRow(1, "Name:abc"));
@@ -128,11 +128,11 @@ TEST(ConsoleOnTerminal, BottomRowScrollsTheWindow) {
     for (int row = 1; row <= 23; ++row)
         EXPECT_EQ(t.rowText(row), "line " + std::to_string(row + 7)) << row;
     EXPECT_EQ(t.rowText(24), std::string(79, ' ') + "Z");
-    EXPECT_EQ(t.cell(1, 1).foreground, brightYellow);
+    EXPECT_EQ(t.cell(1, 1).foreground, kBrightYellow);
     // Rows that came in at the bottom are blank in the current colours.
     for (const auto& [x, y] : {std::pair{10, 23}, {80, 23}, {1, 24}, {79, 24}, {80, 25}}) {
         EXPECT_EQ(t.cell(x, y).text, " ") << x << "," << y;
-        EXPECT_EQ(t.cell(x, y).background, brightBlack) << x << "," << y;
+        EXPECT_EQ(t.cell(x, y).background, kBrightBlack) << x << "," << y;
     }
     EXPECT_TRUE(t.waitForCursor(5, 25));
     t.type("x");

@@ -18,13 +18,13 @@ TEST(PtyHarness, ReadsTextAndPaletteColours) {
     EXPECT_EQ(t.rowText(1), "red bright x á€");
     EXPECT_EQ(t.cell(1, 1).text, "r");
     EXPECT_EQ(t.cell(1, 1).foreground, 1);
-    EXPECT_EQ(t.cell(1, 1).background, pty::defaultColor);
-    EXPECT_EQ(t.cell(4, 1).foreground, pty::defaultColor);
+    EXPECT_EQ(t.cell(1, 1).background, pty::kDefaultColor);
+    EXPECT_EQ(t.cell(4, 1).foreground, pty::kDefaultColor);
     EXPECT_EQ(t.cell(5, 1).text, "b");
     EXPECT_EQ(t.cell(5, 1).foreground, 12);
     EXPECT_EQ(t.cell(10, 1).background, 2);
     EXPECT_EQ(t.cell(12, 1).foreground, 200);
-    EXPECT_EQ(t.cell(12, 1).background, pty::directColor);
+    EXPECT_EQ(t.cell(12, 1).background, pty::kDirectColor);
     EXPECT_EQ(t.cell(14, 1).text, "á");
     EXPECT_EQ(t.cell(15, 1).text, "€");
     EXPECT_EQ(t.cell(80, 1).text, " ");

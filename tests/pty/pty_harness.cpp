@@ -50,9 +50,9 @@ void appendUtf8(std::string& out, std::uint32_t c) {
 
 int colorValue(const VTermColor& c, bool isForeground) {
     if (isForeground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c))
-        return defaultColor;
+        return kDefaultColor;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
-    return directColor;
+    return kDirectColor;
 }
 
 // The environment of the child: ours (or none), then the given entries, TERM by default.
@@ -294,7 +294,7 @@ void Terminal::pump(std::chrono::milliseconds upTo) {
 }
 
 void Terminal::type(std::string_view bytes) {
-    const auto deadline = Clock::now() + defaultTimeout;
+    const auto deadline = Clock::now() + kDefaultTimeout;
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
         if (n > 0) {

@@ -29,11 +29,11 @@ struct VTermScreen;
 namespace pty {
 
 // Generous: the tests also run under sanitizers.
-constexpr std::chrono::milliseconds defaultTimeout{10000};
+constexpr std::chrono::milliseconds kDefaultTimeout{10000};
 
 // Colour values of a cell besides the palette indexes 0..255.
-constexpr int defaultColor = -1; // the terminal's default (SGR 39 / 49 / 0)
-constexpr int directColor = -2;  // a 24-bit colour (SGR 38;2 / 48;2)
+constexpr int kDefaultColor = -1; // the terminal's default (SGR 39 / 49 / 0)
+constexpr int kDirectColor = -2;  // a 24-bit colour (SGR 38;2 / 48;2)
 
 // The mode a login shell's terminal starts in: canonical input with echo, signals on,
 // CR read as LF, LF written as CR LF, the usual control characters.
@@ -60,9 +60,9 @@ struct ExitStatus {
 };
 
 struct Cell {
-    std::string text;              // the character as UTF-8; " " for an empty cell
-    int foreground = defaultColor; // palette index, defaultColor or directColor
-    int background = defaultColor;
+    std::string text;               // the character as UTF-8; " " for an empty cell
+    int foreground = kDefaultColor; // palette index, kDefaultColor or kDirectColor
+    int background = kDefaultColor;
     bool bold = false;
     bool reverse = false;
 };
@@ -98,17 +98,17 @@ class Terminal {
     // and a screen dump: use ASSERT_TRUE / EXPECT_TRUE.
     testing::AssertionResult waitFor(const std::function<bool()>& condition,
                                      const std::string& what,
-                                     std::chrono::milliseconds timeout = defaultTimeout);
+                                     std::chrono::milliseconds timeout = kDefaultTimeout);
     testing::AssertionResult waitForText(int row, std::string_view text,
-                                         std::chrono::milliseconds timeout = defaultTimeout);
+                                         std::chrono::milliseconds timeout = kDefaultTimeout);
     testing::AssertionResult waitForRow(int row, std::string_view wholeRow,
-                                        std::chrono::milliseconds timeout = defaultTimeout);
+                                        std::chrono::milliseconds timeout = kDefaultTimeout);
     testing::AssertionResult
-    waitForTextAnywhere(std::string_view text, std::chrono::milliseconds timeout = defaultTimeout);
+    waitForTextAnywhere(std::string_view text, std::chrono::milliseconds timeout = kDefaultTimeout);
     testing::AssertionResult waitForCursor(int column, int row,
-                                           std::chrono::milliseconds timeout = defaultTimeout);
+                                           std::chrono::milliseconds timeout = kDefaultTimeout);
     // Waits for the program to end and reads all it wrote before.
-    testing::AssertionResult waitForExit(std::chrono::milliseconds timeout = defaultTimeout);
+    testing::AssertionResult waitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
 
     pid_t pid() const { return pid_; }
     void sendSignal(int signal);
