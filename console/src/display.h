@@ -1,5 +1,5 @@
-// How bytes written to the console become cells, and the one function through which
-// every character reaches an output device.
+// How bytes written to the console become cells, and the sanitiser through which every
+// character reaches an output device.
 //
 // Each drawn byte takes one cell: 0 a blank, 1..31 the PC glyphs, 32..126 ASCII, 127 a
 // house, 128..255 the code page 852 character. A valid shortest-form UTF-8 sequence of
@@ -71,9 +71,10 @@ int codePage852ByteFor(char32_t codePoint);
 // or C1 control, never DEL, never a code point outside the table and the ranges.
 bool isDisplayable(char32_t codePoint);
 
-// Puts the character as UTF-8 at dst, or '?' when it is not displayable, and returns
-// the end (at most kMaxCharacterBytes written). This is the only way a character
-// reaches an output device, so data can never form a control sequence.
+// The sanitiser. Puts the character as UTF-8 at dst, or '?' when it is not displayable,
+// and returns the end (at most kMaxCharacterBytes written). The output buffer takes
+// every character through it, or through the table below, so data can never form a
+// control sequence on a device.
 constexpr std::size_t kMaxCharacterBytes = 3;
 char* putCharacterSlow(char* dst, char32_t codePoint);
 inline char* putCharacter(char* dst, char32_t codePoint) {
@@ -83,20 +84,15 @@ inline char* putCharacter(char* dst, char32_t codePoint) {
     }
     return putCharacterSlow(dst, codePoint);
 }
-// A single byte's glyph as UTF-8, for the output paths that go byte by byte: up to three
-// bytes and their count, or a count of 0 for the bytes that need a closer look (the
-// controls 7, 8, 10 and 13, and 0xC2..0xEF, which may start an accepted sequence).
-// Every other byte is drawn as its glyph whatever follows it.
+// A single byte's glyph as putCharacter writes it, for the runs of bytes that are each
+// drawn alone: up to three bytes and their count, or a count of 0 for the bytes that
+// need a closer look (the controls 7, 8, 10 and 13, and 0xC2..0xEF, which may start an
+// accepted sequence). Every other byte is drawn as its glyph whatever follows it.
 struct EncodedGlyph {
     char bytes[kMaxCharacterBytes];
     std::uint8_t length;
 };
 extern const std::array<EncodedGlyph, 256> kSingleByteGlyphs;
-
-inline void appendCharacter(std::string& out, char32_t codePoint) {
-    char bytes[kMaxCharacterBytes];
-    out.append(bytes, static_cast<std::size_t>(putCharacter(bytes, codePoint) - bytes));
-}
 
 // Plain UTF-8 encoding (no check), for read-outs in tests and the memory console.
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -1,29 +1,91 @@
 #include "console/src/output_buffer.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace console {
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
+namespace {
+
+// Words are taken in little-endian order, so the first byte in memory is the lowest
+// and countr_zero finds the first flagged byte.
+std::uint64_t loadWord(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
 }
 
-void flushOutput(OutputBuffer& out) {
+void storeWord(char* p, std::uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(p, &word, 8);
+}
+
+// Flags (bit 7 of a byte) the bytes of v that are not printable ASCII (0x20..0x7E):
+// below 0x20 the subtraction, 0x7F the addition, 0x80 and above the byte itself set
+// it. Borrows and carries only run upwards from a flagged byte, so the lowest flag is
+// always right, and the bytes below it are printable.
+std::uint64_t nonPrintable(std::uint64_t v) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighs = 0x8080808080808080;
+    return ((v - kOnes * 0x20) | (v + kOnes) | v) & kHighs;
+}
+
+// Puts the printable ASCII bytes at the start of word (the bytes of p) and moves past
+// them; returns their count, 8 for a whole word (countr_zero of 0 is 64).
+std::size_t putPrintable(std::uint64_t word, const char*& p, char*& out) {
+    storeWord(out, word); // only the printable bytes count
+    const auto n = static_cast<std::size_t>(std::countr_zero(nonPrintable(word))) / 8;
+    p += n;
+    out += n;
+    return n;
+}
+
+// A word may be stored whole past the last glyph.
+constexpr std::size_t kWord = 8;
+
+} // namespace
+
+std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
+    // Room for the longest glyph of every byte and one word more.
+    std::size_t n = bytes.size();
+    if (kCapacity - used_ < n * kMaxCharacterBytes + kWord) {
+        flush();
+        n = std::min(n, (kCapacity - kWord) / kMaxCharacterBytes);
+    }
+    // Printable ASCII goes eight bytes at a time; fewer than eight before the end are
+    // taken from the word that ends there (when the run has that many bytes), shifted
+    // down, so that the zero bytes above them end the run. Other bytes come from the
+    // table of single-byte glyphs.
+    const char* const begin = bytes.data();
+    const char* const end = begin + n;
+    const char* p = begin;
+    char* out = block_.get() + used_;
+    for (;;) {
+        std::size_t taken = kWord;
+        while (taken == kWord && end - p >= static_cast<std::ptrdiff_t>(kWord))
+            taken = putPrintable(loadWord(p), p, out);
+        if (taken == kWord && p < end && n >= kWord) {
+            const auto left = static_cast<std::size_t>(end - p);
+            putPrintable(loadWord(end - kWord) >> (8 * (kWord - left)), p, out);
+        }
+        if (p == end) break;
+        const EncodedGlyph& glyph = kSingleByteGlyphs[static_cast<std::uint8_t>(*p)];
+        if (glyph.length == 0) break;
+        std::memcpy(out, &glyph, sizeof glyph); // the bytes past the length do not count
+        out += glyph.length;
+        ++p;
+    }
+    used_ = static_cast<std::size_t>(out - block_.get());
+    return static_cast<std::size_t>(p - begin);
+}
+
+void OutputBuffer::flush() {
     // After a failure the device is gone; nothing more can be shown.
-    if (!out.failed && !writeAll(out.fd, out.data.data(), out.data.size())) out.failed = true;
-    out.data.clear();
+    if (!failed_ && used_ != 0 && !device_.writeAll(block_.get(), used_)) failed_ = true;
+    used_ = 0;
 }
 
 } // namespace console

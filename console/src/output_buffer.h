@@ -1,28 +1,76 @@
-// One buffer in front of an output descriptor: output is gathered and written in large
-// pieces (when it grows past a limit, before every blocking read, at exit).
+// The one buffer in front of an output device, used by every device backend.
+//
+// Characters reach it only through the display rule's sanitiser: appendCell for one
+// character, appendGlyphRun for a run of bytes that are each drawn as their own glyph
+// (the fast path of long reports). appendControl takes the backend's own line ends and
+// the sequences of terminal_output.h, never data. The buffer is written out when it is
+// full, before every blocking read and at exit; a write loops on short writes, and the
+// first failure is kept: nothing is written after it.
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "console/src/display.h"
 
 namespace console {
 
-struct OutputBuffer {
-    int fd = 1;
-    std::string data;
-    bool failed = false; // a write failed; later output is dropped
+// Where the buffered bytes go.
+class OutputDevice {
+  public:
+    virtual ~OutputDevice() = default;
+    // Writes every byte, looping on short writes; false when the device refused them.
+    virtual bool writeAll(const char* data, std::size_t size) = 0;
 };
 
-constexpr std::size_t kOutputFlushSize = 64 * 1024;
+// A file descriptor: a terminal, a pipe or a file.
+class FileDevice : public OutputDevice {
+  public:
+    explicit FileDevice(int fd) : fd_(fd) {}
+    bool writeAll(const char* data, std::size_t size) override;
 
-// Writes all bytes, looping on short writes and interrupted calls; false when the device
-// refused them.
-bool writeAll(int fd, const char* data, std::size_t size);
+  private:
+    int fd_;
+};
 
-// Writes all gathered bytes (unless an earlier write failed) and empties the buffer.
-void flushOutput(OutputBuffer& out);
-inline void flushIfFull(OutputBuffer& out) {
-    if (out.data.size() >= kOutputFlushSize) flushOutput(out);
-}
+class OutputBuffer {
+  public:
+    static constexpr std::size_t kCapacity = 64 * 1024;
+
+    explicit OutputBuffer(OutputDevice& device)
+        : device_(device), block_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // One character: a displayable one as UTF-8, anything else as '?'.
+    void appendCell(char32_t codePoint) {
+        if (kCapacity - used_ < kMaxCharacterBytes) flush();
+        char* const at = block_.get() + used_;
+        used_ += static_cast<std::size_t>(putCharacter(at, codePoint) - at);
+    }
+    // The glyphs of the bytes at the front of `bytes` that take one cell each whatever
+    // follows them (every byte but the controls 7, 8, 10 and 13 and the bytes that may
+    // start a UTF-8 sequence); returns how many bytes it took.
+    std::size_t appendGlyphRun(std::string_view bytes);
+    // The backend's own control bytes: line ends and the sequences of terminal_output.h,
+    // a few bytes each, so they always fit into an empty buffer.
+    void appendControl(std::string_view bytes) {
+        if (kCapacity - used_ < bytes.size()) flush();
+        std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
+
+    // Writes out what is gathered (nothing once a write has failed) and empties it.
+    void flush();
+    bool failed() const { return failed_; }
+
+  private:
+    OutputDevice& device_;
+    std::unique_ptr<char[]> block_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
 
 } // namespace console

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "console/src/display.h"
+#include "console/src/draw.h"
 
 namespace console {
 
@@ -78,27 +78,22 @@ void backspace(Screen& s) {
     if (s.x > 1) --s.x;
 }
 
+namespace {
+
+// The model alone: nothing is drawn anywhere else.
+struct ModelOnly {
+    static constexpr bool kTakesGlyphRuns = false;
+    void cell(char32_t, Advance) {}
+    void lineFeed(bool) {}
+    void carriageReturn() {}
+    void backspace() {}
+};
+
+} // namespace
+
 void applyBytes(Screen& s, std::string_view bytes) {
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
-        pos += unit.length;
-        switch (unit.kind) {
-        case UnitKind::Cell:
-            drawCell(s, unit.codePoint);
-            break;
-        case UnitKind::CarriageReturn:
-            carriageReturn(s);
-            break;
-        case UnitKind::LineFeed:
-            lineFeed(s);
-            break;
-        case UnitKind::Backspace:
-            backspace(s);
-            break;
-        case UnitKind::Bell:
-            break;
-        }
-    }
+    ModelOnly nothing;
+    drawBytes(s, bytes, nothing);
 }
 
 const Cell& cellAt(const Screen& s, int x, int y) {

@@ -4,8 +4,6 @@
 // cursor is still modelled exactly. Line input and key waits take whole input lines.
 #pragma once
 
-#include <memory>
-
 #include "console/src/backend.h"
 #include "console/src/input_buffer.h"
 #include "console/src/output_buffer.h"
@@ -29,19 +27,13 @@ class StreamBackend : public Backend {
     void flush() override;
 
   private:
-    // Writes bytes[pos..] unit by unit, with the display rule and the wrap.
-    void writeUnits(std::string_view bytes, std::size_t pos);
+    struct Drawing; // what the units of a write put out (stream_backend.cpp)
     // Takes the next line without its line end; false when the input ended first
     // (`line` then holds what was left, possibly nothing).
     bool takeLine(std::string& line);
 
-    // Output is gathered in one block of fixed size and written when it is full, before
-    // every blocking read and at exit. The characters are put straight into it.
-    static constexpr std::size_t outputSize = kOutputFlushSize;
-    std::unique_ptr<char[]> out_ = std::make_unique_for_overwrite<char[]>(outputSize);
-    std::size_t outUsed_ = 0;
-    int outFd_ = 1;
-    bool outFailed_ = false; // a write failed; later output is dropped
+    FileDevice device_;
+    OutputBuffer out_{device_};
     InputBuffer in_;
 };
 

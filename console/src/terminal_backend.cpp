@@ -4,15 +4,13 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "console/src/display.h"
+#include "console/src/draw.h"
 #include "console/src/terminal_output.h"
 
 namespace console {
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd, int width, int height)
-    : InteractiveBackend(makeScreen(width, height, false)), inputFd_(inputFd) {
-    out_.fd = outputFd;
-}
+    : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd) {}
 
 TerminalBackend::~TerminalBackend() {
     flush();
@@ -22,68 +20,59 @@ TerminalBackend::~TerminalBackend() {
 // places it where the model says.
 void TerminalBackend::ensurePosition() {
     if (positionKnown_) return;
-    appendCursorPosition(out_.data, screen.x, screen.y);
+    out_.appendControl(cursorPosition(screen.x, screen.y).view());
     positionKnown_ = true;
 }
 
 void TerminalBackend::ensureColors() {
     if (colorsSent_ == screen.attribute) return;
-    appendSgrForAttribute(out_.data, screen.attribute);
+    out_.appendControl(sgrForAttribute(screen.attribute).view());
     colorsSent_ = screen.attribute;
 }
 
 void TerminalBackend::clearScreen() {
     clearWindow(screen);
     ensureColors();
-    appendClearScreen(out_.data);
+    out_.appendControl(kClearScreen);
     positionKnown_ = true;
 }
 
 void TerminalBackend::moveCursor(int x, int y) {
     if (!placeCursor(screen, x, y)) return;
-    appendCursorPosition(out_.data, x, y);
+    out_.appendControl(cursorPosition(x, y).view());
     positionKnown_ = true;
 }
 
-void TerminalBackend::write(std::string_view bytes) {
-    std::string& out = out_.data;
-    ensurePosition();
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
-        pos += unit.length;
-        switch (unit.kind) {
-        case UnitKind::Cell: {
-            ensureColors();
-            appendCharacter(out, unit.codePoint);
-            const Advance advance = drawCell(screen, unit.codePoint);
-            if (advance != Advance::SameRow) out += "\r\n";
-            if (advance == Advance::Scrolled) appendEraseRow(out);
-            break;
-        }
-        case UnitKind::LineFeed:
-            out.push_back('\n');
-            if (lineFeed(screen)) {
-                ensureColors();
-                appendEraseRow(out);
-            }
-            break;
-        case UnitKind::CarriageReturn:
-            out.push_back('\r');
-            carriageReturn(screen);
-            break;
-        case UnitKind::Backspace:
-            out.push_back('\b');
-            backspace(screen);
-            break;
-        case UnitKind::Bell:
-            break;
-        }
+// A wrap and a scroll are sent explicitly, and the new bottom row is blanked in the
+// current colours, as the model has it.
+struct TerminalBackend::Drawing {
+    static constexpr bool kTakesGlyphRuns = false;
+    TerminalBackend& t;
+
+    void cell(char32_t codePoint, Advance advance) {
+        t.ensureColors();
+        t.out_.appendCell(codePoint);
+        if (advance != Advance::SameRow) t.out_.appendControl("\r\n");
+        if (advance == Advance::Scrolled) t.out_.appendControl(kEraseRow);
     }
-    flushIfFull(out_);
+    void lineFeed(bool scrolled) {
+        t.out_.appendControl("\n");
+        if (!scrolled) return;
+        t.ensureColors();
+        t.out_.appendControl(kEraseRow);
+    }
+    void carriageReturn() { t.out_.appendControl("\r"); }
+    void backspace() { t.out_.appendControl("\b"); }
+};
+
+void TerminalBackend::write(std::string_view bytes) {
+    ensurePosition();
+    Drawing drawing{*this};
+    drawBytes(screen, bytes, drawing);
 }
 
 void TerminalBackend::flush() {
-    flushOutput(out_);
+    out_.flush();
 }
 
 Key TerminalBackend::nextKey() {

@@ -1,5 +1,5 @@
 // The console on a real terminal: the screen model drawn with the sequences listed in
-// terminal_output.h, keys read through the key decoder. Output is gathered in one
+// terminal_output.h, keys read through the key decoder. Output is gathered in the output
 // buffer and written before every wait for input. The terminal's mode is not touched
 // here (see terminal_mode.h), so the backend can also drive a pipe in tests.
 #pragma once
@@ -29,10 +29,12 @@ class TerminalBackend : public InteractiveBackend {
     bool inputClosed() const override { return inputClosed_; }
 
   private:
+    struct Drawing; // what the units of a write send (terminal_backend.cpp)
     void ensurePosition();
     void ensureColors();
 
-    OutputBuffer out_;
+    FileDevice device_;
+    OutputBuffer out_{device_};
     int inputFd_;
     KeyDecoder decoder_;
     std::deque<Key> keys_;

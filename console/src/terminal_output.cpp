@@ -1,45 +1,53 @@
 #include "console/src/terminal_output.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace console {
 
 namespace {
 
-void appendNumber(std::string& out, int n) {
-    out += std::to_string(n);
-}
+class SequenceBuilder {
+  public:
+    SequenceBuilder& text(std::string_view s) {
+        std::memcpy(s_.bytes + s_.length, s.data(), s.size());
+        s_.length = static_cast<std::uint8_t>(s_.length + s.size());
+        return *this;
+    }
+    SequenceBuilder& number(int n) {
+        char* const at = s_.bytes + s_.length;
+        const auto end = std::to_chars(at, s_.bytes + sizeof s_.bytes, n).ptr;
+        s_.length = static_cast<std::uint8_t>(end - s_.bytes);
+        return *this;
+    }
+    Sequence done() const { return s_; }
+
+  private:
+    Sequence s_;
+};
 
 } // namespace
 
 int sgrColorIndex(int pcColor) {
-    static constexpr int toSgr[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return toSgr[pcColor & 7];
+    static constexpr int kToSgr[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kToSgr[pcColor & 7];
 }
 
-void appendSgrForAttribute(std::string& out, std::uint8_t attribute) {
+Sequence sgrForAttribute(std::uint8_t attribute) {
     const int fg = attribute & 15;
     const int bg = (attribute >> 4) & 7;
     const bool brightBg = (attribute & 128) != 0;
-    out += "\x1b[0;";
-    appendNumber(out, (fg >= 8 ? 90 : 30) + sgrColorIndex(fg));
-    out += ';';
-    appendNumber(out, (brightBg ? 100 : 40) + sgrColorIndex(bg));
-    out += 'm';
+    return SequenceBuilder()
+        .text("\x1b[0;")
+        .number((fg >= 8 ? 90 : 30) + sgrColorIndex(fg))
+        .text(";")
+        .number((brightBg ? 100 : 40) + sgrColorIndex(bg))
+        .text("m")
+        .done();
 }
 
-void appendCursorPosition(std::string& out, int x, int y) {
-    out += "\x1b[";
-    appendNumber(out, y);
-    out += ';';
-    appendNumber(out, x);
-    out += 'H';
-}
-
-void appendClearScreen(std::string& out) {
-    out += "\x1b[H\x1b[2J";
-}
-
-void appendEraseRow(std::string& out) {
-    out += "\x1b[2K";
+Sequence cursorPosition(int x, int y) {
+    return SequenceBuilder().text("\x1b[").number(y).text(";").number(x).text("H").done();
 }
 
 } // namespace console

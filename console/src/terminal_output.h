@@ -1,6 +1,6 @@
 // The control sequences the terminal backend sends, built from numbers only, never from
-// data. Together with the characters of appendCharacter (display.h) these are all the
-// bytes that reach a terminal:
+// data. Together with the characters the output buffer lets through (output_buffer.h)
+// these are all the bytes that reach a terminal:
 //
 //   CR                  carriage return: column 1 of the row
 //   LF                  one row down, scrolling at the bottom (output post-processing off)
@@ -15,16 +15,24 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 namespace console {
+
+inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+inline constexpr std::string_view kEraseRow = "\x1b[2K";
+
+// One sequence with numbers in it.
+struct Sequence {
+    char bytes[24];
+    std::uint8_t length = 0;
+    std::string_view view() const { return {bytes, length}; }
+};
 
 // SGR colour index (black, red, green, yellow, blue, magenta, cyan, white) of a PC colour
 // 0..7 (black, blue, green, cyan, red, magenta, brown, light grey).
 int sgrColorIndex(int pcColor);
-void appendSgrForAttribute(std::string& out, std::uint8_t attribute);
-void appendCursorPosition(std::string& out, int x, int y);
-void appendClearScreen(std::string& out);
-void appendEraseRow(std::string& out);
+Sequence sgrForAttribute(std::uint8_t attribute);
+Sequence cursorPosition(int x, int y);
 
 } // namespace console

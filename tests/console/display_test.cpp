@@ -7,6 +7,12 @@
 
 namespace {
 
+// A character as the sanitiser puts it out.
+std::string sanitised(char32_t codePoint) {
+    char bytes[console::kMaxCharacterBytes];
+    return {bytes, static_cast<std::size_t>(console::putCharacter(bytes, codePoint) - bytes)};
+}
+
 // What a write shows in a row of cells, as UTF-8.
 std::string shown(std::string_view bytes) {
     console::Screen s = console::makeScreen(80, 1);
@@ -139,11 +145,11 @@ TEST(Display, SanitiserLetsNoControlThrough) {
     for (char32_t cp : {U'\u2028', U'\u202E', U'\u200B', U'\uFEFF', U'\U0001F600', U'\u0250'})
         EXPECT_FALSE(console::isDisplayable(cp));
     std::string out;
-    console::appendCharacter(out, 0x1B);
-    console::appendCharacter(out, 0x9B);
-    console::appendCharacter(out, U'A');
-    console::appendCharacter(out, U'☺');
-    console::appendCharacter(out, U'ő');
+    out += sanitised(0x1B);
+    out += sanitised(0x9B);
+    out += sanitised(U'A');
+    out += sanitised(U'☺');
+    out += sanitised(U'ő');
     EXPECT_EQ(out, "??A☺ő");
 }
 
@@ -160,7 +166,7 @@ TEST(Display, EveryByteSequenceComesOutFreeOfControls) {
     for (std::size_t pos = 0; pos < all.size();) {
         const console::DisplayUnit u = console::nextDisplayUnit(all, pos);
         pos += u.length;
-        if (u.kind == console::UnitKind::Cell) console::appendCharacter(out, u.codePoint);
+        if (u.kind == console::UnitKind::Cell) out += sanitised(u.codePoint);
     }
     std::size_t i = 0;
     while (i < out.size()) {

@@ -11,6 +11,12 @@
 
 namespace {
 
+// A character as the sanitiser puts it out.
+std::string sanitised(char32_t codePoint) {
+    char bytes[console::kMaxCharacterBytes];
+    return {bytes, static_cast<std::size_t>(console::putCharacter(bytes, codePoint) - bytes)};
+}
+
 using console_test::InputFile;
 using console_test::OutputFile;
 
@@ -92,8 +98,7 @@ TEST(StreamOutput, FastPathsAgreeWithTheDisplayRule) {
             console::applyBytes(model, piece);
             for (std::size_t pos = 0; pos < piece.size();) {
                 const console::DisplayUnit unit = console::nextDisplayUnit(piece, pos);
-                if (unit.kind == console::UnitKind::Cell)
-                    console::appendCharacter(expected, unit.codePoint);
+                if (unit.kind == console::UnitKind::Cell) expected += sanitised(unit.codePoint);
                 if (unit.kind == console::UnitKind::LineFeed) expected += '\n';
                 pos += unit.length;
             }

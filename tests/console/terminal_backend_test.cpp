@@ -48,9 +48,7 @@ struct TerminalOnFile {
 };
 
 std::string sgr(std::uint8_t attribute) {
-    std::string s;
-    console::appendSgrForAttribute(s, attribute);
-    return s;
+    return std::string(console::sgrForAttribute(attribute).view());
 }
 
 TEST(TerminalSgr, ColoursAreMappedLiterally) {

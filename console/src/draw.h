@@ -1,0 +1,63 @@
+// The one place where written bytes are taken apart into display units and applied to
+// the screen model. A device is told what each unit did to the model, so that it draws
+// the same; the model alone (applyBytes) uses a device that draws nothing.
+//
+// A device offers:
+//   static constexpr bool kTakesGlyphRuns;     runs of single-glyph bytes in one call
+//   std::size_t glyphRun(std::string_view);    (only if so) draws such a run at the front
+//                                              of the bytes, returns how many it took
+//   void cell(char32_t, Advance);              a character drawn, and where it left the cursor
+//   void lineFeed(bool scrolled);
+//   void carriageReturn();
+//   void backspace();
+// The bell does nothing anywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "console/src/display.h"
+#include "console/src/screen_model.h"
+
+namespace console {
+
+template <class Device> void drawBytes(Screen& s, std::string_view bytes, Device& device) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if constexpr (Device::kTakesGlyphRuns) {
+            // The cells that stay on the row (not the last one, which wraps) in one run;
+            // the cursor moves by their count. Such a model keeps no cells. A byte below
+            // the blank goes unit by unit: mostly it is the line feed of a line end.
+            if (static_cast<std::uint8_t>(bytes[pos]) >= 0x20) {
+                const auto room = static_cast<std::size_t>(s.width - s.x);
+                const std::size_t taken = device.glyphRun(bytes.substr(pos, room));
+                s.x += static_cast<int>(taken);
+                pos += taken;
+                if (pos == bytes.size()) break;
+            }
+        }
+        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
+        pos += unit.length;
+        switch (unit.kind) {
+        case UnitKind::Cell:
+            device.cell(unit.codePoint, drawCell(s, unit.codePoint));
+            break;
+        case UnitKind::LineFeed:
+            device.lineFeed(lineFeed(s));
+            break;
+        case UnitKind::CarriageReturn:
+            carriageReturn(s);
+            device.carriageReturn();
+            break;
+        case UnitKind::Backspace:
+            backspace(s);
+            device.backspace();
+            break;
+        case UnitKind::Bell:
+            break;
+        }
+    }
+}
+
+} // namespace console

@@ -1,0 +1,24 @@
+// Output to a file descriptor on POSIX systems.
+#include <cerrno>
+#include <unistd.h>
+
+#include "console/src/output_buffer.h"
+
+namespace console {
+
+bool FileDevice::writeAll(const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd_, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace console

@@ -1,0 +1,85 @@
+// The stream output, for arbitrary bytes written in arbitrary pieces: it must put out
+// exactly what the display rule gives unit by unit (each cell's character through the
+// sanitiser, a line feed as "\n", nothing for the other controls) and keep the cursor
+// where a cell model fed the same pieces has it. This covers the runs of single-glyph
+// bytes, which take shortcuts of their own, and the flushes of the output buffer.
+//
+// Input: byte 0 the window width (1..100), byte 1 its height (1..30), byte 2 the start
+// column, then pieces: a head byte (bits 0..5 the length; bits 6 and 7 both set: the
+// piece is written 300 times, so long outputs cross the buffer's size) and the bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "console/src/display.h"
+#include "console/src/screen_model.h"
+#include "console/src/stream_backend.h"
+#include "fuzz_check.h"
+
+using namespace console;
+
+namespace {
+
+// What the display rule puts out for one piece, unit by unit.
+void expectedOutput(std::string_view piece, std::string& out) {
+    for (std::size_t pos = 0; pos < piece.size();) {
+        const DisplayUnit unit = nextDisplayUnit(piece, pos);
+        pos += unit.length;
+        if (unit.kind == UnitKind::LineFeed) out += '\n';
+        if (unit.kind != UnitKind::Cell) continue;
+        char bytes[kMaxCharacterBytes];
+        out.append(bytes, static_cast<std::size_t>(putCharacter(bytes, unit.codePoint) - bytes));
+    }
+}
+
+std::string contents(int fd) {
+    std::string all;
+    char buf[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buf, sizeof buf, at);
+        FUZZ_REQUIRE(n >= 0);
+        if (n == 0) return all;
+        all.append(buf, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const int w = 1 + data[0] % 100;
+    const int h = 1 + data[1] % 30;
+    const int startX = 1 + data[2] % w;
+
+    static const int out = memfd_create("fuzz-stream", 0);
+    FUZZ_REQUIRE(out >= 0 && ftruncate(out, 0) == 0 && lseek(out, 0, SEEK_SET) == 0);
+
+    Screen model = makeScreen(w, h, true);
+    placeCursor(model, startX, 1);
+    std::string expected;
+    {
+        StreamBackend stream(-1, out, w, h);
+        stream.moveCursor(startX, 1);
+        for (std::size_t i = 3; i < size;) {
+            const std::uint8_t head = data[i++];
+            const std::size_t length = std::min<std::size_t>(head & 63, size - i);
+            const int times = (head >> 6) == 3 ? 300 : 1;
+            const std::string_view piece(reinterpret_cast<const char*>(data + i), length);
+            i += length;
+            for (int k = 0; k < times; ++k) {
+                stream.write(piece);
+                applyBytes(model, piece);
+                expectedOutput(piece, expected);
+                FUZZ_REQUIRE(stream.screen.x == model.x && stream.screen.y == model.y);
+            }
+        }
+        FUZZ_REQUIRE(stream.screen.scrolls == model.scrolls);
+    } // the backend writes out the rest as it goes
+    FUZZ_REQUIRE(contents(out) == expected);
+    return 0;
+}
