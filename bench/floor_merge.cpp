@@ -160,10 +160,14 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<Record> records = parse(text, argv[i]);
-        // The program lists equal names later line first: reversed, the stable sort
-        // keeps them that way.
-        std::reverse(records.begin(), records.end());
         std::stable_sort(records.begin(), records.end(), byCity);
+        // The program lists equal names later line first ...
+        for (auto run = records.begin(); run != records.end();) {
+            const auto next = std::find_if(run + 1, records.end(),
+                                           [&](const Record& r) { return r.city != run->city; });
+            std::reverse(run, next);
+            run = next;
+        }
         // ... and later file first: std::merge takes equal ones from its first range.
         std::vector<Record> merged;
         merged.reserve(list.size() + records.size());
