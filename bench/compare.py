@@ -1,21 +1,31 @@
 #!/usr/bin/env python3
-"""Times the program against the shell pipeline that does the same job.
+"""Times the program against the shell pipeline that does the same job, against another
+build of itself, or against a minimal C++ merge (the floor).
 
 Generates the data sets with gen_data.py into bench/data/ (kept for later runs), checks
-once per set that the program and the pipeline print the same list, totals and maxima,
-then times them in pairs, alternating A B A B, and prints medians, ranges and ratios.
+once per set that A and B print the same, then times them in pairs, alternating
+A B A B, and prints medians, ranges and ratios A/B.
 
   A: the program in stream mode; its answers are piped (each file name, "i" between
      them, "n" after the last) and its output goes to /dev/null.
-  B: LC_ALL=C sort -m -s -k3 FILES | mawk -f bench/report.awk   (files in name order)
+  B, by default: the pipeline; the list, totals and maxima must agree.
+     LC_ALL=C sort -m -s -k3 FILES | mawk -f bench/report.awk   (files in name order)
      LC_ALL=C sort -s -k3 FILES | mawk -f bench/report.awk      (files in any order)
+  B, with --against PATH: another build of the program, given the same answers; the whole
+     standard output must be byte-identical. Target: median ratio <= 1.05 for each set.
+  B, with --floor PATH: bench/floor_merge (make bench) with the file names as arguments;
+     every line from the list title on must be the same (titles, blank lines, the list,
+     the figures). Target: median ratio <= 1.10 for sorted-1m.
 
 Wall time is taken around start and wait4 of each process; peak memory is the
 ru_maxrss wait4 reports (for the pipeline, its largest process).
 
   bench/compare.py                   all sets, the program from build/release
   bench/compare.py --quick           fewer runs, no 10,000,000-record sets
-  bench/compare.py --program PATH    another build of the program
+  bench/compare.py --program PATH    another build of the program as A
+  bench/compare.py --against PATH    A against the build of the program at PATH
+  bench/compare.py --floor PATH      A against the floor, build/bench/bin/floor_merge
+  bench/compare.py --data DIR        the data sets in DIR instead of bench/data/
 """
 
 import argparse
@@ -97,17 +107,24 @@ def peak_rss(cmd, stdin_bytes, stdout):
         return int(report.read().split()[-1]) * 1024
 
 
-def program_lines(path):
-    """The program's report lines: everything after the list title, titles and empty
-    lines left out (the dialogue comes before the list title)."""
+def after_list_title(path):
+    """Every line after the list title, line ends dropped (the dialogue comes before it)."""
     with open(path, "rb") as f:
         lines = (line.rstrip(b"\n") for line in f)
         for line in lines:
             if line == LIST_TITLE:
                 break
-        for line in lines:
-            if line and line not in TITLES:
-                yield line
+        yield from lines
+
+
+def is_report_line(line):
+    return bool(line) and line not in TITLES
+
+
+def program_lines(path):
+    """The program's report lines: everything after the list title, titles and empty
+    lines left out."""
+    return filter(is_report_line, after_list_title(path))
 
 
 def pipeline_lines(path):
@@ -138,16 +155,60 @@ def check_same_output(program, ds, merge, tmp):
     return a_rss, b_rss
 
 
-def paired(program, ds, merge, runs):
+def check_identical(program, other, ds, tmp):
+    """--against: both builds get the same answers; their whole output must be the same
+    bytes, and hold the whole list and the figures."""
+    a = os.path.join(tmp, "program.out")
+    b = os.path.join(tmp, "other.out")
+    with open(a, "wb") as out:
+        a_rss = peak_rss([program], answers(ds.paths), out)
+    with open(b, "wb") as out:
+        b_rss = peak_rss([other], answers(ds.paths), out)
+    with open(a, "rb") as x, open(b, "rb") as y:
+        for number, (p, q) in enumerate(itertools.zip_longest(x, y), 1):
+            if p != q:
+                sys.exit("%s: outputs differ at line %d:\n  program: %r\n  against: %r"
+                         % (ds.name, number, p, q))
+    count = sum(1 for _ in program_lines(a))
+    if count != ds.records + 4:
+        sys.exit("%s: %d report lines, expected %d" % (ds.name, count, ds.records + 4))
+    os.unlink(a)
+    os.unlink(b)
+    return a_rss, b_rss
+
+
+def check_floor(program, floor, ds, tmp):
+    """--floor: from the list title on, the program and the floor print the same lines:
+    the report lines as in the pipeline check, and the titles and blank lines too."""
+    a = os.path.join(tmp, "program.out")
+    b = os.path.join(tmp, "floor.out")
+    with open(a, "wb") as out:
+        a_rss = peak_rss([program], answers(ds.paths), out)
+    with open(b, "wb") as out:
+        b_rss = peak_rss([floor] + ds.paths, None, out)
+    count = 0
+    for number, (x, y) in enumerate(itertools.zip_longest(after_list_title(a),
+                                                          after_list_title(b)), 1):
+        if x != y:
+            sys.exit("%s: outputs differ at line %d after the list title:\n"
+                     "  program: %r\n  floor:   %r" % (ds.name, number, x, y))
+        if is_report_line(x):
+            count += 1
+    if count != ds.records + 4:
+        sys.exit("%s: %d report lines, expected %d" % (ds.name, count, ds.records + 4))
+    os.unlink(a)
+    os.unlink(b)
+    return a_rss, b_rss
+
+
+def paired(a_cmd, a_in, b_cmd, b_in, runs):
     """Alternating runs, after one warm-up of each; returns two lists of seconds."""
-    a_cmd, a_in = [program], answers(ds.paths)
-    b_cmd = pipeline(ds.paths, merge)
     run(a_cmd, a_in)
-    run(b_cmd)
+    run(b_cmd, b_in)
     a, b = [], []
     for _ in range(runs):
         a.append(run(a_cmd, a_in))
-        b.append(run(b_cmd))
+        b.append(run(b_cmd, b_in))
     return a, b
 
 
@@ -168,6 +229,65 @@ def machine():
     return "%s, %d cores" % (model, os.cpu_count())
 
 
+def pairs(args, ds):
+    return args.runs or (3 if args.quick else (5 if ds.records > 2000000 else 9))
+
+
+def against_build(args, sets):
+    """--against: A/B of two builds of the program, for a before/after comparison."""
+    print("against: %s" % args.against)
+    results = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for ds, _ in sets:
+            ds.generate(args.data, args.seed)
+            a_rss, b_rss = check_identical(args.program, args.against, ds, tmp)
+            runs = pairs(args, ds)
+            a, b = paired([args.program], answers(ds.paths), [args.against], answers(ds.paths),
+                          runs)
+            ratios = [x / y for x, y in zip(a, b)]
+            results.append((ds.name, ratios))
+            print("\n%s: %d records in %d files, %s; outputs identical; %d pairs" %
+                  (ds.name, ds.records, ds.files, ds.order, runs))
+            print("  A program  %s s   peak %.1f MB" % (spread(a), a_rss / 1e6))
+            print("  B against  %s s   peak %.1f MB" % (spread(b), b_rss / 1e6))
+            print("  ratio A/B  %s" % spread(ratios))
+
+    print("\ntargets")
+    for name, ratios in results:
+        median = statistics.median(ratios)
+        print("  %-16s A/B %s   within 5%%: %s" % (name, spread(ratios),
+                                                  "ok" if median <= 1.05 else "MISSED"))
+    return 0
+
+
+def against_floor(args, sets):
+    """--floor: the program against the minimal merge of the same files."""
+    print("floor:   %s" % args.floor)
+    results = []
+    with tempfile.TemporaryDirectory() as tmp:
+        for ds, _ in sets:
+            ds.generate(args.data, args.seed)
+            a_rss, b_rss = check_floor(args.program, args.floor, ds, tmp)
+            runs = pairs(args, ds)
+            a, b = paired([args.program], answers(ds.paths), [args.floor] + ds.paths, None, runs)
+            ratios = [x / y for x, y in zip(a, b)]
+            results.append((ds.name, ratios))
+            print("\n%s: %d records in %d files, %s; report lines agree; %d pairs" %
+                  (ds.name, ds.records, ds.files, ds.order, runs))
+            print("  program        %s s   peak %.1f MB" % (spread(a), a_rss / 1e6))
+            print("  floor          %s s   peak %.1f MB" % (spread(b), b_rss / 1e6))
+            print("  program/floor  %s" % spread(ratios))
+
+    print("\ntargets")
+    for name, ratios in results:
+        verdict = ""
+        if name == "sorted-1m":
+            verdict = "   within 10%% of the floor: %s" % (
+                "ok" if statistics.median(ratios) <= 1.10 else "MISSED")
+        print("  %-16s program/floor %s%s" % (name, spread(ratios), verdict))
+    return 0
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -176,9 +296,15 @@ def main(argv):
     parser.add_argument("--runs", type=int, default=0, help="pairs per set (default 9, 5 for 10M)")
     parser.add_argument("--quick", action="store_true", help="3 pairs, no 10M sets")
     parser.add_argument("--seed", type=int, default=1)
+    against = parser.add_mutually_exclusive_group()
+    against.add_argument("--against", metavar="PATH", help="B: another build of the program")
+    against.add_argument("--floor", metavar="PATH", help="B: bench/floor_merge (make bench)")
     args = parser.parse_args(argv)
     if not os.access(args.program, os.X_OK):
         sys.exit("no program at %s (make release)" % args.program)
+    for option, path in (("--against", args.against), ("--floor", args.floor)):
+        if path and not os.access(path, os.X_OK):
+            sys.exit("%s: nothing to run at %s" % (option, path))
 
     big = not args.quick
     sets = [
@@ -194,13 +320,18 @@ def main(argv):
 
     print("machine: %s" % machine())
     print("program: %s" % args.program)
+    if args.against:
+        return against_build(args, sets)
+    if args.floor:
+        return against_floor(args, sets)
     results = {}
     with tempfile.TemporaryDirectory() as tmp:
         for ds, merge in sets:
             ds.generate(args.data, args.seed)
             a_rss, b_rss = check_same_output(args.program, ds, merge, tmp)
-            runs = args.runs or (3 if args.quick else (5 if ds.records > 2000000 else 9))
-            a, b = paired(args.program, ds, merge, runs)
+            runs = pairs(args, ds)
+            a, b = paired([args.program], answers(ds.paths), pipeline(ds.paths, merge), None,
+                          runs)
             results[ds.name] = (ds, a, b, a_rss)
             ratios = [x / y for x, y in zip(a, b)]
             print("\n%s: %d records in %d files, %s; outputs agree; %d pairs" %
