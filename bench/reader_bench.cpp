@@ -26,6 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The benchmarks read files only; standard input is never asked for.
+class NoInput : public tally::InputSource {
+  public:
+    Result read(std::string&) override { return Result::End; }
+} noInput;
+
 constexpr int kFiles = 4;
 
 fs::path benchFolder() {
@@ -67,7 +73,7 @@ double mergeFiles(const std::vector<std::string>& files, long records) {
     Ures(L);
     tally::DataFile F;
     for (const std::string& name : files) {
-        tally::openDataFile(F, name);
+        tally::openDataFile(F, name, noInput);
         if (tally::fetchError(F) != tally::kNoError) return -1;
         if (!tally::atEndOfData(F)) tally::HozzaMasol(L, name, F);
         tally::closeDataFile(F);
@@ -128,7 +134,7 @@ void readOnly(benchmark::State& state) {
         long count = 0;
         std::int64_t sum = 0;
         for (const std::string& name : files) {
-            tally::openDataFile(F, name);
+            tally::openDataFile(F, name, noInput);
             while (!tally::atEndOfData(F)) {
                 const TElem e = tally::ElemBe(name, F);
                 sum += e.Loki + e.Livi + e.Varos.Hossz;

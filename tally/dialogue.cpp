@@ -31,9 +31,27 @@ void remarkMissingOrEmpty(int S, int O, const std::string& FN) {
     console::setTextColor(kWhite);
 }
 
+// Standard input as the console has it, for an empty file name: typed lines on a
+// terminal, the rest of the piped input otherwise.
+class ConsoleInput : public InputSource {
+  public:
+    Result read(std::string& chunk) override {
+        switch (console::readStandardInput(chunk)) {
+        case console::InputResult::Data:
+            return Result::Data;
+        case console::InputResult::End:
+            return Result::End;
+        case console::InputResult::Error:
+            break;
+        }
+        return Result::Error;
+    }
+};
+
 } // namespace
 
 void A(TLista& L) {
+    ConsoleInput standardInput;
     console::write(kAdatbeolvasas);
     console::write(CRLF);
     console::endLine();
@@ -46,7 +64,7 @@ void A(TLista& L) {
         const std::string FN = console::readLine();
 
         DataFile F;
-        openDataFile(F, FN);
+        openDataFile(F, FN, standardInput);
         NincsTobb = fetchError(F) != kNoError; // the open failed
         const bool empty = !NincsTobb && atEndOfData(F);
         if (NincsTobb || empty) {

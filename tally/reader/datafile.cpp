@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/console.h"
 #include "tally/reader/format.h"
 
 namespace tally {
@@ -65,16 +64,16 @@ bool readMoreFromFile(DataFile& F) {
     return true;
 }
 
-bool readMoreFromStandardInput(DataFile& F) {
+bool readMoreFromSource(DataFile& F) {
     F.piece.clear();
     while (F.piece.empty()) {
-        switch (console::readStandardInput(F.piece)) {
-        case console::InputResult::Data:
+        switch (F.source->read(F.piece)) {
+        case InputSource::Result::Data:
             break;
-        case console::InputResult::End:
+        case InputSource::Result::End:
             F.sourceDone = true;
             return false;
-        case console::InputResult::Error:
+        case InputSource::Result::Error:
             fail(F);
             return false;
         }
@@ -87,8 +86,8 @@ bool readMoreFromStandardInput(DataFile& F) {
 
 void resetReading(DataFile& F, std::size_t readSize) {
     F.fd = -1;
+    F.source = nullptr;
     F.isOpen = false;
-    F.fromStandardInput = false;
     F.sourceDone = false;
     F.readFailed = false;
     F.pendingError = kNoError;
@@ -103,12 +102,17 @@ void resetReading(DataFile& F, std::size_t readSize) {
 
 } // namespace
 
-void openDataFile(DataFile& F, std::string_view name, std::size_t readSize) {
+void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput) {
+    openDataFile(F, name, standardInput, kBlockSize);
+}
+
+void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput,
+                  std::size_t readSize) {
     closeDataFile(F);
     resetReading(F, readSize);
     if (name.empty()) {
         F.isOpen = true;
-        F.fromStandardInput = true;
+        F.source = &standardInput;
         return;
     }
     // A name with a NUL byte cannot be handed to the system whole: no such file.
@@ -151,7 +155,7 @@ std::uint64_t remainingBytes(const DataFile& F) {
 bool readMore(DataFile& F) {
     if (F.sourceDone || !F.isOpen) return false;
     compact(F);
-    return F.fromStandardInput ? readMoreFromStandardInput(F) : readMoreFromFile(F);
+    return F.source != nullptr ? readMoreFromSource(F) : readMoreFromFile(F);
 }
 
 bool skipWhiteSpace(DataFile& F) {
@@ -165,7 +169,13 @@ bool skipWhiteSpace(DataFile& F) {
     }
 }
 
-bool endOfDataAfterWhiteSpace(DataFile& F) {
+int fetchError(DataFile& F) {
+    const int code = F.pendingError;
+    F.pendingError = kNoError;
+    return code;
+}
+
+bool atEndOfData(DataFile& F) {
     if (skipWhiteSpace(F)) return F.block[F.pos] == kEndOfDataMark;
     return !F.readFailed;
 }
@@ -173,8 +183,8 @@ bool endOfDataAfterWhiteSpace(DataFile& F) {
 void closeDataFile(DataFile& F) {
     if (F.fd >= 0) ::close(F.fd);
     F.fd = -1;
+    F.source = nullptr;
     F.isOpen = false;
-    F.fromStandardInput = false;
     F.sourceDone = true;
     F.pos = 0;
     F.end = 0;

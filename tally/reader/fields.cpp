@@ -1,10 +1,10 @@
-// The fields of a record: numbers, the city and the skip to the next line. The loops
-// work on the block in memory and only call readMore when it runs dry.
+// The fields of a record: numbers, the city and the skip to the next line, and the
+// record made of them. The loops work on the block in memory and only call readMore
+// when it runs dry.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
-#include "tally/datafile.h"
 #include "tally/reader/format.h"
 
 namespace tally {
@@ -84,6 +84,16 @@ void skipLine(DataFile& F) {
         }
         return;
     }
+}
+
+TElem readRecord(DataFile& F) {
+    TElem E;
+    if (F.pendingError == kNoError && readPlainRecord(F, E)) return E;
+    E.Loki = readNumber(F);
+    E.Livi = readNumber(F);
+    E.Varos = readCity(F);
+    skipLine(F);
+    return E;
 }
 
 } // namespace tally

@@ -1,11 +1,25 @@
-// The bytes a data file gives a meaning, and the classes the reading rules use.
+// The reader's own: the bytes a data file gives a meaning, the classes the reading rules
+// use, and the rules themselves, field by field. Shared by the block reader, the
+// whole-record fast path and the tests.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "ListaUni/ListaUni.h"
+#include "tally/datafile.h"
 
 namespace tally {
 
 inline constexpr unsigned char kLineFeed = 10;
 inline constexpr unsigned char kCarriageReturn = 13;
 inline constexpr unsigned char kEndOfDataMark = 26;
+
+// Bytes asked for by one read from a file.
+inline constexpr std::size_t kBlockSize = 256 * 1024;
+// Longest number token; longer runs of bytes above 32 are split into several tokens.
+inline constexpr std::size_t kTokenMax = 255;
 
 // Skipped before a number: every byte up to the blank, except the end-of-data mark.
 constexpr bool isWhiteSpace(unsigned char c) {
@@ -17,5 +31,30 @@ constexpr bool isWhiteSpace(unsigned char c) {
 constexpr bool endsCity(unsigned char c) {
     return c <= kEndOfDataMark && (c == kLineFeed || c == kCarriageReturn || c == kEndOfDataMark);
 }
+
+// openDataFile with the size of one read, so that tests can put the block boundaries
+// anywhere.
+void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput,
+                  std::size_t readSize);
+
+// Moves the unread bytes to the front of the block and reads more behind them. False
+// when nothing more came: the end of the source, or a failure (pending error 100).
+bool readMore(DataFile& F);
+// Skips white space, reading more as needed; true when a byte stands at F.pos after it,
+// false at the end of the source or on a failure (then pending).
+bool skipWhiteSpace(DataFile& F);
+
+// The fields of a record, exactly as the rules say. Each does nothing (0, an empty
+// city) while an error is pending.
+std::int32_t readNumber(DataFile& F);
+TVaros readCity(DataFile& F);
+void skipLine(DataFile& F);
+// Value of one number token, or false when the token is not a valid number.
+bool parseNumberToken(std::string_view token, std::int32_t& value);
+
+// The fast path of readRecord: one whole record of the common form (two plain decimal
+// counts, a line inside the block) in one pass. False, with nothing consumed, for any
+// other record, which the fields then read.
+bool readPlainRecord(DataFile& F, TElem& E);
 
 } // namespace tally

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "tally/datafile.h"
+#include "tally/reader/format.h"
 
 namespace tally {
 

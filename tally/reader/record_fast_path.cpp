@@ -1,7 +1,8 @@
-// One whole record in one pass over the block: the common case of a line that lies
-// inside the block and holds two plain decimal counts. Anything else (a sign, a prefix,
-// a long number, byte 26 before a count, a line that runs past the block) goes to the
-// field-by-field reading, from the same position, which has the same result.
+// The fast path of readRecord: one whole record in one pass over the block, for the
+// common case of a line that lies inside the block and holds two plain decimal counts.
+// Anything else (a sign, a prefix, a long number, byte 26 before a count, a line that
+// runs past the block) is left to the field-by-field reading, from the same position,
+// which has the same result.
 //
 // The bytes are looked at 8 at a time, without a branch per byte: a data file is mostly
 // short lines of varying length, and a loop per byte pays a mispredicted exit for every
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "tally/datafile.h"
 #include "tally/reader/format.h"
 
 namespace tally {
@@ -115,7 +115,9 @@ inline void copyName(TVaros& to, const unsigned char* from, std::size_t n) {
     to.Hossz = static_cast<std::uint8_t>(n);
 }
 
-bool readRecordInBlock(DataFile& F, TElem& E) {
+} // namespace
+
+bool readPlainRecord(DataFile& F, TElem& E) {
     const unsigned char* const block = F.block.get();
     const unsigned char* const stop = block + F.end;
     const unsigned char* p = block + F.pos;
@@ -153,18 +155,6 @@ bool readRecordInBlock(DataFile& F, TElem& E) {
     copyName(E.Varos, city, length);
     F.pos = static_cast<std::size_t>(p - block);
     return true;
-}
-
-} // namespace
-
-TElem readRecord(DataFile& F) {
-    TElem E;
-    if (F.pendingError == kNoError && readRecordInBlock(F, E)) return E;
-    E.Loki = readNumber(F);
-    E.Livi = readNumber(F);
-    E.Varos = readCity(F);
-    skipLine(F);
-    return E;
 }
 
 } // namespace tally

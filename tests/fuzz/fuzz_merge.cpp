@@ -1,10 +1,10 @@
 // Record reading and the sorted merge over one or two arbitrary data files.
 //
 // Input: byte 0 chooses the layout (bit 0: two files; bit 1: the first file comes from
-// standard input, typed on the memory console; bits 2..4: the size of one block read),
-// byte 1 where the rest is split between the two files. After each input the list must
-// be well formed and in name order, and it must hold exactly what reading the same
-// files record by record gives, merged stably with equal names later-first.
+// standard input, a line at a time; bits 2..4: the size of one block read), byte 1
+// where the rest is split between the two files. After each input the list must be
+// well formed and in name order, and it must hold exactly what reading the same files
+// field by field, as the rules say, gives, merged stably with equal names later-first.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +18,9 @@
 #include "ListaUni/ListaUni.h"
 #include "console/memory_console.h"
 #include "fuzz_check.h"
-#include "tally/datafile.h"
 #include "tally/merge.h"
 #include "tally/program_end.h"
+#include "tally/reader/format.h"
 
 using namespace tally;
 
@@ -62,22 +62,26 @@ std::string fileNamed(int slot, const std::string& bytes) {
     return "/proc/self/fd/" + std::to_string(fds[slot]);
 }
 
-// Typed input for standard input: the bytes, then Enter and Ctrl+D on an empty line to
-// end it (each chunk ends with a pause, so a pending sequence cannot swallow them).
-// Keys remain for the key wait after a read error.
-void script(console::MemoryConsole& mc, const Input& in) {
-    if (in.firstTyped) {
-        mc.typeBytes(in.files[0]);
-        mc.typeBytes("\r");
-        mc.typeBytes("\x04");
+// Standard input as a terminal gives it: one line a piece.
+class TypedLines : public InputSource {
+  public:
+    explicit TypedLines(std::string_view bytes) : rest_(bytes) {}
+    Result read(std::string& chunk) override {
+        if (rest_.empty()) return Result::End;
+        const std::size_t cut = std::min(rest_.find('\n'), rest_.size() - 1) + 1;
+        chunk.append(rest_.substr(0, cut));
+        rest_.remove_prefix(cut);
+        return Result::Data;
     }
-    for (int i = 0; i < 4; ++i) mc.typeBytes("k");
-}
+
+  private:
+    std::string_view rest_;
+};
 
 // Opens file i of the input (an empty name is standard input).
-void open(DataFile& F, const Input& in, int i) {
-    const bool typed = i == 0 && in.firstTyped;
-    openDataFile(F, typed ? std::string() : fileNamed(i, in.files[i]), in.readSize);
+void open(DataFile& F, const Input& in, int i, TypedLines& typed) {
+    const bool fromTyped = i == 0 && in.firstTyped;
+    openDataFile(F, fromTyped ? std::string() : fileNamed(i, in.files[i]), typed, in.readSize);
     FUZZ_REQUIRE(fetchError(F) == kNoError);
 }
 
@@ -86,23 +90,28 @@ struct Outcome {
     bool failed = false;        // a read error ended the program
 };
 
-// Reference: every record as ElemBe reads it, file after file, up to the first error.
+// Reference: every record read field by field, as the rules say, file after file, up
+// to the first error.
 Outcome readRecords(const Input& in) {
-    console::MemoryConsole mc;
-    script(mc, in);
+    TypedLines typed(in.files[0]);
     Outcome out;
     DataFile F;
-    try {
-        for (int i = 0; i < in.count; ++i) {
-            open(F, in, i);
-            while (!atEndOfData(F)) out.records.push_back(ElemBe("f", F));
-            closeDataFile(F);
+    for (int i = 0; i < in.count && !out.failed; ++i) {
+        open(F, in, i, typed);
+        while (!atEndOfData(F)) {
+            TElem e;
+            e.Loki = readNumber(F);
+            e.Livi = readNumber(F);
+            e.Varos = readCity(F);
+            skipLine(F);
+            if (fetchError(F) != kNoError) {
+                out.failed = true;
+                break;
+            }
+            out.records.push_back(e);
         }
-    } catch (const ProgramEnd& end) {
-        FUZZ_REQUIRE(end.exitCode == 1);
-        out.failed = true;
+        closeDataFile(F);
     }
-    closeDataFile(F);
     return out;
 }
 
@@ -141,11 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool failed = false;
     {
         console::MemoryConsole mc;
-        script(mc, in);
+        mc.typeBytes("k"); // the key the message of a read error waits for
+        TypedLines typed(in.files[0]);
         DataFile F;
         try {
             for (int i = 0; i < in.count; ++i) {
-                open(F, in, i);
+                open(F, in, i, typed);
                 // As the dialogue does: only a file that holds data is merged.
                 if (!atEndOfData(F)) {
                     HozzaMasol(L, "f", F);

@@ -9,8 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "canned_input.h"
 #include "support/temp_dir.h"
-#include "tally/datafile.h"
+#include "tally/reader/format.h"
 
 using namespace std::string_literals;
 using namespace tally;
@@ -75,7 +76,7 @@ class DataFileTest : public ::testing::Test {
 
     ReadResult readBytes(const std::string& bytes, std::size_t readSize, Way way = Way::Records) {
         const std::string path = dir.write("data.txt", bytes);
-        openDataFile(F, path, readSize);
+        openDataFile(F, path, noInput, readSize);
         EXPECT_EQ(fetchError(F), kNoError);
         ReadResult r = readAll(F, way);
         closeDataFile(F);
@@ -83,6 +84,7 @@ class DataFileTest : public ::testing::Test {
     }
 
     TempDir dir;
+    CannedInput noInput;
     DataFile F;
 };
 
@@ -309,7 +311,7 @@ TEST_F(DataFileTest, LineEndsAsSkipSeesThem) {
     };
     for (const Case& c : cases) {
         for (std::size_t readSize : kReadSizes) {
-            openDataFile(F, dir.write("skip.txt", c.bytes), readSize);
+            openDataFile(F, dir.write("skip.txt", c.bytes), noInput, readSize);
             skipLine(F);
             EXPECT_EQ(Szoveg(readCity(F)), c.cityAfterSkip) << c.bytes << ", reads of " << readSize;
             EXPECT_EQ(fetchError(F), kNoError);
@@ -322,7 +324,7 @@ TEST_F(DataFileTest, ByteTwentySixIsNeverConsumed) {
     openDataFile(F,
                  dir.write("eof.txt", "1 2 A\x1A"
                                       "3 4 B\n"),
-                 2);
+                 noInput, 2);
     EXPECT_EQ(readNumber(F), 1);
     EXPECT_EQ(readNumber(F), 2);
     EXPECT_EQ(Szoveg(readCity(F)), " A");
@@ -337,7 +339,7 @@ TEST_F(DataFileTest, ByteTwentySixIsNeverConsumed) {
 }
 
 TEST_F(DataFileTest, PendingErrorBlocksTheRestOfTheRecordUntilFetched) {
-    openDataFile(F, dir.write("bad.txt", "1x 22 Eger\n3 4 B\n"));
+    openDataFile(F, dir.write("bad.txt", "1x 22 Eger\n3 4 B\n"), noInput);
     EXPECT_EQ(readNumber(F), 0);
     EXPECT_EQ(readNumber(F), 0); // "22" is not read while the error is pending
     EXPECT_EQ(Szoveg(readCity(F)), "");
@@ -381,7 +383,7 @@ TEST_F(DataFileTest, MissingFilesAndFoldersCountAsMissing) {
         (dir.path() / "sub/present.txt").string() + "\0"s + "x",
     };
     for (const std::string& name : names) {
-        openDataFile(F, name);
+        openDataFile(F, name, noInput);
         EXPECT_EQ(fetchError(F), kFileNotFound) << name;
         EXPECT_FALSE(F.isOpen) << name;
         EXPECT_EQ(F.fd, -1) << name;
@@ -393,7 +395,7 @@ TEST_F(DataFileTest, MissingFilesAndFoldersCountAsMissing) {
 TEST_F(DataFileTest, BackslashIsAFolderSeparator) {
     dir.write("sub/deeper/data.txt", "5 6 Vac\n");
     std::string name = (dir.path() / "sub\\deeper\\data.txt").string();
-    openDataFile(F, name);
+    openDataFile(F, name, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     const ReadResult r = readAll(F);
     EXPECT_EQ(r.records, (std::vector<Record>{{5, 6, " Vac"}}));
@@ -401,7 +403,7 @@ TEST_F(DataFileTest, BackslashIsAFolderSeparator) {
 
 TEST_F(DataFileTest, OpensReadOnlyAndClosesItsDescriptor) {
     const std::string path = dir.write("ro.txt", "1 2 A\n");
-    openDataFile(F, path);
+    openDataFile(F, path, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     const int fd = F.fd;
     ASSERT_GE(fd, 0);
@@ -414,25 +416,25 @@ TEST_F(DataFileTest, OpensReadOnlyAndClosesItsDescriptor) {
 }
 
 TEST_F(DataFileTest, RemainingBytesCountWhatIsNotConsumed) {
-    openDataFile(F, dir.write("r.txt", "1 2 Abc\r\n3 4 Def\r\n"), 4);
+    openDataFile(F, dir.write("r.txt", "1 2 Abc\r\n3 4 Def\r\n"), noInput, 4);
     EXPECT_EQ(remainingBytes(F), 18u);
     ASSERT_FALSE(atEndOfData(F)); // 4 bytes in the block, none consumed
     EXPECT_EQ(remainingBytes(F), 18u);
     readRecord(F);
     EXPECT_EQ(remainingBytes(F), 9u);
     closeDataFile(F);
-    openDataFile(F, "");
+    openDataFile(F, "", noInput);
     EXPECT_EQ(remainingBytes(F), 0u) << "unknown for standard input";
 }
 
 TEST_F(DataFileTest, ReopeningStartsFresh) {
     const std::string a = dir.write("a.txt", "1 2 Aaa\r\n");
     const std::string b = dir.write("b.txt", "3 4 Bbb\r\n");
-    openDataFile(F, a);
+    openDataFile(F, a, noInput);
     EXPECT_EQ(readNumber(F), 1);
-    openDataFile(F, (dir.path() / "missing").string());
+    openDataFile(F, (dir.path() / "missing").string(), noInput);
     EXPECT_EQ(fetchError(F), kFileNotFound);
-    openDataFile(F, b);
+    openDataFile(F, b, noInput);
     EXPECT_EQ(fetchError(F), kNoError);
     EXPECT_EQ(readAll(F).records, (std::vector<Record>{{3, 4, " Bbb"}}));
 }
@@ -440,7 +442,7 @@ TEST_F(DataFileTest, ReopeningStartsFresh) {
 TEST_F(DataFileTest, ReadFailureIsAnErrorNotTheEnd) {
     // A descriptor whose read fails: reading a folder gives EISDIR.
     const std::string path = dir.write("x.txt", "1 2 A\n");
-    openDataFile(F, path);
+    openDataFile(F, path, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     ::close(F.fd);
     F.fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -453,7 +455,7 @@ TEST_F(DataFileTest, ReadFailureIsAnErrorNotTheEnd) {
 }
 
 TEST_F(DataFileTest, ReadFailureInsideATokenIsAReadError) {
-    openDataFile(F, dir.write("y.txt", "123"), 2);
+    openDataFile(F, dir.write("y.txt", "123"), noInput, 2);
     ASSERT_EQ(fetchError(F), kNoError);
     ASSERT_FALSE(atEndOfData(F)); // "12" is in the block now
     const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);

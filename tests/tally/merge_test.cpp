@@ -11,12 +11,13 @@
 #include <unistd.h>
 
 #include "ListaUni/ListaUni.h"
+#include "canned_input.h"
 #include "console/memory_console.h"
 #include "support/temp_dir.h"
-#include "tally/datafile.h"
 #include "tally/merge.h"
 #include "tally/merge_sort.h"
 #include "tally/program_end.h"
+#include "tally/reader/format.h"
 
 using namespace tally;
 
@@ -77,13 +78,14 @@ class MergeTest : public ::testing::Test {
     // Merges the file as the dialogue does: open, skip an empty one, merge, close.
     void merge(const std::string& bytes, std::size_t readSize = kBlockSize) {
         const std::string path = dir.write("f" + std::to_string(++fileCount) + ".txt", bytes);
-        openDataFile(F, path, readSize);
+        openDataFile(F, path, noInput, readSize);
         ASSERT_EQ(fetchError(F), kNoError);
         if (!atEndOfData(F)) HozzaMasol(L, path, F);
         closeDataFile(F);
     }
 
     TempDir dir;
+    CannedInput noInput;
     DataFile F;
     TLista L{};
     int fileCount = 0;
@@ -294,7 +296,7 @@ class FailureTest : public MergeTest {
 TEST_F(FailureTest, InvalidNumberShowsTheMessageWaitsForAKeyAndEndsWithOne) {
     merge("1 2 Abony\r\n");
     const std::string path = dir.write("bad.txt", "3 4 Baja\r\n5 6y Eger\r\n7 8 Zala\r\n");
-    openDataFile(F, path);
+    openDataFile(F, path, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     console::moveCursor(5, 3);
     screen.typeBytes("q");
@@ -309,13 +311,13 @@ TEST_F(FailureTest, InvalidNumberShowsTheMessageWaitsForAKeyAndEndsWithOne) {
 }
 
 TEST_F(FailureTest, TheMessageWaitsForAKeyBeforeTheEnd) {
-    openDataFile(F, dir.write("bad.txt", "1a 2 A\n"));
+    openDataFile(F, dir.write("bad.txt", "1a 2 A\n"), noInput);
     // No key scripted: the wait asks for one, so the memory console gives up.
     EXPECT_THROW(ElemBe("bad.txt", F), console::NoMoreInput);
 }
 
 TEST_F(FailureTest, ReadFailureOfTheSystemEndsLikeAnInvalidNumber) {
-    openDataFile(F, dir.write("x.txt", "1 2 A\n"));
+    openDataFile(F, dir.write("x.txt", "1 2 A\n"), noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
@@ -344,7 +346,7 @@ TEST_F(FailureTest, RecordThatCannotBeStoredEndsTheProgram) {
         Ures(L);
         console::clearScreen();
         const std::string path = dir.write("m.txt", c.bytes);
-        openDataFile(F, path);
+        openDataFile(F, path, noInput);
         ASSERT_EQ(fetchError(F), kNoError);
         listauni_test::allocationsBeforeFailure = c.allocations;
         screen.typeBytes("k");
@@ -357,38 +359,47 @@ TEST_F(FailureTest, RecordThatCannotBeStoredEndsTheProgram) {
     }
 }
 
-TEST_F(FailureTest, StandardInputIsADataFile) {
-    // Typed lines become records until Ctrl+D on an empty line.
-    openDataFile(F, "");
+TEST_F(MergeTest, StandardInputIsADataFile) {
+    // Its pieces become records until the input ends.
+    CannedInput typed({"3 4 Szeged\n", "\n", "1 2 Abony\n"});
+    openDataFile(F, "", typed);
     ASSERT_EQ(fetchError(F), kNoError);
     ASSERT_TRUE(F.isOpen);
-    screen.typeBytes("3 4 Szeged\r\r1 2 Abony\r\x04");
     ASSERT_FALSE(atEndOfData(F));
     HozzaMasol(L, "", F);
     closeDataFile(F);
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Szeged", 3, 4}}));
-    EXPECT_FALSE(screen.hasInput());
+    EXPECT_TRUE(typed.allTaken());
 
     // Ending the input at once: no data.
-    openDataFile(F, "");
+    CannedInput none;
+    openDataFile(F, "", none);
     ASSERT_EQ(fetchError(F), kNoError);
-    screen.typeBytes("\x04");
     EXPECT_TRUE(atEndOfData(F));
     closeDataFile(F);
 }
 
-TEST_F(FailureTest, StandardInputIsReadLineByLine) {
-    // The end-of-data test takes the first typed line and no more: a person types the
-    // next line only after seeing the program take this one.
-    openDataFile(F, "");
-    screen.typeBytes("1 2 Eger\r");
+TEST_F(MergeTest, StandardInputIsReadPieceByPiece) {
+    // The end-of-data test and the record take the first piece and no more: on a
+    // terminal a person types the next line only after seeing the program take this one.
+    CannedInput typed({"1 2 Eger\n", "3 4 Vac\n"});
+    openDataFile(F, "", typed);
     EXPECT_FALSE(atEndOfData(F));
-    EXPECT_EQ(readNumber(F), 1);
-    EXPECT_EQ(readNumber(F), 2);
-    EXPECT_EQ(Szoveg(readCity(F)), " Eger");
-    skipLine(F);
+    const TElem e = readRecord(F);
     EXPECT_EQ(fetchError(F), kNoError);
-    EXPECT_FALSE(screen.hasInput());
+    EXPECT_EQ(Szoveg(e.Varos), " Eger");
+    EXPECT_EQ(typed.reads, 1);
+}
+
+TEST_F(MergeTest, FailingStandardInputIsAReadError) {
+    CannedInput failing({"1 2 Eger\n"}, InputSource::Result::Error);
+    openDataFile(F, "", failing);
+    ASSERT_FALSE(atEndOfData(F));
+    readRecord(F);
+    EXPECT_EQ(fetchError(F), kNoError);
+    EXPECT_FALSE(atEndOfData(F)) << "a failure is no end of data";
+    readRecord(F);
+    EXPECT_EQ(fetchError(F), kReadFault);
 }
 
 } // namespace

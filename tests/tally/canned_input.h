@@ -1,0 +1,28 @@
+// Standard input for the reader as canned pieces, in place of a console.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tally/datafile.h"
+
+class CannedInput : public tally::InputSource {
+  public:
+    explicit CannedInput(std::vector<std::string> pieces = {}, Result last = Result::End)
+        : pieces_(std::move(pieces)), last_(last) {}
+
+    Result read(std::string& chunk) override {
+        ++reads;
+        if (next_ == pieces_.size()) return last_;
+        chunk += pieces_[next_++];
+        return Result::Data;
+    }
+    bool allTaken() const { return next_ == pieces_.size(); }
+
+    int reads = 0; // calls of read so far
+
+  private:
+    std::vector<std::string> pieces_;
+    std::size_t next_ = 0;
+    Result last_;
+};
