@@ -4,9 +4,7 @@
 #include <cstring>
 #include <new>
 
-namespace listauni_test {
-std::int64_t allocationsBeforeFailure = -1;
-}
+#include "ListaUni/blokk_memoria.h"
 
 TVaros VarosBol(std::string_view bytes) {
     TVaros v;
@@ -15,20 +13,25 @@ TVaros VarosBol(std::string_view bytes) {
     return v;
 }
 
-bool operator<(const TVaros& a, const TVaros& b) {
+std::strong_ordering operator<=>(const TVaros& a, const TVaros& b) {
     // memcmp compares as unsigned char, which is exactly the name order.
     const int c = std::memcmp(a.Betu, b.Betu, std::min(a.Hossz, b.Hossz));
-    return c < 0 || (c == 0 && a.Hossz < b.Hossz);
+    if (c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+    return a.Hossz <=> b.Hossz;
 }
 
 bool operator==(const TVaros& a, const TVaros& b) {
     return Szoveg(a) == Szoveg(b);
 }
 
-// A block: this header, then room for `Hely` nodes.
+// Nodes come from blocks: one heap request per block instead of one per node, and
+// nodes inserted one after another lie next to each other, which the walks like. A
+// block is this header, then room for `Hely` nodes, of which those before `Szabad` are
+// in use.
 struct TBlokk {
-    TBlokk* Kov; // the block obtained before this one
+    TBlokk* Elozo; // the block obtained before this one
     std::size_t Hely;
+    TMut Szabad; // the next unused node
 };
 
 namespace {
@@ -40,8 +43,8 @@ static_assert(sizeof(TBlokk) % alignof(TListaElem) == 0, "nodes follow the heade
 constexpr std::size_t kElsoBlokk = 128;           // nodes
 constexpr std::size_t kLegnagyobbBlokk = 1 << 16; // nodes, about 3.5 MB
 
-TListaElem* Csomopontok(TBlokk* b) {
-    return reinterpret_cast<TListaElem*>(b + 1);
+TMut Csomopontok(TBlokk* b) {
+    return reinterpret_cast<TMut>(b + 1);
 }
 
 // Obtains a new block, twice the size of the last one; when the heap refuses, smaller
@@ -50,46 +53,119 @@ bool UjBlokk(TLista& L) {
     std::size_t hely =
         L.Blokkok == nullptr ? kElsoBlokk : std::min(2 * L.Blokkok->Hely, kLegnagyobbBlokk);
     for (;; hely /= 2) {
-        void* p = ::operator new(sizeof(TBlokk) + hely * sizeof(TListaElem), std::nothrow);
-        if (p != nullptr) {
-            TBlokk* b = new (p) TBlokk{L.Blokkok, hely};
-            L.Blokkok = b;
-            L.Szabad = Csomopontok(b);
-            L.SzabadVege = L.Szabad + hely;
+        if (void* p = BlokkMemoria(sizeof(TBlokk) + hely * sizeof(TListaElem))) {
+            L.Blokkok = new (p) TBlokk{L.Blokkok, hely, Sehova};
+            L.Blokkok->Szabad = Csomopontok(L.Blokkok);
             return true;
         }
         if (hely == 1) return false;
     }
 }
 
-// Lets go of the chain that starts at p. Its nodes live in the list's blocks, which
-// Ures gives back in one go, so nothing is released node by node.
-void LFelszabadit(TMut& p) {
+// A new node holding e, or Sehova when no memory is left for it.
+TMut UjElem(TLista& L, const TElem& e) {
+    TBlokk* b = L.Blokkok;
+    if (b == nullptr || b->Szabad == Csomopontok(b) + b->Hely) {
+        if (!UjBlokk(L)) return Sehova;
+        b = L.Blokkok;
+    }
+    return new (b->Szabad++) TListaElem{e, Sehova, Sehova};
+}
+
+// Releases the chain that starts at p. Its nodes live in the list's blocks, so the
+// blocks are given back whole, newest first.
+void LFelszabadit(TMut& p, TBlokk*& blokkok) {
+    while (blokkok != nullptr) {
+        TBlokk* elozo = blokkok->Elozo;
+        BlokkMemoriaVissza(blokkok);
+        blokkok = elozo;
+    }
     p = Sehova;
 }
 
-void BlokkokFelszabadit(TLista& L) {
-    while (L.Blokkok != nullptr) {
-        TBlokk* kov = L.Blokkok->Kov;
-        ::operator delete(L.Blokkok);
-        L.Blokkok = kov;
-    }
-    L.Szabad = Sehova;
-    L.SzabadVege = Sehova;
+// The node an insert puts in: Sehova, with Hiba set, when the list has elements but no
+// cursor (checked first, so there is nothing to obtain and release again) or when no
+// node can be obtained.
+TMut UjElemBeszurasra(TLista& L, const TElem& e) {
+    TMut uj = L.Fej != Sehova && L.Akt == Sehova ? Sehova : UjElem(L, e);
+    if (uj == Sehova) L.Hiba = true;
+    return uj;
 }
 
 } // namespace
 
 void Ures(TLista& L) {
-    LFelszabadit(L.Fej);
-    BlokkokFelszabadit(L);
+    LFelszabadit(L.Fej, L.Blokkok);
     L.Akt = Sehova;
     L.Db = 0;
 }
 
-TMut UjElemLassan(TLista& L, const TElem& e) {
-    if (listauni_test::allocationsBeforeFailure == 0) return Sehova;
-    if (listauni_test::allocationsBeforeFailure > 0) --listauni_test::allocationsBeforeFailure;
-    if (L.Szabad == L.SzabadVege && !UjBlokk(L)) return Sehova;
-    return new (L.Szabad++) TListaElem{e, Sehova, Sehova};
+bool Urese(const TLista& L) {
+    return L.Fej == Sehova;
+}
+
+void Elsore(TLista& L) {
+    if (L.Fej == Sehova) L.Hiba = true;
+    L.Akt = L.Fej;
+}
+
+void BeszurMoge(TLista& L, const TElem& e) {
+    TMut uj = UjElemBeszurasra(L, e);
+    if (uj == Sehova) return;
+    if (L.Fej == Sehova) {
+        L.Fej = uj;
+    } else {
+        uj->Kov = L.Akt->Kov;
+        uj->Elo = L.Akt;
+        if (L.Akt->Kov != Sehova) L.Akt->Kov->Elo = uj;
+        L.Akt->Kov = uj;
+    }
+    L.Akt = uj;
+    ++L.Db;
+}
+
+void BeszurEle(TLista& L, const TElem& e) {
+    TMut uj = UjElemBeszurasra(L, e);
+    if (uj == Sehova) return;
+    if (L.Fej == Sehova) {
+        L.Fej = uj;
+        L.Db = 0; // the empty case counts from scratch: Db becomes 1 below
+    } else if (L.Akt == L.Fej) {
+        uj->Kov = L.Fej;
+        L.Fej->Elo = uj;
+        L.Fej = uj;
+    } else {
+        uj->Kov = L.Akt;
+        uj->Elo = L.Akt->Elo;
+        L.Akt->Elo->Kov = uj;
+        L.Akt->Elo = uj;
+    }
+    L.Akt = uj;
+    ++L.Db;
+}
+
+void Kovre(TLista& L) {
+    if (L.Akt == Sehova) {
+        L.Hiba = true;
+        return;
+    }
+    L.Akt = L.Akt->Kov;
+}
+
+void ElemErtek(TLista& L, TElem& e) {
+    if (L.Akt == Sehova) {
+        L.Hiba = true;
+        return;
+    }
+    e = L.Akt->Ertek;
+}
+
+bool Utolsoe(TLista& L) {
+    // Without a current node there is nothing after it: answering true ends any walk
+    // that asks, instead of looping.
+    if (L.Akt == Sehova) {
+        L.Hiba = true;
+        return true;
+    }
+    return L.Akt->Kov == Sehova;
 }

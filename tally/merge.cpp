@@ -1,8 +1,8 @@
 // Reading records and merging one data file into the list in name order.
 #include "tally/merge.h"
 
+#include <cstdint>
 #include <new>
-#include <vector>
 
 #include "console/console.h"
 #include "tally/merge_sort.h"
@@ -36,7 +36,7 @@ void insertWalking(TLista& L, const TElem& E, bool smaller, std::string_view FN)
     const std::int64_t before = L.Db;
     while (smaller && !Utolsoe(L)) {
         Kovre(L);
-        smaller = nameLess(L.Akt->Ertek.Varos, E.Varos);
+        smaller = L.Akt->Ertek.Varos < E.Varos;
     }
     if (smaller) {
         BeszurMoge(L, E);
@@ -48,26 +48,21 @@ void insertWalking(TLista& L, const TElem& E, bool smaller, std::string_view FN)
 
 void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
     if (L.Akt == Sehova) Elsore(L);
-    insertWalking(L, E, nameLess(L.Akt->Ertek.Varos, E.Varos), FN);
+    insertWalking(L, E, L.Akt->Ertek.Varos < E.Varos, FN);
 }
 
-// Room for the rest of the file, so the keys are not copied while they grow. The guess
-// assumes short lines; pages that stay unused are never touched, so an allocation that
-// is too large costs address space only. Without a guess, or without that space, the
-// vector grows as usual.
-void reserveForRest(std::vector<NameKey>& keys, std::uint64_t bytesLeft) {
+// Room for the rest of the file, so the records are not copied while they are
+// gathered. The guess assumes short lines; pages that stay unused are never touched, so
+// a guess that is too large costs address space only.
+void reserveForRest(NameSortedRecords& rest, std::uint64_t bytesLeft) {
     constexpr std::uint64_t kShortRecord = 8; // bytes
-    const std::uint64_t guess = bytesLeft / kShortRecord + 16;
-    if (bytesLeft == 0 || guess > keys.max_size()) return;
-    try {
-        keys.reserve(static_cast<std::size_t>(guess));
-    } catch (const std::bad_alloc&) {
-    }
+    if (bytesLeft == 0 || bytesLeft / kShortRecord > SIZE_MAX - 16) return;
+    rest.reserve(static_cast<std::size_t>(bytesLeft / kShortRecord + 16));
 }
 
-void keep(std::vector<NameKey>& keys, const TElem& E, std::string_view FN) {
+void keep(NameSortedRecords& rest, const TElem& E, std::string_view FN) {
     try {
-        keys.push_back(nameKeyOf(E, keys.size()));
+        rest.add(E);
     } catch (const std::bad_alloc&) {
         stopWith(FN, kNincsEleg);
     }
@@ -101,13 +96,13 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
         Elsore(L);
     }
 
-    std::vector<NameKey> rest;
+    NameSortedRecords rest;
     while (!atEndOfData(F)) {
         const TElem E = ElemBe(FN, F);
         if (!havePrevious) {
             insertFromCursor(L, E, FN);
         } else {
-            const int order = nameCompare(E.Varos, previous);
+            const std::strong_ordering order = E.Varos <=> previous;
             if (order < 0) {
                 reserveForRest(rest, remainingBytes(F));
                 keep(rest, E, FN);
@@ -120,12 +115,12 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
         previous = E.Varos;
         havePrevious = true;
     }
-    if (rest.empty()) return;
+    if (rest.size() == 0) return;
 
     while (!atEndOfData(F)) keep(rest, ElemBe(FN, F), FN);
-    sortByName(rest);
+    rest.sort();
     Elsore(L);
-    for (const NameKey& k : rest) insertFromCursor(L, recordOf(k), FN);
+    for (std::size_t i = 0; i < rest.size(); ++i) insertFromCursor(L, rest[i], FN);
 }
 
 } // namespace tally

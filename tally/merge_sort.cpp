@@ -1,53 +1,48 @@
-// Stable sort of one file's records by name.
+#include "tally/merge_sort.h"
+
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
-
-#include "tally/merge_sort.h"
 
 namespace tally {
 
+// A record as a sort key: the name's 30 bytes, padded with zeros to 31, and its length
+// as the 32nd byte, read as four big-endian numbers. Comparing them in turn is the
+// name order (a name that is a prefix of another is either smaller in the padded bytes
+// or equal there and shorter), and numbers compare faster than bytes. `index` is the
+// reading position, for a stable order.
+struct NameSortedRecords::Key {
+    std::uint64_t word[4];
+    std::int32_t loki;
+    std::int32_t livi;
+    std::uint64_t index;
+};
+static_assert(kVarosMax <= 31, "the length needs the key's last byte");
+
 namespace {
 
-void putBigEndianWord(unsigned char* bytes, std::uint64_t w) {
+using Key = NameSortedRecords::Key;
+
+// The 8 bytes at p as one number, the first byte the most significant.
+std::uint64_t bigEndianWord(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
     if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-    std::memcpy(bytes, &w, 8);
+    return w;
 }
 
-int compareNames(const NameKey& a, const NameKey& b) {
-    for (int i = 0; i < 4; ++i) {
-        if (a.word[i] != b.word[i]) return a.word[i] < b.word[i] ? -1 : 1;
-    }
-    return 0;
+void putBigEndianWord(unsigned char* p, std::uint64_t w) {
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    std::memcpy(p, &w, 8);
 }
 
-bool nameBefore(const NameKey& a, const NameKey& b) {
-    return compareNames(a, b) < 0;
-}
-bool nameAfter(const NameKey& a, const NameKey& b) {
-    return compareNames(a, b) > 0;
-}
-
-// Keys in descending order: turned round, with each group of equal names turned back
-// so that it keeps its reading order.
-void reverseDescending(std::vector<NameKey>& keys) {
-    std::reverse(keys.begin(), keys.end());
-    for (auto group = keys.begin(); group != keys.end();) {
-        auto next = group + 1;
-        while (next != keys.end() && compareNames(*group, *next) == 0) ++next;
-        std::reverse(group, next);
-        group = next;
-    }
-}
-
-} // namespace
-
-NameKey nameKeyOf(const TElem& e, std::uint64_t index) {
+Key keyOf(const TElem& e, std::uint64_t index) {
     // A fixed-size copy, then the bytes past the name cleared word by word.
     unsigned char bytes[32] = {};
     std::memcpy(bytes, e.Varos.Betu, kVarosMax);
     const std::size_t length = e.Varos.Hossz;
-    NameKey k;
+    Key k;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t used = length > 8 * i ? std::min<std::size_t>(length - 8 * i, 8) : 0;
         const std::uint64_t mask =
@@ -61,7 +56,7 @@ NameKey nameKeyOf(const TElem& e, std::uint64_t index) {
     return k;
 }
 
-TElem recordOf(const NameKey& k) {
+TElem recordOf(const Key& k) {
     unsigned char bytes[32];
     for (int i = 0; i < 4; ++i) putBigEndianWord(bytes + 8 * i, k.word[i]);
     TElem e;
@@ -72,18 +67,69 @@ TElem recordOf(const NameKey& k) {
     return e;
 }
 
-void sortByName(std::vector<NameKey>& keys) {
-    if (std::is_sorted(keys.begin(), keys.end(), nameBefore)) return;
-    if (std::is_sorted(keys.begin(), keys.end(), nameAfter)) {
-        reverseDescending(keys);
+int compareNames(const Key& a, const Key& b) {
+    for (int i = 0; i < 4; ++i) {
+        if (a.word[i] != b.word[i]) return a.word[i] < b.word[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+bool nameBefore(const Key& a, const Key& b) {
+    return compareNames(a, b) < 0;
+}
+bool nameAfter(const Key& a, const Key& b) {
+    return compareNames(a, b) > 0;
+}
+
+// Keys in descending order: turned round, with each group of equal names turned back
+// so that it keeps its reading order.
+void reverseDescending(std::vector<Key>& keys) {
+    std::reverse(keys.begin(), keys.end());
+    for (auto group = keys.begin(); group != keys.end();) {
+        auto next = group + 1;
+        while (next != keys.end() && compareNames(*group, *next) == 0) ++next;
+        std::reverse(group, next);
+        group = next;
+    }
+}
+
+} // namespace
+
+NameSortedRecords::NameSortedRecords() = default;
+NameSortedRecords::~NameSortedRecords() = default;
+
+void NameSortedRecords::reserve(std::size_t records) noexcept {
+    if (records > keys_.max_size()) return;
+    try {
+        keys_.reserve(records);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void NameSortedRecords::add(const TElem& e) {
+    keys_.push_back(keyOf(e, keys_.size()));
+}
+
+void NameSortedRecords::sort() {
+    if (std::is_sorted(keys_.begin(), keys_.end(), nameBefore)) return;
+    if (std::is_sorted(keys_.begin(), keys_.end(), nameAfter)) {
+        reverseDescending(keys_);
         return;
     }
     // The reading position settles equal names, so the faster unstable sort is stable
     // here.
-    std::sort(keys.begin(), keys.end(), [](const NameKey& a, const NameKey& b) {
+    std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
         const int c = compareNames(a, b);
         return c != 0 ? c < 0 : a.index < b.index;
     });
+}
+
+std::size_t NameSortedRecords::size() const {
+    return keys_.size();
+}
+
+TElem NameSortedRecords::operator[](std::size_t i) const {
+    return recordOf(keys_[i]);
 }
 
 } // namespace tally

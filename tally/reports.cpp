@@ -1,10 +1,10 @@
 #include "tally/reports.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
 #include "console/console.h"
-#include "console/src/decimal.h"
 #include "tally/texts.h"
 #include "tally/walk.h"
 
@@ -25,15 +25,16 @@ void title(std::string_view text) {
 // shows the same as for the separate writes (only ASCII follows the city, so no
 // character spans two of them).
 void ElemKi(const TElem& E) {
-    char line[kVarosMax + 2 + console::maxDecimalBytes + 3 + console::maxDecimalBytes + 2];
+    constexpr std::size_t kCount = 11; // "-2147483648"
+    char line[kVarosMax + 2 + kCount + 3 + kCount + 2];
     char* put = line;
     std::memcpy(put, E.Varos.Betu, kVarosMax); // all 30: a fixed size needs no call
     put += E.Varos.Hossz;
     *put++ = ':';
     *put++ = ' ';
-    put = console::putDecimal(put, E.Loki);
+    put = std::to_chars(put, put + kCount, E.Loki).ptr;
     std::memcpy(put, " / ", 3);
-    put = console::putDecimal(put + 3, E.Livi);
+    put = std::to_chars(put + 3, put + 3 + kCount, E.Livi).ptr;
     *put++ = '\r'; // the console's line end, as endLine writes it
     *put++ = '\n';
     console::write({line, static_cast<std::size_t>(put - line)});

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "console/src/backend.h"
-#include "console/src/decimal.h"
 #include "console/src/display.h"
 
 namespace console {
@@ -68,8 +67,9 @@ void write(std::string_view bytes) {
     installed().write(bytes);
 }
 void writeNumber(std::int64_t n) {
-    char digits[maxDecimalBytes];
-    installed().write({digits, static_cast<std::size_t>(putDecimal(digits, n) - digits)});
+    char digits[20]; // "-9223372036854775808"
+    const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    installed().write({digits, static_cast<std::size_t>(end - digits)});
 }
 void endLine() {
     installed().write("\r\n");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
+#include "support/scarce_memory.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ using Names = std::vector<std::string>;
 
 class ListTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        Ures(L);
-        listauni_test::allocationsBeforeFailure = -1;
-    }
+    void TearDown() override { Ures(L); }
     TLista L{};
 };
 
@@ -54,8 +52,12 @@ TEST(Varos, CutsAt30BytesAndOrdersAsUnsignedBytes) {
         {"z", "\xA0", true}, // accents sort last
         {"\x81", "\x7F", false}, {"same", "same", false}, {"  b", " a", true},  {"\t", " ", true},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(VarosBol(c.a) < VarosBol(c.b), c.less) << '"' << c.a << "\" < \"" << c.b << '"';
+    for (const auto& c : cases) {
+        const TVaros a = VarosBol(c.a), b = VarosBol(c.b);
+        EXPECT_EQ(a < b, c.less) << '"' << c.a << "\" < \"" << c.b << '"';
+        EXPECT_EQ(a == b, c.a == c.b) << '"' << c.a << "\" == \"" << c.b << '"';
+        EXPECT_EQ(a > b, !c.less && c.a != c.b) << '"' << c.a << "\" > \"" << c.b << '"';
+    }
 }
 
 TEST_F(ListTest, FreshListIsEmptyAndUnflagged) {
@@ -162,22 +164,34 @@ TEST_F(ListTest, FailuresSetHibaAndChangeNothing) {
 }
 
 TEST_F(ListTest, NodeThatCannotBeObtainedSetsHibaAndLeavesTheListAlone) {
-    BeszurMoge(L, E("a"));
-    const TMut cursor = L.Akt;
+    // Into an empty list: the first node needs memory at once.
+    {
+        support::ScarceMemory scarce;
+        BeszurEle(L, E("a"));
+    }
+    EXPECT_TRUE(L.Hiba);
+    EXPECT_TRUE(Urese(L));
+    EXPECT_EQ(L.Db, 0);
+
+    // Into a list with elements, either insert: the block obtained before serves some
+    // more nodes; the first insert that needs memory fails and changes nothing.
     for (auto insert : {&BeszurEle, &BeszurMoge}) {
-        listauni_test::allocationsBeforeFailure = 0;
+        Ures(L);
         L.Hiba = false;
-        insert(L, E("b"));
-        EXPECT_TRUE(L.Hiba);
-        EXPECT_EQ(Chain(L), Names{"a"});
+        BeszurMoge(L, E("first"));
+        support::ScarceMemory scarce;
+        Names stored = {"first"};
+        TMut cursor = L.Akt;
+        while (!L.Hiba && L.Db < 1'000'000) {
+            cursor = L.Akt;
+            insert(L, E("n"));
+            if (!L.Hiba) stored.push_back("n");
+        }
+        ASSERT_TRUE(L.Hiba);
+        EXPECT_EQ(L.Db, static_cast<std::int64_t>(stored.size()));
+        EXPECT_EQ(Chain(L).size(), stored.size());
         EXPECT_EQ(L.Akt, cursor);
     }
-    TLista empty{};
-    listauni_test::allocationsBeforeFailure = 0;
-    BeszurEle(empty, E("a"));
-    EXPECT_TRUE(empty.Hiba);
-    EXPECT_TRUE(Urese(empty));
-    EXPECT_EQ(empty.Db, 0);
 }
 
 TEST_F(ListTest, HibaIsStickyAndUresKeepsIt) {
@@ -210,15 +224,18 @@ TEST_F(ListTest, ValuesTravelAsCopies) {
     EXPECT_EQ(out.Livi, 2);
 }
 
-TEST_F(ListTest, DbCountsPastTheOld16BitLimitAndUresReleasesALongList) {
-    const std::int64_t n = 3'000'000;
-    BeszurMoge(L, E("a"));
-    for (std::int64_t i = 1; i < n; ++i) BeszurMoge(L, E("a"));
+TEST_F(ListTest, DbCountsPastTheOld16BitLimitAndUresReleasesEveryBlock) {
+    // 40,000 nodes take several blocks; LeakSanitizer sees any that Ures keeps.
+    const std::int64_t n = 40'000;
+    for (std::int64_t i = 0; i < n; ++i) BeszurMoge(L, E("a", static_cast<int>(i)));
     EXPECT_EQ(L.Db, n);
     EXPECT_FALSE(L.Hiba);
-    Ures(L); // must not recurse once per node
+    Ures(L);
     EXPECT_TRUE(Urese(L));
     EXPECT_EQ(L.Db, 0);
+    EXPECT_EQ(L.Akt, Sehova);
+    BeszurMoge(L, E("again"));
+    EXPECT_EQ(Chain(L), Names{"again"});
 }
 
 } // namespace

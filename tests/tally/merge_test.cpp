@@ -13,6 +13,7 @@
 #include "ListaUni/ListaUni.h"
 #include "canned_input.h"
 #include "console/memory_console.h"
+#include "support/scarce_memory.h"
 #include "support/temp_dir.h"
 #include "tally/merge.h"
 #include "tally/merge_sort.h"
@@ -252,24 +253,15 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
         }
         std::vector<TElem> expected = records;
         std::stable_sort(expected.begin(), expected.end(), byName);
-        std::vector<NameKey> keys;
-        for (const TElem& e : records) keys.push_back(nameKeyOf(e, keys.size()));
-        sortByName(keys);
-        ASSERT_EQ(keys.size(), expected.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const TElem got = recordOf(keys[i]);
+        NameSortedRecords sorted;
+        for (const TElem& e : records) sorted.add(e);
+        sorted.sort();
+        ASSERT_EQ(sorted.size(), expected.size());
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const TElem got = sorted[i];
             ASSERT_EQ(Szoveg(got.Varos), Szoveg(expected[i].Varos)) << round << ", " << i;
             ASSERT_EQ(got.Loki, expected[i].Loki) << "stability, " << round << ", " << i;
             ASSERT_EQ(got.Livi, expected[i].Livi) << round << ", " << i;
-        }
-    }
-    // The inline comparison is the list's own.
-    for (const std::string& a : names) {
-        for (const std::string& b : names) {
-            EXPECT_EQ(nameLess(VarosBol(a), VarosBol(b)), VarosBol(a) < VarosBol(b));
-            const int order = nameCompare(VarosBol(a), VarosBol(b));
-            EXPECT_EQ(order < 0, VarosBol(a) < VarosBol(b)) << a << " / " << b;
-            EXPECT_EQ(order == 0, VarosBol(a) == VarosBol(b)) << a << " / " << b;
         }
     }
 }
@@ -286,10 +278,6 @@ int exitCodeOf(const std::function<void()>& run) {
 
 class FailureTest : public MergeTest {
   protected:
-    void TearDown() override {
-        listauni_test::allocationsBeforeFailure = -1;
-        MergeTest::TearDown();
-    }
     console::MemoryConsole screen{80, 25};
 };
 
@@ -331,30 +319,46 @@ TEST_F(FailureTest, ReadFailureOfTheSystemEndsLikeAnInvalidNumber) {
 }
 
 TEST_F(FailureTest, RecordThatCannotBeStoredEndsTheProgram) {
-    // Once while the file is in order, once in the sorted tail, once into an empty list.
+    // Into an empty list; then, with room for some records left in the list's last
+    // block, a file in order and one whose sorted rest runs out of room.
+    std::vector<Rec> ascending;
+    for (int i = 0; i < 300; ++i) ascending.push_back({" N" + std::to_string(1000 + i), i, i});
+    const std::vector<Rec> descending(ascending.rbegin(), ascending.rend());
     struct Case {
+        const char* what;
         std::string bytes;
-        int allocations;
-        std::size_t kept;
+        bool listEmptyBefore;
     };
     const Case cases[] = {
-        {"1 1 A\n2 2 B\n3 3 C\n", 2, 2},
-        {"1 1 C\n2 2 B\n3 3 A\n", 2, 2},
-        {"1 1 A\n", 0, 0},
+        {"one record into an empty list", "1 1 A\n", true},
+        {"a file in order", lines(ascending), false},
+        {"a file out of order", lines(descending), false},
     };
     for (const Case& c : cases) {
         Ures(L);
+        if (!c.listEmptyBefore) merge("0 0 A\n");
         console::clearScreen();
         const std::string path = dir.write("m.txt", c.bytes);
         openDataFile(F, path, noInput);
         ASSERT_EQ(fetchError(F), kNoError);
-        listauni_test::allocationsBeforeFailure = c.allocations;
         screen.typeBytes("k");
-        EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "m.txt", F); }), 1) << c.bytes;
-        listauni_test::allocationsBeforeFailure = -1;
-        EXPECT_EQ(screen.row(1), "m.txt: nincs el\u00e9g mem\u00f3ria") << c.bytes;
-        EXPECT_EQ(contents(L).size(), c.kept) << c.bytes;
-        EXPECT_FALSE(screen.hasInput());
+        {
+            support::ScarceMemory scarce;
+            EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "m.txt", F); }), 1) << c.what;
+        }
+        EXPECT_EQ(screen.row(1), "m.txt: nincs el\u00e9g mem\u00f3ria") << c.what;
+        EXPECT_FALSE(screen.hasInput()) << c.what;
+        // What was stored stays a well-formed list in name order.
+        const std::vector<Rec> kept = contents(L);
+        EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(), [](const Rec& a, const Rec& b) {
+            return VarosBol(a.name) < VarosBol(b.name);
+        })) << c.what;
+        if (c.listEmptyBefore) {
+            EXPECT_TRUE(kept.empty()) << c.what;
+        } else {
+            EXPECT_GT(kept.size(), 1u) << c.what << ": the block's room was used";
+            EXPECT_LT(kept.size(), 301u) << c.what;
+        }
         closeDataFile(F);
     }
 }

@@ -1,0 +1,9 @@
+// Where the list's blocks of nodes get their memory: the heap. Tests link a version of
+// their own that can refuse, as an exhausted heap would.
+#pragma once
+
+#include <cstddef>
+
+// Memory for one block, or nullptr when there is none.
+void* BlokkMemoria(std::size_t bajt) noexcept;
+void BlokkMemoriaVissza(void* p) noexcept;

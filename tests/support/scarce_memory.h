@@ -1,0 +1,17 @@
+// The list's block memory in tests (linked in place of the heap's version): the heap,
+// until the test makes it refuse every request, as an exhausted heap would.
+#pragma once
+
+namespace support {
+
+void refuseBlockMemory(bool refuse);
+
+// Refuses for as long as it lives.
+struct ScarceMemory {
+    ScarceMemory() { refuseBlockMemory(true); }
+    ~ScarceMemory() { refuseBlockMemory(false); }
+    ScarceMemory(const ScarceMemory&) = delete;
+    ScarceMemory& operator=(const ScarceMemory&) = delete;
+};
+
+} // namespace support
