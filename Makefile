@@ -5,7 +5,7 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 RELEASE    := build/release
 SANITIZED  := build/test
 
-.PHONY: all run test release bench fuzz clean
+.PHONY: all run test release bench fuzz windows windows-test clean
 
 all: release
 
@@ -31,6 +31,20 @@ fuzz:
 	$(CMAKE) -S tests/fuzz -B build/fuzz $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	$(CMAKE) --build build/fuzz -j $(JOBS)
 	tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+
+# Cross-build for Windows with mingw-w64 (the .exe files land in build/windows/bin) and the
+# portable suites under wine. wine-session.sh keeps one wineserver and wine's services up for
+# the ctest run (started by the first test they would hold ctest's pipe) and ends them after.
+WINDOWS    := build/windows
+windows:
+	$(CMAKE) -S . -B $(WINDOWS) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
+	$(CMAKE) --build $(WINDOWS) -j $(JOBS)
+
+windows-test: windows
+	cmake/wine-session.sh start $(WINDOWS)/wineprefix
+	cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  cd $(CURDIR) && cmake/wine-session.sh stop $(WINDOWS)/wineprefix; exit $$status
 
 clean:
 	rm -rf build
