@@ -61,6 +61,6 @@ function(tally_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
-foreach(dir list keys console)
+foreach(dir support list keys console)
   add_subdirectory(tests/${dir})
 endforeach()
