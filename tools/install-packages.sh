@@ -42,8 +42,9 @@ fi
 missing=""
 for p in $build $wanted; do
   case " $missing " in *" $p "*) continue ;; esac
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [ "$status" = "install ok installed" ] || missing="$missing $p"
+  # One line per installed architecture of the package.
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qx 'install ok installed' ||
+    missing="$missing $p"
 done
 [ -n "$missing" ] || exit 0
 
