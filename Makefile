@@ -1,34 +1,60 @@
-# Thin front end over CMake: `make run` and `make test` do all the set-up.
+# Thin front end over CMake: `make run` and `make test` do all the set-up, the Debian
+# packages they need included (tools/install-packages.sh).
 CMAKE      ?= cmake
 JOBS       ?= $(shell nproc)
-GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+PREFIX     ?= /usr/local
 RELEASE    := build/release
 SANITIZED  := build/test
+PACKAGE    := build/package
+PACKAGES   := tools/install-packages.sh
 
-.PHONY: all run test release bench fuzz windows windows-test clean
+# New build folders get ninja, which the package step at the head of every target brings;
+# a folder that exists keeps the generator it was made with.
+export CMAKE_GENERATOR ?= Ninja
+
+.PHONY: all run test release install package bench fuzz windows windows-test clean
 
 all: release
 
 release:
-	$(CMAKE) -S . -B $(RELEASE) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF
+	$(PACKAGES) build
+	$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF
 	$(CMAKE) --build $(RELEASE) -j $(JOBS)
 
 run: release
 	./$(RELEASE)/bin/tally
 
 test:
-	$(CMAKE) -S . -B $(SANITIZED) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DTALLY_SANITIZE=ON
+	$(PACKAGES) test
+	$(CMAKE) -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DTALLY_SANITIZE=ON -DTALLY_WERROR=ON
 	$(CMAKE) --build $(SANITIZED) -j $(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
 
+# PREFIX/bin/tally and PREFIX/share/man/man1/tally.1; DESTDIR stages them elsewhere.
+install: release
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(RELEASE) --prefix "$(PREFIX)"
+
+# The Debian package, from a build of its own: optimised, no tests, the shared C++
+# runtime (the one that gets security updates). The manual page is checked first.
+package:
+	$(PACKAGES) package
+	@warnings=$$(groff -man -ww -z doc/tally.1 2>&1); \
+	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
+	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_STATIC_RUNTIME=OFF
+	$(CMAKE) --build $(PACKAGE) -j $(JOBS)
+	cd $(PACKAGE) && cpack -G DEB
+	@ls $(PACKAGE)/tally_*.deb
+
 bench:
-	$(CMAKE) -S . -B build/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_BENCH=ON
+	$(PACKAGES) bench
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_BENCH=ON
 	$(CMAKE) --build build/bench -j $(JOBS)
 
 # Coverage-guided fuzzing with clang's libFuzzer, in a build of its own.
 FUZZ_SECONDS ?= 60
 fuzz:
-	$(CMAKE) -S tests/fuzz -B build/fuzz $(GENERATOR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(PACKAGES) fuzz
+	$(CMAKE) -S tests/fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLY_WERROR=ON
 	$(CMAKE) --build build/fuzz -j $(JOBS)
 	tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
@@ -37,7 +63,8 @@ fuzz:
 # the ctest run (started by the first test they would hold ctest's pipe) and ends them after.
 WINDOWS    := build/windows
 windows:
-	$(CMAKE) -S . -B $(WINDOWS) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+	$(PACKAGES) windows
+	$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
 	$(CMAKE) --build $(WINDOWS) -j $(JOBS)
 

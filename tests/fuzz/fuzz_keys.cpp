@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (const Key& k : whole) {
             if (k.type == Key::Type::Extended)
-                got += "<" + std::to_string(k.code) + ">";
+                got.append("<").append(std::to_string(k.code)).append(">");
             else
                 got += k.bytes();
         }

@@ -37,14 +37,15 @@ struct Input {
 
 Input split(const std::uint8_t* data, std::size_t size) {
     Input in;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     if (size < 2) {
-        in.files[0].assign(reinterpret_cast<const char*>(data), size);
+        in.files[0] = std::string(bytes);
         return in;
     }
     in.count = (data[0] & 1) ? 2 : 1;
     in.firstTyped = (data[0] & 2) != 0;
     in.readSize = kReadSizes[(data[0] >> 2) & 7];
-    const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    const std::string_view rest = bytes.substr(2);
     const std::size_t cut = in.count == 2 ? rest.size() * data[1] / 255 : rest.size();
     in.files[0] = std::string(rest.substr(0, cut));
     in.files[1] = std::string(rest.substr(cut));

@@ -75,7 +75,8 @@ TEST(HostileFiles, HundredMegabyteLinesAreStreamed) {
     writeLarge(dir.path() / "long.txt", "1 2 ", k100Mb, 'x', "\n3 4 Next\n");
     const ProgramRun longLine = run(dir, "long.txt\n");
     ASSERT_TRUE(endedWith(longLine, 0));
-    EXPECT_NE(longLine.output.find(" " + std::string(29, 'x') + ": 1 / 2\n"), std::string::npos);
+    const std::string kept(29, 'x');
+    EXPECT_NE(longLine.output.find(" " + kept + ": 1 / 2\n"), std::string::npos);
     EXPECT_NE(longLine.output.find(" Next: 3 / 4\n"), std::string::npos);
     std::filesystem::remove(dir.path() / "long.txt");
 

@@ -178,6 +178,7 @@ TEST(NumberToken, InvalidTokens) {
 
 TEST_F(DataFileTest, RecordsFromBytes) {
     const std::string thirtyNine(39, 'n');
+    const std::string twentyNine(29, 'n'); // the part of a name that is kept
     const std::string bom = "\xEF\xBB\xBF";
     struct Case {
         const char* what;
@@ -213,10 +214,10 @@ TEST_F(DataFileTest, RecordsFromBytes) {
          {{1, 2, " A"}}},
         {"the 30-byte cut, the rest of the line skipped",
          "1 2 " + thirtyNine + "\r\n3 4 Gyor\r\n",
-         {{1, 2, " " + thirtyNine.substr(0, 29)}, {3, 4, " Gyor"}}},
+         {{1, 2, " " + twentyNine}, {3, 4, " Gyor"}}},
         {"exactly 30 bytes, then the line end",
-         "1 2 " + thirtyNine.substr(0, 29) + "\r\n3 4 B",
-         {{1, 2, " " + thirtyNine.substr(0, 29)}, {3, 4, " B"}}},
+         "1 2 " + twentyNine + "\r\n3 4 B",
+         {{1, 2, " " + twentyNine}, {3, 4, " B"}}},
         {"LF line ends", "1 2 A\n3 4 B\n", {{1, 2, " A"}, {3, 4, " B"}}},
         {"CR line ends", "1 2 A\r3 4 B\r", {{1, 2, " A"}, {3, 4, " B"}}},
         {"CRLF line ends", "1 2 A\r\n3 4 B\r\n", {{1, 2, " A"}, {3, 4, " B"}}},
