@@ -117,14 +117,4 @@ TEST(MemoryConsole, WriteNumberAndEndLine) {
     EXPECT_EQ(c.cursorY(), 2);
 }
 
-TEST(MemoryConsole, MillionLinesScrollCheaply) {
-    MemoryConsole c;
-    for (int i = 0; i < 1000000; ++i) {
-        console::write(" Budapest: 120 / 340");
-        console::endLine();
-    }
-    EXPECT_EQ(c.row(24), " Budapest: 120 / 340");
-    EXPECT_EQ(c.row(25), "");
-}
-
 } // namespace

@@ -129,8 +129,9 @@ TEST(ScreenModel, DrawingTheLastCellOfTheWindowScrolls) {
 
 TEST(ScreenModel, ManyScrollsKeepRowsInOrder) {
     Screen s = makeScreen(12, 5);
-    for (int i = 0; i < 100003; ++i) applyBytes(s, "line " + std::to_string(i) + "\r\n");
-    for (int y = 1; y <= 4; ++y) EXPECT_EQ(rowText(s, y), "line " + std::to_string(99998 + y));
+    // 23 lines: the ring of 5 rows goes round four times and stops in the middle.
+    for (int i = 0; i < 23; ++i) applyBytes(s, "line " + std::to_string(i) + "\r\n");
+    for (int y = 1; y <= 4; ++y) EXPECT_EQ(rowText(s, y), "line " + std::to_string(18 + y));
     EXPECT_EQ(rowText(s, 5), "");
     EXPECT_EQ(s.y, 5);
 }

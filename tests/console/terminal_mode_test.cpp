@@ -73,25 +73,6 @@ TEST(TerminalMode, EnteredAndGivenBack) {
     EXPECT_TRUE(sameMode(pty.now(), pty.cooked));
 }
 
-TEST(TerminalMode, SignalsGiveTheModeBackAndStillEndTheProcess) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        Pty pty;
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::signal(sig, SIG_DFL);
-            if (!console::enterRawMode(pty.slave)) ::_exit(3);
-            ::raise(sig);
-            ::_exit(4); // not reached: the signal ends the process
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << " status " << status;
-        EXPECT_EQ(WTERMSIG(status), sig);
-        EXPECT_TRUE(sameMode(pty.now(), pty.cooked)) << "signal " << sig;
-    }
-}
-
 TEST(TerminalMode, IgnoredHangupStaysIgnored) {
     Pty pty;
     const pid_t child = ::fork();

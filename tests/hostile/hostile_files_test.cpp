@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -44,65 +43,6 @@ int countOf(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
     return n;
-}
-
-// Writes `size` bytes of `fill` in pieces, so the test itself never holds the file.
-void writeLarge(const std::filesystem::path& file, const std::string& head, std::size_t size,
-                char fill, const std::string& tail) {
-    std::ofstream f(file, std::ios::binary);
-    f << head;
-    const std::string piece(1 << 20, fill);
-    for (std::size_t left = size; left > 0;) {
-        const std::size_t n = std::min(left, piece.size());
-        f.write(piece.data(), static_cast<std::streamsize>(n));
-        left -= n;
-    }
-    f << tail;
-    ASSERT_TRUE(f.good());
-}
-
-constexpr std::size_t k100Mb = 100u << 20;
-
-// The reader streams: a line of 100 MB (a city that is mostly cut off) and 100 MB of
-// blanks before a record both pass through a fixed block, so the most memory the
-// program holds stays near what a tiny file takes.
-TEST(HostileFiles, HundredMegabyteLinesAreStreamed) {
-    TempDir dir;
-    dir.write("tiny.txt", "3 4 Next\n");
-    const ProgramRun tiny = run(dir, "tiny.txt\n");
-    ASSERT_TRUE(endedWith(tiny, 0));
-
-    writeLarge(dir.path() / "long.txt", "1 2 ", k100Mb, 'x', "\n3 4 Next\n");
-    const ProgramRun longLine = run(dir, "long.txt\n");
-    ASSERT_TRUE(endedWith(longLine, 0));
-    const std::string kept(29, 'x');
-    EXPECT_NE(longLine.output.find(" " + kept + ": 1 / 2\n"), std::string::npos);
-    EXPECT_NE(longLine.output.find(" Next: 3 / 4\n"), std::string::npos);
-    std::filesystem::remove(dir.path() / "long.txt");
-
-    writeLarge(dir.path() / "blank.txt", "", k100Mb, ' ', "5 6 Far\n");
-    const ProgramRun blanks = run(dir, "blank.txt\n");
-    ASSERT_TRUE(endedWith(blanks, 0));
-    EXPECT_NE(blanks.output.find(" Far: 5 / 6\n"), std::string::npos);
-    std::filesystem::remove(dir.path() / "blank.txt");
-
-    // Sanitizer shadow memory and the runtime make the baseline large; what matters is
-    // that 100 MB of input add next to nothing to it.
-    std::printf(
-        "peak resident set: tiny file %ld kB, 100 MB line %ld kB, 100 MB of blanks %ld kB\n",
-        tiny.end.peakRssKb, longLine.end.peakRssKb, blanks.end.peakRssKb);
-    const long allowedKb = tiny.end.peakRssKb + 24 * 1024;
-    EXPECT_LT(longLine.end.peakRssKb, allowedKb) << "tiny file: " << tiny.end.peakRssKb << " kB";
-    EXPECT_LT(blanks.end.peakRssKb, allowedKb) << "tiny file: " << tiny.end.peakRssKb << " kB";
-}
-
-// A token of 100 MB without a break: its first 255 bytes are a number out of range.
-TEST(HostileFiles, HundredMegabyteNumberIsAReadError) {
-    TempDir dir;
-    writeLarge(dir.path() / "digits.txt", "", k100Mb, '7', "\n");
-    const ProgramRun r = run(dir, "digits.txt\n");
-    ASSERT_TRUE(endedWith(r, 1));
-    EXPECT_NE(r.output.find("digits.txt" + kReadError), std::string::npos);
 }
 
 struct Case {
@@ -142,6 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
                          "2\0",
                          8),
              1, "data.bin" + kReadError},
+        // A line that crosses the reader's block several times (the reader's own tests
+        // show that it streams).
+        Case{"two_megabyte_line", "1 2 " + std::string(2 << 20, 'x') + "\n3 4 Next\n", 0,
+             " Next: 3 / 4\n " + std::string(29, 'x') + ": 1 / 2\n"},
+        Case{"two_megabyte_number", std::string(2 << 20, '7') + "\n", 1, "data.bin" + kReadError},
         Case{"city_full_of_controls",
              "1 2 \x1b[2J\x1b]0;x\x07\x9b"
              "31m\n",

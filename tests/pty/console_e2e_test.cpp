@@ -139,47 +139,21 @@ TEST(ConsoleOnTerminal, BottomRowScrollsTheWindow) {
     expectCleanExit(t);
 }
 
-// The terminal is raw while the program waits for a key; each way of ending gives the
-// mode back. A signal ends the program by that signal.
-struct Ending {
-    const char* name;
-    const char* typed; // typed key, or nullptr to send `signal`
-    int signal;        // the signal that ends the program, 0 for a normal end
-};
-
-class ConsoleEnding : public testing::TestWithParam<Ending> {};
-
-TEST_P(ConsoleEnding, GivesTheTerminalModeBack) {
-    const Ending& e = GetParam();
+// The terminal is raw while the program waits for a key, and a normal end gives the mode
+// back. (Ends by a signal: tests/signals.)
+TEST(ConsoleOnTerminal, NormalEndGivesTheTerminalModeBack) {
     pty::Terminal t(CONSOLE_DRIVER, {"wait"});
     ASSERT_TRUE(t.waitForRow(1, "ready"));
     const termios during = t.currentMode();
     EXPECT_FALSE(pty::sameMode(t.modeBefore(), during));
     EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
     EXPECT_TRUE(during.c_lflag & ISIG);
-
-    if (e.typed != nullptr)
-        t.type(e.typed);
-    else
-        t.sendSignal(e.signal);
+    t.type("x");
     ASSERT_TRUE(t.waitForExit());
-    if (e.signal == 0) {
-        EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
-        EXPECT_EQ(t.exitStatus().code, 0);
-        EXPECT_EQ(t.rowText(1), "ready done");
-    } else {
-        EXPECT_TRUE(t.exitStatus().signalled) << t.exitStatus().describe();
-        EXPECT_EQ(t.exitStatus().signal, e.signal);
-        EXPECT_EQ(t.rowText(1), "ready");
-    }
+    EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().code, 0);
+    EXPECT_EQ(t.rowText(1), "ready done");
     EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Endings, ConsoleEnding,
-    testing::Values(Ending{"KeyPress", "x", 0}, Ending{"CtrlC", "\x03", SIGINT},
-                    Ending{"CtrlBackslash", "\x1c", SIGQUIT}, Ending{"Sigterm", nullptr, SIGTERM},
-                    Ending{"Sighup", nullptr, SIGHUP}),
-    [](const testing::TestParamInfo<Ending>& param) { return std::string(param.param.name); });
 
 } // namespace

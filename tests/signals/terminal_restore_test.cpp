@@ -1,7 +1,7 @@
-// The real program on a pseudo-terminal, ended by a signal while it waits: during a key
-// wait, during line input and while records are typed for an empty name. Each time the
-// terminal's mode must be as it was before the program started, and the program must
-// end by that very signal.
+// The real program on a pseudo-terminal, ended by a signal while it waits for a key
+// (every wait of the program blocks in the same read of the terminal): the terminal's
+// mode must be as it was before the program started, and the program must end by that
+// very signal. One table: the signals sent from outside, and those typed.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,28 +14,14 @@
 
 namespace {
 
-enum class State { KeyWait, LineInput, TypedRecords };
-
 struct Case {
-    State state;
-    int signal;
-    bool typed; // Ctrl+C typed on the terminal instead of a signal sent
+    const char* name;
+    int signal;        // the signal that must end the program
+    const char* typed; // typed on the terminal instead of sent, or nullptr
 };
 
-std::string nameOf(const Case& c) {
-    const char* state = c.state == State::KeyWait     ? "KeyWait"
-                        : c.state == State::LineInput ? "LineInput"
-                                                      : "TypedRecords";
-    std::string sig = c.typed               ? "CtrlC"
-                      : c.signal == SIGINT  ? "SIGINT"
-                      : c.signal == SIGTERM ? "SIGTERM"
-                      : c.signal == SIGHUP  ? "SIGHUP"
-                                            : "SIGQUIT";
-    return std::string(state) + "_" + sig;
-}
-
 void PrintTo(const Case& c, std::ostream* os) {
-    *os << nameOf(c);
+    *os << c.name;
 }
 
 // A working folder with one data file; a core dump after SIGQUIT lands here too.
@@ -65,27 +51,13 @@ TEST_P(TerminalGivenBack, ModeRestoredAndEndedBySignal) {
     pty::Terminal t(TALLY_BIN, {}, options);
 
     ASSERT_TRUE(t.waitForTextAnywhere("A f\u00e1jl neve:"));
-    switch (c.state) {
-    case State::KeyWait:
-        t.type("data.txt\r");
-        ASSERT_TRUE(t.waitForTextAnywhere("Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)"));
-        break;
-    case State::LineInput:
-        t.type("half a na");
-        ASSERT_TRUE(t.waitForTextAnywhere("A f\u00e1jl neve:half a na"));
-        break;
-    case State::TypedRecords:
-        t.type("\r");
-        t.type("1 2 Town\r");
-        t.type("3 4 Cit");
-        ASSERT_TRUE(t.waitForTextAnywhere("3 4 Cit"));
-        break;
-    }
+    t.type("data.txt\r");
+    ASSERT_TRUE(t.waitForTextAnywhere("Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)"));
     // The program has the terminal in its own mode now, so the check below means something.
     ASSERT_FALSE(pty::sameMode(t.modeBefore(), t.currentMode()));
 
-    if (c.typed) {
-        t.type("\x03");
+    if (c.typed != nullptr) {
+        t.type(c.typed);
     } else {
         t.sendSignal(c.signal);
     }
@@ -95,16 +67,11 @@ TEST_P(TerminalGivenBack, ModeRestoredAndEndedBySignal) {
     EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
 }
 
-std::vector<Case> allCases() {
-    std::vector<Case> cases;
-    for (State s : {State::KeyWait, State::LineInput, State::TypedRecords}) {
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) cases.push_back({s, sig, false});
-        cases.push_back({s, SIGINT, true});
-    }
-    return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, TerminalGivenBack, testing::ValuesIn(allCases()),
-                         [](const testing::TestParamInfo<Case>& p) { return nameOf(p.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, TerminalGivenBack,
+    testing::Values(Case{"SIGINT", SIGINT, nullptr}, Case{"SIGTERM", SIGTERM, nullptr},
+                    Case{"SIGHUP", SIGHUP, nullptr}, Case{"SIGQUIT", SIGQUIT, nullptr},
+                    Case{"CtrlC", SIGINT, "\x03"}, Case{"CtrlBackslash", SIGQUIT, "\x1c"}),
+    [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -374,6 +374,34 @@ TEST_F(DataFileTest, TokensAndLinesAcrossTheDefaultBlockBoundary) {
     }
 }
 
+TEST_F(DataFileTest, LongRunsPassThroughAFixedBlock) {
+    // A 2 MB city, 2 MB of blanks before a record and a 2 MB token each cross the
+    // 256 KiB block several times: read as they stream past, the block never grows.
+    const std::string two(2 << 20, 'x');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<Record> records;
+        int error = kNoError;
+    };
+    const Case cases[] = {
+        {"a long city",
+         "1 2 " + two + "\n3 4 Next\n",
+         {{1, 2, " " + two.substr(0, 29)}, {3, 4, " Next"}}},
+        {"long white space", std::string(2 << 20, ' ') + "5 6 Far\n", {{5, 6, " Far"}}},
+        {"a long number", std::string(2 << 20, '7') + "\n", {}, kInvalidNumber},
+    };
+    for (const Case& c : cases) {
+        openDataFile(F, dir.write("long.txt", c.bytes), noInput);
+        const std::size_t capacity = F.capacity;
+        const ReadResult r = readAll(F);
+        EXPECT_EQ(r.records, c.records) << c.what;
+        EXPECT_EQ(r.error, c.error) << c.what;
+        EXPECT_EQ(F.capacity, capacity) << c.what;
+        closeDataFile(F);
+    }
+}
+
 TEST_F(DataFileTest, MissingFilesAndFoldersCountAsMissing) {
     dir.write("sub/present.txt", "1 2 A\n");
     const std::string names[] = {

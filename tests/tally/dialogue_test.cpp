@@ -154,33 +154,36 @@ TEST_F(DialogueTest, BackslashAndSlashOpenTheSameFile) {
     EXPECT_EQ(names(L), (std::vector<std::string>{" Charlie", " Charlie"}));
 }
 
-TEST_F(DialogueTest, NameTooLongForTheRowPutsTheRemarkBelowIt) {
-    const std::string name(70, 'q'); // column 13 + 70 lies beyond the 80 columns
-    answer(name, "n");
-    runDialogue();
-    EXPECT_EQ(con.row(4), kPrompt + name.substr(0, 68));
-    EXPECT_EQ(con.row(5), name.substr(68));
-    EXPECT_EQ(con.row(6), kRemark); // from column 1 of the row below the name
-    EXPECT_EQ(con.characterAt(1, 6), U' ');
-    EXPECT_EQ(con.attributeAt(2, 6), kYellowOnBlack);
-}
-
-TEST_F(DialogueTest, NameEndingAtTheRightEdgePutsTheRemarkWhereEnterLeftTheCursor) {
-    const std::string name(68, 'e'); // fills row 4 to column 80: the cursor wraps to row 5
-    answer(name, "n");
-    runDialogue();
-    EXPECT_EQ(con.row(4), kPrompt + name);
-    EXPECT_EQ(con.row(5), "");      // Enter went on from the wrapped cursor
-    EXPECT_EQ(con.row(6), kRemark); // column 13 + 68 = 81 lies outside: no move
-}
-
-TEST_F(DialogueTest, NamesFarPastColumn255DoNotWrapTheColumn) {
-    // 13 + 250 = 263: an 8-bit column would wrap to 7 and land on the prompt.
-    const std::string name(250, 'w');
-    answer(name, "n");
-    runDialogue();
-    EXPECT_EQ(con.row(8), kRemark); // below the name's four rows
-    EXPECT_EQ(con.row(4), kPrompt + name.substr(0, 68));
+TEST_F(DialogueTest, LongNamesPutTheRemarkWhereEnterLeftTheCursor) {
+    // When column 13 plus the name's length lies outside the window, the move does
+    // nothing and the remark starts at column 1 of the row Enter went on to.
+    struct Case {
+        const char* what;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"too long for the row", 70},
+        {"ending at the right edge (the cursor wrapped before Enter)", 68},
+        {"far past column 255 (an 8-bit column would land on the prompt)", 250},
+    };
+    for (const Case& c : cases) {
+        const std::string name(c.length, 'n');
+        MemoryConsole screen(80, 25);
+        screen.typeBytes(name + "\r");
+        screen.typeBytes("n");
+        Ures(L);
+        runDialogue(screen);
+        // The prompt (12 cells) and the name fill rows from row 4; a name that ends at
+        // the edge leaves the cursor on an empty row below it.
+        std::vector<std::string> rows = {kPrompt + name.substr(0, 68)};
+        for (std::size_t at = 68; at < c.length; at += 80) rows.push_back(name.substr(at, 80));
+        if ((12 + c.length) % 80 == 0) rows.push_back("");
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(screen.row(4 + static_cast<int>(i)), rows[i]) << c.what;
+        const int remarkRow = 4 + static_cast<int>(rows.size());
+        EXPECT_EQ(screen.row(remarkRow), kRemark) << c.what;
+        EXPECT_EQ(screen.attributeAt(2, remarkRow), kYellowOnBlack) << c.what;
+    }
 }
 
 TEST_F(DialogueTest, RemarkFollowsAUtf8NameRightAfterItsLastLetter) {
