@@ -16,7 +16,7 @@ void refuseBlockMemory(bool refuse) {
 
 } // namespace support
 
-void* BlokkMemoria(std::size_t bajt) noexcept {
+void* BlokkMemoria(std::size_t& bajt) noexcept {
     return refusing ? nullptr : ::operator new(bajt, std::nothrow);
 }
 
