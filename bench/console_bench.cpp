@@ -63,7 +63,8 @@ void TerminalModeToPty(benchmark::State& state) {
 }
 BENCHMARK(TerminalModeToPty);
 
-void StreamModeToFile(benchmark::State& state) {
+// Runs writeLines on a stream backend writing to a file.
+template <typename WriteLines> void streamToFile(benchmark::State& state, WriteLines writeLines) {
     char name[] = "/tmp/console_bench_XXXXXX";
     const int fd = ::mkstemp(name);
     if (fd < 0) {
@@ -74,12 +75,49 @@ void StreamModeToFile(benchmark::State& state) {
     {
         console::StreamBackend backend(-1, fd);
         console::Backend* previous = console::installBackend(&backend);
-        writeShortLines(state);
+        writeLines(state);
         console::installBackend(previous);
     }
     ::close(fd);
 }
+
+void StreamModeToFile(benchmark::State& state) {
+    streamToFile(state, writeShortLines);
+}
 BENCHMARK(StreamModeToFile);
+
+// Lines with accented city names, as code page 852 (how the data files hold them) or as
+// UTF-8: bytes that may start a UTF-8 sequence take the closer look.
+constexpr const char* codePage852Names[] = {
+    " Sz\x82kesfeh\x82rv\xA0r: ",
+    " H\xA2"
+    "dmez\x8Bv\xA0s\xA0rhely: ",
+    " \xE9jfeh\x82rt\xA2: ", " \x8Ariszentp\x82ter: ", " \xD6rsz\x82kes \xF2\xF3: "};
+constexpr const char* utf8Names[] = {" Székesfehérvár: ", " Hódmezővásárhely: ", " Újfehértó: ",
+                                     " Őriszentpéter: ", " Ωmega – Κρήτη: "};
+
+void writeNamedLines(benchmark::State& state, const char* const (&names)[5]) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        console::write(names[i]);
+        console::writeNumber(120);
+        console::endLine();
+        i = i == 4 ? 0 : i + 1;
+    }
+    console::flush();
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void StreamModeCodePage852Names(benchmark::State& state) {
+    streamToFile(state, [](benchmark::State& s) { writeNamedLines(s, codePage852Names); });
+}
+BENCHMARK(StreamModeCodePage852Names);
+
+void StreamModeUtf8Names(benchmark::State& state) {
+    streamToFile(state, [](benchmark::State& s) { writeNamedLines(s, utf8Names); });
+}
+BENCHMARK(StreamModeUtf8Names);
 
 void MemoryConsole(benchmark::State& state) {
     console::MemoryConsole c;
