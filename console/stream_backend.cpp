@@ -59,7 +59,8 @@ std::size_t putPrintable(std::uint64_t word, const char*& p, char*& out) {
 // the controls and possible UTF-8 starts); returns where it stopped. Printable ASCII
 // goes eight bytes at a time; fewer than eight before `stop` are taken from the word
 // that ends there (when the write has that many bytes), shifted down, so the zero
-// bytes above them end the run. There must be room for 3 bytes out per byte in, plus 8.
+// bytes above them end the run. There must be room for maxGlyphBytes out per byte in,
+// plus 8.
 std::size_t putSingleBytes(const char* in, std::size_t pos, std::size_t stop, char*& put) {
     constexpr std::size_t step = 8;
     const char* p = in + pos;
@@ -93,7 +94,7 @@ void StreamBackend::write(std::string_view bytes) {
     // right edge, backspace, bell, a possible UTF-8 sequence) unit by unit.
     const char* const in = bytes.data();
     const std::size_t size = bytes.size();
-    const std::size_t room = size * maxCharacterBytes + 8;
+    const std::size_t room = size * maxGlyphBytes + 8;
     if (room > outputSize - outUsed_) flush();
     if (room > outputSize) return writeUnits(bytes, 0);
     char* put = out_.get() + outUsed_;
@@ -118,7 +119,7 @@ void StreamBackend::write(std::string_view bytes) {
             *put++ = '\n';
             lineFeed(screen);
             ++pos;
-        } else if (byte >= 0xC2 && byte <= 0xEF && x < screen.width) {
+        } else if (mayStartOneCellSequence(byte) && x < screen.width) {
             // A possible UTF-8 start: one cell either way, its glyph or the sequence's.
             const DisplayUnit unit = nextDisplayUnit(bytes, pos);
             put = putCharacter(put, unit.codePoint);
