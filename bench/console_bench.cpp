@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "cell_width.h"
 #include "console.h"
 #include "memory_console.h"
 #include "stream_backend.h"
@@ -118,6 +120,26 @@ void StreamModeUtf8Names(benchmark::State& state) {
     streamToFile(state, [](benchmark::State& s) { writeNamedLines(s, utf8Names); });
 }
 BENCHMARK(StreamModeUtf8Names);
+
+// The one-cell test for characters past Latin (Greek, Cyrillic, Hebrew, punctuation, box
+// drawing, Old Italic, ...), in an order the branch predictor cannot learn.
+void OneCellLookup(benchmark::State& state) {
+    constexpr char32_t blocks[] = {0x0391, 0x0410, 0x05D0, 0x1E00, 0x2013, 0x20AC, 0x2500, 0x10300};
+    std::vector<char32_t> codePoints;
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        codePoints.push_back(blocks[(seed >> 16) % 8] + ((seed >> 8) & 15));
+    }
+    std::size_t i = 0;
+    int oneCell = 0;
+    for (auto _ : state) {
+        oneCell += console::isOneCellCharacter(codePoints[i]);
+        if (++i == codePoints.size()) i = 0;
+    }
+    benchmark::DoNotOptimize(oneCell);
+}
+BENCHMARK(OneCellLookup);
 
 void MemoryConsole(benchmark::State& state) {
     console::MemoryConsole c;

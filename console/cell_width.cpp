@@ -1,6 +1,7 @@
 #include "cell_width.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "cell_table.h" // generated, in the build folder
@@ -18,13 +19,50 @@ constexpr char32_t firstOf(std::uint32_t range) {
 constexpr char32_t lastOf(std::uint32_t range) {
     return firstOf(range) + (range & spanMask);
 }
+// The entries sort by their first code point; the last one not above keyFor(cp) is the
+// last range starting at or before cp, the only one that can hold it.
+constexpr std::uint32_t keyFor(char32_t cp) {
+    return (static_cast<std::uint32_t>(cp) << cell_table::spanBits) | spanMask;
+}
+
+// For each block of 256 code points up to the last one-cell character, the first range
+// ending in it or after it: a code point of block b can only lie in the ranges from
+// blockStarts[b] to blockStarts[b + 1], a handful, so the search takes a few steps.
+constexpr unsigned blockBits = 8;
+constexpr std::size_t blockCount = (lastOf(oneCellRanges.back()) >> blockBits) + 1;
+static_assert(oneCellRanges.size() <= 0xFFFF);
+
+constexpr std::array<std::uint16_t, blockCount + 1> makeBlockStarts() {
+    std::array<std::uint16_t, blockCount + 1> starts{};
+    std::size_t r = 0;
+    for (std::size_t b = 0; b <= blockCount; ++b) {
+        while (r < oneCellRanges.size() && lastOf(oneCellRanges[r]) < (b << blockBits)) ++r;
+        starts[b] = static_cast<std::uint16_t>(r);
+    }
+    return starts;
+}
+constexpr std::array<std::uint16_t, blockCount + 1> blockStarts = makeBlockStarts();
 
 constexpr bool inTable(char32_t cp) {
-    if (cp > 0x10FFFF) return false;
-    // Entries sort by their first code point: the last one starting at or before cp is
-    // the only range that can hold it.
-    const std::uint32_t key = (static_cast<std::uint32_t>(cp) << cell_table::spanBits) | spanMask;
-    const auto after = std::upper_bound(oneCellRanges.begin(), oneCellRanges.end(), key);
+    const std::size_t block = cp >> blockBits;
+    if (block >= blockCount) return false;
+    const std::size_t first = blockStarts[block];
+    const std::size_t last =
+        std::min<std::size_t>(blockStarts[block + 1], oneCellRanges.size() - 1);
+    const std::uint32_t key = keyFor(cp);
+    const std::uint32_t* base = oneCellRanges.data() + first;
+    if (key < *base) return false;
+    // The window halves without a branch to guess: the characters of a text jump about.
+    for (std::size_t n = last - first + 1; n > 1;) {
+        const std::size_t half = n / 2;
+        base = base[half] <= key ? base + half : base;
+        n -= half;
+    }
+    return cp <= lastOf(*base);
+}
+
+constexpr bool inTableBySearch(char32_t cp) {
+    const auto after = std::upper_bound(oneCellRanges.begin(), oneCellRanges.end(), keyFor(cp));
     return after != oneCellRanges.begin() && cp <= lastOf(*(after - 1));
 }
 
@@ -34,6 +72,20 @@ constexpr bool rangesAreSortedApart() {
     return true;
 }
 static_assert(rangesAreSortedApart(), "the search needs sorted ranges that do not overlap");
+
+// Where the block index could go wrong: at the ends of every range and every block.
+constexpr bool blockIndexAgreesWithSearch() {
+    auto agrees = [](char32_t cp) { return inTable(cp) == inTableBySearch(cp); };
+    for (std::uint32_t range : oneCellRanges)
+        if (!agrees(firstOf(range) - 1) || !agrees(firstOf(range)) || !agrees(lastOf(range)) ||
+            !agrees(lastOf(range) + 1))
+            return false;
+    for (std::size_t b = 1; b <= blockCount; ++b)
+        if (!agrees(char32_t(b << blockBits) - 1) || !agrees(char32_t(b << blockBits)))
+            return false;
+    return true;
+}
+static_assert(blockIndexAgreesWithSearch());
 
 constexpr bool fastPathAgreesWithTable() {
     for (char32_t cp = 0; cp < 0x300; ++cp)

@@ -185,8 +185,8 @@ int codePage852ByteFor(char32_t codePoint) {
 }
 
 bool isDisplayable(char32_t cp) {
-    if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
-    if (isOneCellCharacter(cp)) return true;
+    if (isOneCellCharacter(cp)) return true; // printable ASCII among them
+    if (cp < 0x80) return false;
     const GlyphSet& set = tableGlyphs();
     const auto* end = set.items.begin() + set.count;
     return std::binary_search(set.items.begin(), end, cp);
