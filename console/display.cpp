@@ -57,9 +57,12 @@ GlyphSet makeGlyphSet() {
     return set;
 }
 
-const GlyphSet& tableGlyphs() {
+// Whether cp is one of them: the sanitiser's question once the one-cell rule said no.
+// Out of line, so that the rest of isDisplayable (for Latin a few compares) is inlined
+// into putCharacterSlow.
+[[gnu::noinline]] bool isOtherTableGlyph(char32_t cp) {
     static const GlyphSet set = makeGlyphSet();
-    return set;
+    return std::binary_search(set.items.begin(), set.items.begin() + set.count, cp);
 }
 
 bool isContinuation(std::uint8_t b) {
@@ -185,11 +188,8 @@ int codePage852ByteFor(char32_t codePoint) {
 }
 
 bool isDisplayable(char32_t cp) {
-    if (isOneCellCharacter(cp)) return true; // printable ASCII among them
-    if (cp < 0x80) return false;
-    const GlyphSet& set = tableGlyphs();
-    const auto* end = set.items.begin() + set.count;
-    return std::binary_search(set.items.begin(), end, cp);
+    // Printable ASCII is one cell; the glyph set holds the byte table's other glyphs.
+    return isOneCellCharacter(cp) || (cp >= 0x80 && isOtherTableGlyph(cp));
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
