@@ -61,9 +61,18 @@ constexpr bool inTable(char32_t cp) {
     return cp <= lastOf(*base);
 }
 
+// The same answer by a plain search of the whole table, to check the index against.
 constexpr bool inTableBySearch(char32_t cp) {
-    const auto after = std::upper_bound(oneCellRanges.begin(), oneCellRanges.end(), keyFor(cp));
-    return after != oneCellRanges.begin() && cp <= lastOf(*(after - 1));
+    const std::uint32_t key = keyFor(cp);
+    std::size_t low = 0, high = oneCellRanges.size(); // the last entry <= key, if any
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (oneCellRanges[middle] <= key)
+            low = middle;
+        else
+            high = middle;
+    }
+    return oneCellRanges[low] <= key && cp <= lastOf(oneCellRanges[low]);
 }
 
 constexpr bool rangesAreSortedApart() {
