@@ -9,9 +9,11 @@
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "console/console.h"
 #include "console/memory_console.h"
+#include "console/src/cell_width.h"
 #include "console/src/stream_backend.h"
 #include "console/src/terminal_backend.h"
 #include "console/src/terminal_mode.h"
@@ -63,7 +65,8 @@ void TerminalModeToPty(benchmark::State& state) {
 }
 BENCHMARK(TerminalModeToPty);
 
-void StreamModeToFile(benchmark::State& state) {
+// Runs writeLines on a stream backend writing to a file.
+template <typename WriteLines> void streamToFile(benchmark::State& state, WriteLines writeLines) {
     char name[] = "/tmp/console_bench_XXXXXX";
     const int fd = ::mkstemp(name);
     if (fd < 0) {
@@ -74,12 +77,69 @@ void StreamModeToFile(benchmark::State& state) {
     {
         console::StreamBackend backend(-1, fd);
         console::Backend* previous = console::installBackend(&backend);
-        writeShortLines(state);
+        writeLines(state);
         console::installBackend(previous);
     }
     ::close(fd);
 }
+
+void StreamModeToFile(benchmark::State& state) {
+    streamToFile(state, writeShortLines);
+}
 BENCHMARK(StreamModeToFile);
+
+// Lines with accented city names, as code page 852 (how the data files hold them) or as
+// UTF-8: bytes that may start a UTF-8 sequence take the closer look.
+constexpr const char* codePage852Names[] = {
+    " Sz\x82kesfeh\x82rv\xA0r: ",
+    " H\xA2"
+    "dmez\x8Bv\xA0s\xA0rhely: ",
+    " \xE9jfeh\x82rt\xA2: ", " \x8Ariszentp\x82ter: ", " \xD6rsz\x82kes \xF2\xF3: "};
+constexpr const char* utf8Names[] = {" Székesfehérvár: ", " Hódmezővásárhely: ", " Újfehértó: ",
+                                     " Őriszentpéter: ", " Ωmega – Κρήτη: "};
+
+void writeNamedLines(benchmark::State& state, const char* const (&names)[5]) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+        console::write(names[i]);
+        console::writeNumber(120);
+        console::endLine();
+        i = i == 4 ? 0 : i + 1;
+    }
+    console::flush();
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void StreamModeCodePage852Names(benchmark::State& state) {
+    streamToFile(state, [](benchmark::State& s) { writeNamedLines(s, codePage852Names); });
+}
+BENCHMARK(StreamModeCodePage852Names);
+
+void StreamModeUtf8Names(benchmark::State& state) {
+    streamToFile(state, [](benchmark::State& s) { writeNamedLines(s, utf8Names); });
+}
+BENCHMARK(StreamModeUtf8Names);
+
+// The one-cell test for characters past Latin (Greek, Cyrillic, Hebrew, punctuation, box
+// drawing, Old Italic, ...), in an order the branch predictor cannot learn.
+void OneCellLookup(benchmark::State& state) {
+    constexpr char32_t blocks[] = {0x0391, 0x0410, 0x05D0, 0x1E00, 0x2013, 0x20AC, 0x2500, 0x10300};
+    std::vector<char32_t> codePoints;
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        codePoints.push_back(blocks[(seed >> 16) % 8] + ((seed >> 8) & 15));
+    }
+    std::size_t i = 0;
+    int oneCell = 0;
+    for (auto _ : state) {
+        oneCell += console::isOneCellCharacter(codePoints[i]);
+        if (++i == codePoints.size()) i = 0;
+    }
+    benchmark::DoNotOptimize(oneCell);
+}
+BENCHMARK(OneCellLookup);
 
 void MemoryConsole(benchmark::State& state) {
     console::MemoryConsole c;

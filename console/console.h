@@ -27,8 +27,9 @@ void moveCursor(int x, int y);
 
 // Writes bytes at the cursor. 13 returns to column 1, 10 moves one row down (scrolling
 // at the bottom), 8 moves one column left (never past column 1), 7 does nothing; every
-// other byte is drawn in one cell (a UTF-8 sequence of the accepted ranges in one cell)
-// and moves the cursor right, continuing at column 1 of the next row past the edge.
+// other byte is drawn in one cell (a UTF-8 sequence of a one-cell character, see
+// display.h, in one cell) and moves the cursor right, continuing at column 1 of the next
+// row past the edge.
 void write(std::string_view bytes);
 void writeNumber(std::int64_t n); // decimal, as many characters as needed
 void endLine();                   // writes 13, 10

@@ -38,26 +38,8 @@ constexpr std::array<char32_t, 128> kCodePage852 = {
     0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0, // F8
 };
 
-struct Range {
-    char32_t first, last;
-};
-constexpr std::array<Range, 7> kAcceptedRanges = {{
-    {0x00A0, 0x024F},
-    {0x0370, 0x03FF},
-    {0x0400, 0x04FF},
-    {0x1E00, 0x1EFF},
-    {0x2010, 0x2027},
-    {0x2030, 0x205E},
-    {0x20A0, 0x20BF},
-}};
-
-bool inAcceptedRange(char32_t cp) {
-    return std::any_of(kAcceptedRanges.begin(), kAcceptedRanges.end(),
-                       [cp](Range r) { return cp >= r.first && cp <= r.last; });
-}
-
-// Every glyph of the byte table outside ASCII and the accepted ranges, sorted, so the
-// sanitiser can tell them quickly.
+// Every glyph of the byte table outside ASCII and the one-cell characters (by the
+// Unicode data only the soft hyphen), sorted, so the sanitiser can tell them quickly.
 struct GlyphSet {
     std::array<char32_t, 160> items{};
     std::size_t count = 0;
@@ -66,7 +48,7 @@ struct GlyphSet {
 GlyphSet makeGlyphSet() {
     GlyphSet set;
     auto add = [&set](char32_t cp) {
-        if (cp >= 0x80 && !inAcceptedRange(cp)) set.items[set.count++] = cp;
+        if (cp >= 0x80 && !isOneCellCharacter(cp)) set.items[set.count++] = cp;
     };
     for (char32_t cp : kLowGlyphs) add(cp);
     add(kHouseGlyph);
@@ -75,9 +57,12 @@ GlyphSet makeGlyphSet() {
     return set;
 }
 
-const GlyphSet& tableGlyphs() {
+// Whether cp is one of them: the sanitiser's question once the one-cell rule said no.
+// Out of line, so that the rest of isDisplayable (for Latin a few compares) is inlined
+// into putCharacterSlow.
+[[gnu::noinline]] bool isOtherTableGlyph(char32_t cp) {
     static const GlyphSet set = makeGlyphSet();
-    return set;
+    return std::binary_search(set.items.begin(), set.items.begin() + set.count, cp);
 }
 
 bool isContinuation(std::uint8_t b) {
@@ -157,22 +142,25 @@ constexpr std::array<char32_t, 256> makeByteGlyphs() {
 
 constinit const std::array<char32_t, 256> kByteGlyphs = makeByteGlyphs();
 
+static_assert(std::ranges::all_of(makeByteGlyphs(), [](char32_t cp) { return cp < 0x10000; }),
+              "kSingleByteGlyphs holds kMaxGlyphBytes per glyph");
+
 namespace {
 
 // Every glyph of the byte table is displayable and below U+10000 (the tests check it),
-// so plain UTF-8 encoding gives what putCharacter would.
+// so plain UTF-8 encoding gives what putCharacter would, in kMaxGlyphBytes at most.
 constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
     std::array<EncodedGlyph, 256> table{};
     const std::array<char32_t, 256> glyphs = makeByteGlyphs(); // kByteGlyphs, at compile time
     for (int b = 0; b < 256; ++b) {
         const char32_t cp = glyphs[b];
         EncodedGlyph& g = table[b];
-        if (b == 7 || b == 8 || b == 10 || b == 13 || (b >= 0xC2 && b <= 0xEF)) {
+        if (b == 7 || b == 8 || b == 10 || b == 13 || mayStartOneCellSequence(std::uint8_t(b))) {
             g.length = 0;
         } else {
             char bytes[4] = {};
             g.length = static_cast<std::uint8_t>(encodeUtf8(bytes, cp));
-            for (std::size_t i = 0; i < kMaxCharacterBytes; ++i) g.bytes[i] = bytes[i];
+            for (std::size_t i = 0; i < kMaxGlyphBytes; ++i) g.bytes[i] = bytes[i];
         }
     }
     return table;
@@ -184,7 +172,7 @@ constinit const std::array<EncodedGlyph, 256> kSingleByteGlyphs = makeSingleByte
 
 AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos) {
     const AcceptedSequence s = decodeUtf8At(bytes, pos);
-    if (s.length == 0 || !inAcceptedRange(s.codePoint)) return {};
+    if (s.length == 0 || !isOneCellCharacter(s.codePoint)) return {};
     return s;
 }
 
@@ -200,11 +188,8 @@ int codePage852ByteFor(char32_t codePoint) {
 }
 
 bool isDisplayable(char32_t cp) {
-    if (cp < 0x80) return cp >= 0x20 && cp < 0x7F;
-    if (inAcceptedRange(cp)) return true;
-    const GlyphSet& set = tableGlyphs();
-    const auto* end = set.items.begin() + set.count;
-    return std::binary_search(set.items.begin(), end, cp);
+    // Printable ASCII is one cell; the glyph set holds the byte table's other glyphs.
+    return isOneCellCharacter(cp) || (cp >= 0x80 && isOtherTableGlyph(cp));
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -217,8 +202,7 @@ char* putCharacterSlow(char* dst, char32_t codePoint) {
         *dst = '?';
         return dst + 1;
     }
-    // Displayable characters all lie below U+10000: three bytes at most.
-    return dst + encodeUtf8(dst, codePoint);
+    return dst + encodeUtf8(dst, codePoint); // at most kMaxCharacterBytes
 }
 
 int displayWidth(std::string_view bytes) {

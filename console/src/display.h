@@ -3,8 +3,9 @@
 //
 // Each drawn byte takes one cell: 0 a blank, 1..31 the PC glyphs, 32..126 ASCII, 127 a
 // house, 128..255 the code page 852 character. A valid shortest-form UTF-8 sequence of
-// an accepted range (Latin, Greek, Cyrillic, punctuation, currency) is one cell with
-// its character instead, so UTF-8 data shows right. 7, 8, 10 and 13 are controls.
+// a character a terminal draws in one cell (isOneCellCharacter: printable, not wide,
+// not combining) is one cell with its character instead, so UTF-8 data shows right;
+// every other sequence is drawn byte by byte. 7, 8, 10 and 13 are controls.
 #pragma once
 
 #include <array>
@@ -12,6 +13,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "console/src/cell_width.h"
 
 namespace console {
 
@@ -30,13 +33,20 @@ inline char32_t glyphForByte(std::uint8_t byte) {
     return kByteGlyphs[byte];
 }
 
-// The code point of a valid shortest-form UTF-8 sequence at bytes[pos] when it lies in
-// an accepted range, with its length; 0 when there is none.
+// The code point of a valid shortest-form UTF-8 sequence at bytes[pos] when it is a
+// one-cell character, with its length; 0 when there is none.
 struct AcceptedSequence {
     char32_t codePoint = 0;
     std::uint8_t length = 0;
 };
 AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos);
+
+// The lead bytes of the UTF-8 sequences of two to four bytes (U+0080..U+10FFFF), so of
+// every one-cell character past ASCII; any other byte is drawn as its glyph whatever
+// follows it.
+constexpr bool mayStartOneCellSequence(std::uint8_t byte) {
+    return byte >= 0xC2 && byte <= 0xF4;
+}
 
 // The next unit of a write starting at bytes[pos] (pos < size).
 inline DisplayUnit nextDisplayUnit(std::string_view bytes, std::size_t pos) {
@@ -53,7 +63,7 @@ inline DisplayUnit nextDisplayUnit(std::string_view bytes, std::size_t pos) {
     default:
         break;
     }
-    if (b >= 0xC2 && b <= 0xEF) {
+    if (mayStartOneCellSequence(b)) {
         const AcceptedSequence s = acceptedSequenceAt(bytes, pos);
         if (s.length != 0) return {UnitKind::Cell, s.length, s.codePoint};
     }
@@ -67,15 +77,16 @@ std::size_t characterLengthAt(std::string_view bytes, std::size_t pos);
 // The code page 852 byte (128..255) showing this character, or -1.
 int codePage852ByteFor(char32_t codePoint);
 
-// True for the characters the display rule can produce and nothing else: never a C0
-// or C1 control, never DEL, never a code point outside the table and the ranges.
+// True for the characters the display rule can produce and nothing else: printable
+// ASCII, the one-cell characters and the glyphs of the byte table; never a C0 or C1
+// control, never DEL.
 bool isDisplayable(char32_t codePoint);
 
 // The sanitiser. Puts the character as UTF-8 at dst, or '?' when it is not displayable,
 // and returns the end (at most kMaxCharacterBytes written). The output buffer takes
 // every character through it, or through the table below, so data can never form a
 // control sequence on a device.
-constexpr std::size_t kMaxCharacterBytes = 3;
+constexpr std::size_t kMaxCharacterBytes = 4;
 char* putCharacterSlow(char* dst, char32_t codePoint);
 inline char* putCharacter(char* dst, char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) {
@@ -86,10 +97,13 @@ inline char* putCharacter(char* dst, char32_t codePoint) {
 }
 // A single byte's glyph as putCharacter writes it, for the runs of bytes that are each
 // drawn alone: up to three bytes and their count, or a count of 0 for the bytes that
-// need a closer look (the controls 7, 8, 10 and 13, and 0xC2..0xEF, which may start an
-// accepted sequence). Every other byte is drawn as its glyph whatever follows it.
+// need a closer look (the controls 7, 8, 10 and 13, and the bytes that may start a
+// one-cell sequence). Every other byte is drawn as its glyph whatever follows it. All
+// glyphs lie below U+10000, and a sequence's character takes as many bytes as the
+// sequence, so no byte written ever gives more than kMaxGlyphBytes out.
+constexpr std::size_t kMaxGlyphBytes = 3;
 struct EncodedGlyph {
-    char bytes[kMaxCharacterBytes];
+    char bytes[kMaxGlyphBytes];
     std::uint8_t length;
 };
 extern const std::array<EncodedGlyph, 256> kSingleByteGlyphs;

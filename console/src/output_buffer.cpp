@@ -51,9 +51,9 @@ constexpr std::size_t kWord = 8;
 std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
     // Room for the longest glyph of every byte and one word more.
     std::size_t n = bytes.size();
-    if (kCapacity - used_ < n * kMaxCharacterBytes + kWord) {
+    if (kCapacity - used_ < n * kMaxGlyphBytes + kWord) {
         flush();
-        n = std::min(n, (kCapacity - kWord) / kMaxCharacterBytes);
+        n = std::min(n, (kCapacity - kWord) / kMaxGlyphBytes);
     }
     // Printable ASCII goes eight bytes at a time; fewer than eight before the end are
     // taken from the word that ends there (when the run has that many bytes), shifted

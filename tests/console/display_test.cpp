@@ -57,10 +57,10 @@ TEST(Display, WholeUpperHalfTakesOneCellEachAndMapsBack) {
 TEST(Display, SingleByteTableAgreesWithTheDisplayRule) {
     // The fast output paths take a byte's UTF-8 from the table; it must be what
     // putCharacter writes for the byte's glyph, and it must leave out exactly the bytes
-    // that act or may start an accepted sequence.
+    // that act or may start a one-cell sequence (U+0080..U+10FFFF: lead bytes C2..F4).
     for (int b = 0; b < 256; ++b) {
         const console::EncodedGlyph& g = console::kSingleByteGlyphs[static_cast<std::size_t>(b)];
-        const bool special = b == 7 || b == 8 || b == 10 || b == 13 || (b >= 0xC2 && b <= 0xEF);
+        const bool special = b == 7 || b == 8 || b == 10 || b == 13 || (b >= 0xC2 && b <= 0xF4);
         if (special) {
             EXPECT_EQ(g.length, 0) << "byte " << b;
             continue;
@@ -72,27 +72,88 @@ TEST(Display, SingleByteTableAgreesWithTheDisplayRule) {
     }
 }
 
-TEST(Display, AcceptedUtf8IsOneCell) {
+// What a write shows when each of its bytes is drawn alone, as its glyph.
+std::string glyphsOf(std::string_view bytes) {
+    std::string out;
+    for (char b : bytes) console::appendUtf8(out, console::glyphForByte(std::uint8_t(b)));
+    return out;
+}
+
+TEST(Display, Utf8SequenceIsOneCellExactlyForOneCellCharacters) {
+    // By the Unicode data: printable and narrow is one cell with its character; marks,
+    // unassigned, format, zero-width and wide characters are drawn byte by byte.
     struct Case {
         const char* bytes;
-        const char* shows;
+        char32_t codePoint;
+        bool oneCell;
+        const char* what;
     };
     const Case cases[] = {
-        {"\xC2\xA0", "\u00A0"}, // first of Latin-1
-        {"\xC5\x91", "ő"},      // Latin Extended-A
-        {"\xC9\x8F", "\u024F"}, // last of Latin Extended-B
-        {"\xCE\xA9", "Ω"},      // Greek
-        {"\xD0\x96", "Ж"},      // Cyrillic
-        {"\xE1\xBA\xA0", "Ạ"},  // Latin Extended Additional
-        {"\xE2\x80\x93", "–"},  // dash
-        {"\xE2\x80\xA6", "…"},  // ellipsis
-        {"\xE2\x80\xB0", "‰"},  // per mille, first of the second punctuation range
-        {"\xE2\x82\xAC", "€"},  // euro
+        {"\xC3\xA9", U'\u00E9', true, "e acute"},
+        {"\xC5\x91", U'\u0151', true, "o double acute, Latin Extended-A"},
+        {"\xC2\xA0", U'\u00A0', true, "no-break space"},
+        {"\xC9\x8F", U'\u024F', true, "last of Latin Extended-B"},
+        {"\xC9\x90", U'\u0250', true, "IPA turned a"},
+        {"\xCE\xA9", U'\u03A9', true, "Greek Omega"},
+        {"\xD0\x96", U'\u0416', true, "Cyrillic Zhe"},
+        {"\xD4\xB1", U'\u0531', true, "Armenian Ayb"},
+        {"\xD7\x90", U'\u05D0', true, "Hebrew Alef"},
+        {"\xE1\xBA\xA0", U'\u1EA0', true, "Latin Extended Additional"},
+        {"\xE2\x80\x93", U'\u2013', true, "en dash"},
+        {"\xE2\x80\xA6", U'\u2026', true, "ellipsis"},
+        {"\xE2\x80\xB0", U'\u2030', true, "per mille"},
+        {"\xE2\x81\x9F", U'\u205F', true, "medium mathematical space (Zs)"},
+        {"\xE2\x82\xAC", U'\u20AC', true, "euro"},
+        {"\xE2\x84\xA2", U'\u2122', true, "trade mark"},
+        {"\xE2\x94\x80", U'\u2500', true, "box drawing, East Asian ambiguous"},
+        {"\xE2\x9C\x93", U'\u2713', true, "check mark"},
+        {"\xEF\xBD\xA1", U'\uFF61', true, "halfwidth ideographic full stop"},
+        {"\xF0\x90\x8C\x80", U'\U00010300', true, "Old Italic A, four bytes"},
+        {"\xF0\x9D\x90\x80", U'\U0001D400', true, "mathematical bold A"},
+        {"\xC2\xAD", U'\u00AD', false, "soft hyphen (Cf)"},
+        {"\xCD\xB8", U'\u0378', false, "unassigned"},
+        {"\xCD\xB9", U'\u0379', false, "unassigned"},
+        {"\xCE\x80", U'\u0380', false, "unassigned"},
+        {"\xCE\x83", U'\u0383', false, "unassigned"},
+        {"\xCE\x8B", U'\u038B', false, "unassigned"},
+        {"\xCE\x8D", U'\u038D', false, "unassigned"},
+        {"\xCE\xA2", U'\u03A2', false, "unassigned"},
+        {"\xCC\x81", U'\u0301', false, "combining acute"},
+        {"\xD2\x83", U'\u0483', false, "combining Cyrillic titlo"},
+        {"\xD2\x89", U'\u0489', false, "combining Cyrillic millions sign (Me)"},
+        {"\xE1\x85\xA0", U'\u1160', false, "Hangul jungseong filler (default-ignorable)"},
+        {"\xE1\x85\xA1", U'\u1161', false, "Hangul jungseong A"},
+        {"\xE1\x86\xA8", U'\u11A8', false, "Hangul jongseong Kiyeok"},
+        {"\xED\x9E\xB0", U'\uD7B0', false, "Hangul jungseong O-Yeo"},
+        {"\xE2\x80\x8B", U'\u200B', false, "zero width space (Cf)"},
+        {"\xE2\x80\xA8", U'\u2028', false, "line separator (Zl)"},
+        {"\xE3\x80\x80", U'\u3000', false, "ideographic space, full width"},
+        {"\xE4\xB8\xAD", U'\u4E2D', false, "CJK ideograph, wide"},
+        {"\xEE\x80\x80", U'\uE000', false, "private use"},
+        {"\xEF\xBC\xA1", U'\uFF21', false, "fullwidth A"},
+        {"\xF0\x9F\x98\x80", U'\U0001F600', false, "emoji, wide"},
+        {"\xF3\xA0\x81\x81", U'\U000E0041', false, "tag A (Cf)"},
+        {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', false, "noncharacter"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(console::displayWidth(c.bytes), 1) << c.shows;
-        EXPECT_EQ(shown(c.bytes), c.shows);
+        const std::string_view bytes(c.bytes);
+        const console::DisplayUnit unit = console::nextDisplayUnit(bytes, 0);
+        EXPECT_EQ(unit.kind, console::UnitKind::Cell) << c.what;
+        EXPECT_EQ(console::isOneCellCharacter(c.codePoint), c.oneCell) << c.what;
+        if (c.oneCell) {
+            EXPECT_EQ(unit.length, bytes.size()) << c.what;
+            EXPECT_EQ(unit.codePoint, c.codePoint) << c.what;
+            EXPECT_EQ(console::displayWidth(bytes), 1) << c.what;
+            EXPECT_EQ(shown(bytes), bytes) << c.what;
+        } else {
+            EXPECT_EQ(unit.length, 1) << c.what;
+            EXPECT_EQ(unit.codePoint, console::glyphForByte(std::uint8_t(bytes[0]))) << c.what;
+            EXPECT_EQ(console::displayWidth(bytes), static_cast<int>(bytes.size())) << c.what;
+            EXPECT_EQ(shown(bytes), glyphsOf(bytes)) << c.what;
+        }
     }
+    EXPECT_FALSE(console::isOneCellCharacter(0x110000));
+    EXPECT_FALSE(console::isOneCellCharacter(0xFFFFFFFF));
 }
 
 TEST(Display, RejectedUtf8ShowsItsBytesOneByOne) {
@@ -101,25 +162,22 @@ TEST(Display, RejectedUtf8ShowsItsBytesOneByOne) {
         "\xC3\x41",         // no continuation
         "\xC0\xA1",         // overlong
         "\xE0\x80\xA1",     // overlong three bytes
+        "\xF0\x80\x8C\x80", // overlong four bytes
         "\xC1\xBF",         // overlong
         "\xC2\x85",         // C1 control NEL
         "\xC2\x9B",         // C1 CSI
         "\xC2\x9F",         // last C1
-        "\xC9\x90",         // U+0250, just above Latin Extended-B
         "\xE2\x80\x8F",     // U+200F, a direction mark
-        "\xE2\x80\xA8",     // U+2028, just after the first punctuation range
-        "\xE2\x81\x9F",     // U+205F, just after the second
         "\xE2\x82\xC0",     // bad continuation
         "\xED\xA0\x80",     // surrogate
-        "\xF0\x9F\x98\x80", // emoji: valid but outside the ranges
+        "\xF0\x90\x8C",     // four-byte sequence cut short
+        "\xF4\x90\x80\x80", // past U+10FFFF
         "\xEF\xBB\xBF",     // byte-order mark
     };
     for (const char* c : cases) {
         const std::string bytes(c);
         EXPECT_EQ(console::displayWidth(bytes), static_cast<int>(bytes.size())) << bytes;
-        std::string expected;
-        for (char b : bytes) console::appendUtf8(expected, console::glyphForByte(std::uint8_t(b)));
-        EXPECT_EQ(shown(bytes), expected);
+        EXPECT_EQ(shown(bytes), glyphsOf(bytes));
     }
     EXPECT_EQ(shown("\xC2\x9B"
                     "31m"),
@@ -142,15 +200,22 @@ TEST(Display, ControlsTakeNoCells) {
 TEST(Display, SanitiserLetsNoControlThrough) {
     for (char32_t cp = 0; cp < 0x20; ++cp) EXPECT_FALSE(console::isDisplayable(cp));
     for (char32_t cp = 0x7F; cp < 0xA0; ++cp) EXPECT_FALSE(console::isDisplayable(cp));
-    for (char32_t cp : {U'\u2028', U'\u202E', U'\u200B', U'\uFEFF', U'\U0001F600', U'\u0250'})
+    for (char32_t cp : {U'\u2028', U'\u202E', U'\u200B', U'\uFEFF', U'\U0001F600', U'\u0483',
+                        U'\u0378', U'\u4E2D', U'\uE000', U'\U000E0001', char32_t{0x110000}})
         EXPECT_FALSE(console::isDisplayable(cp));
+    // The one-cell characters and the glyphs of the byte table are let through, the soft
+    // hyphen (the glyph of byte 0xF0) though it is no one-cell character.
+    for (char32_t cp : {U'\u0250', U'\u2122', U'\U00010300', U'\u263A', U'\u00AD'})
+        EXPECT_TRUE(console::isDisplayable(cp));
     std::string out;
     out += sanitised(0x1B);
     out += sanitised(0x9B);
     out += sanitised(U'A');
     out += sanitised(U'☺');
     out += sanitised(U'ő');
-    EXPECT_EQ(out, "??A☺ő");
+    out += sanitised(U'\U00010300');
+    out += sanitised(U'\U0001F600');
+    EXPECT_EQ(out, "??A☺ő\U00010300?");
 }
 
 TEST(Display, EveryByteSequenceComesOutFreeOfControls) {
@@ -158,7 +223,7 @@ TEST(Display, EveryByteSequenceComesOutFreeOfControls) {
     // control: no escape sequence can be formed from data.
     std::string all;
     for (int a = 0; a < 256; ++a)
-        for (int b : {0x1B, 0x80, 0x9B, 0xC2, 0xE2, 0xA0}) {
+        for (int b : {0x1B, 0x80, 0x9B, 0xC2, 0xE2, 0xA0, 0xF0}) {
             all += char(a);
             all += char(b);
         }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/src/display.h"
@@ -71,8 +73,14 @@ TEST(StreamOutput, CursorIsModelledThoughNothingMoves) {
 // UTF-8 starts); they must agree with the display rule byte for byte and keep the same
 // cursor as the screen model, wherever a write starts and however it is cut.
 TEST(StreamOutput, FastPathsAgreeWithTheDisplayRule) {
-    const std::string alphabet = std::string("Ab z:9/-\r\n\x08\x07\x01\x7F\xA0\x82\x8B\xFB\xB5") +
-                                 "\xC3\xA1\xC5\x91\xE2\x82\xAC\xD6\xE0\xE9\xEB\xC2\xEF\x80\xBF";
+    // Single bytes, and whole sequences of one-cell characters (two, three and four
+    // bytes) and of others (combining, wide, emoji), which random bytes seldom form.
+    std::vector<std::string> alphabet = {"\xC3\xA1",         "\xC5\x91",     "\xE2\x82\xAC",
+                                         "\xF0\x90\x8C\x80", "\xD2\x83",     "\xE4\xB8\xAD",
+                                         "\xF0\x9F\x98\x80", "\xE2\x9C\x93", "\xD7\x90"};
+    for (char b : std::string("Ab z:9/-\r\n\x08\x07\x01\x7F\xA0\x82\x8B\xFB\xB5\xC3\xC5\xE2") +
+                      "\x82\xAC\xD6\xE0\xE9\xEB\xC2\xEF\x80\xBF\xF0\xF2\xF4\x90\x9F")
+        alphabet.emplace_back(1, b);
     std::uint32_t seed = 12345;
     const auto next = [&seed](std::uint32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -81,7 +89,8 @@ TEST(StreamOutput, FastPathsAgreeWithTheDisplayRule) {
     for (int round = 0; round < 200; ++round) {
         std::string bytes;
         const std::uint32_t length = 1 + next(300);
-        for (std::uint32_t i = 0; i < length; ++i) bytes += alphabet[next(alphabet.size())];
+        for (std::uint32_t i = 0; i < length; ++i)
+            bytes += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
 
         StreamConsole c("");
         console::Screen model =
