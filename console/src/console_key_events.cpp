@@ -9,8 +9,8 @@
 //   Shift, Ctrl, Alt, the Windows keys,  nothing
 //   Caps/Num/Scroll Lock alone
 //   with Left Alt (or Right Alt with     the PC code of the key: the Alt column of the table
-//   no Left Ctrl)                        below, the main keyboard's Alt codes (Alt+X 45,
-//                                        Alt+1 120, Alt+Tab 165, ...), else the scan code;
+//   no Left Ctrl)                        below, the main keyboard's Alt codes (kAltX,
+//                                        kAlt1, kAltTab, ...), else the scan code;
 //                                        nothing for a keypad digit (Windows makes up a
 //                                        character from them) or a key with no scan code
 //   AltGr (Right Alt with Left Ctrl)     the character, if the key has one; else as Alt
@@ -19,11 +19,11 @@
 //   a key of the table below             the extended code of the Ctrl, Shift or plain column
 //                                        (Ctrl over Shift); the keypad's digits only when
 //                                        they have no character (Num Lock off)
-//   Shift+Tab                            extended 15, as CSI Z
+//   Shift+Tab                            kShiftTab, as CSI Z
 //   a key with a character               that character's UTF-8 bytes; DEL 127 (Ctrl+
 //                                        Backspace) is char 8; two events for a surrogate
 //                                        pair, an unpaired surrogate gives nothing
-//   Ctrl+2, Ctrl+Space without a char    extended 3 (Ctrl+@, a terminal's NUL)
+//   Ctrl+2, Ctrl+Space without a char    kCtrlAt (a terminal's NUL)
 //   any other key without a character    nothing
 // clang-format on
 //
@@ -37,22 +37,26 @@
 #include <string_view>
 #include <utility>
 
+#include "console/src/pc_keys.h"
+
 namespace console {
 
 namespace {
 
+using namespace pc; // the codes of the table below
 using Event = ConsoleKeyEvent;
 
 // Windows virtual-key codes.
-constexpr std::uint16_t vkBack = 0x08, vkTab = 0x09, vkShift = 0x10, vkControl = 0x11,
-                        vkMenu = 0x12, vkCapital = 0x14, vkEscape = 0x1B, vkSpace = 0x20,
-                        vkDigit2 = 0x32, vkLeftWindows = 0x5B, vkRightWindows = 0x5C,
-                        vkNumpad0 = 0x60, vkNumpad9 = 0x69, vkNumLock = 0x90, vkScrollLock = 0x91,
-                        vkLeftShift = 0xA0, vkRightMenu = 0xA5;
+constexpr std::uint16_t kVkBack = 0x08, kVkTab = 0x09, kVkShift = 0x10, kVkControl = 0x11,
+                        kVkMenu = 0x12, kVkCapital = 0x14, kVkEscape = 0x1B, kVkSpace = 0x20,
+                        kVkDigit2 = 0x32, kVkLeftWindows = 0x5B, kVkRightWindows = 0x5C,
+                        kVkNumpad0 = 0x60, kVkNumpad9 = 0x69, kVkNumLock = 0x90,
+                        kVkScrollLock = 0x91, kVkLeftShift = 0xA0, kVkRightMenu = 0xA5;
 
 // Scan codes of the PC keyboard.
-constexpr std::uint16_t scanEscape = 0x01, scanBackspace = 0x0E, scanTab = 0x0F, scanEnter = 0x1C,
-                        scanSlash = 0x35;
+constexpr std::uint16_t kScanEscape = 0x01, kScan1 = 0x02, kScanEquals = 0x0D,
+                        kScanBackspace = 0x0E, kScanTab = 0x0F, kScanEnter = 0x1C,
+                        kScanSlash = 0x35;
 
 struct ExtendedRow {
     std::uint16_t scan;
@@ -61,59 +65,60 @@ struct ExtendedRow {
     std::uint8_t plain, shift, ctrl, alt; // BIOS extended codes by modifier
 };
 
-// The keys without a character, with the codes of sequenceTable in keys.cpp.
-constexpr ExtendedRow extendedTable[] = {
-    {0x3B, 0x70, false, 59, 84, 94, 104},    // F1
-    {0x3C, 0x71, false, 60, 85, 95, 105},    // F2
-    {0x3D, 0x72, false, 61, 86, 96, 106},    // F3
-    {0x3E, 0x73, false, 62, 87, 97, 107},    // F4
-    {0x3F, 0x74, false, 63, 88, 98, 108},    // F5
-    {0x40, 0x75, false, 64, 89, 99, 109},    // F6
-    {0x41, 0x76, false, 65, 90, 100, 110},   // F7
-    {0x42, 0x77, false, 66, 91, 101, 111},   // F8
-    {0x43, 0x78, false, 67, 92, 102, 112},   // F9
-    {0x44, 0x79, false, 68, 93, 103, 113},   // F10
-    {0x57, 0x7A, false, 133, 135, 137, 139}, // F11
-    {0x58, 0x7B, false, 134, 136, 138, 140}, // F12
-    {0x47, 0x24, true, 71, 71, 119, 151},    // Home
-    {0x48, 0x26, true, 72, 72, 141, 152},    // Up
-    {0x49, 0x21, true, 73, 73, 132, 153},    // Page Up
-    {0x4B, 0x25, true, 75, 75, 115, 155},    // Left
-    {0x4D, 0x27, true, 77, 77, 116, 157},    // Right
-    {0x4F, 0x23, true, 79, 79, 117, 159},    // End
-    {0x50, 0x28, true, 80, 80, 145, 160},    // Down
-    {0x51, 0x22, true, 81, 81, 118, 161},    // Page Down
-    {0x52, 0x2D, true, 82, 82, 146, 162},    // Insert
-    {0x53, 0x2E, true, 83, 83, 147, 163},    // Delete
+// The keys without a character, with the codes of kSequenceTable in keys.cpp.
+constexpr ExtendedRow kExtendedTable[] = {
+    {0x3B, 0x70, false, kF1, kShiftF1, kCtrlF1, kAltF1},                   // F1
+    {0x3C, 0x71, false, kF2, kShiftF2, kCtrlF2, kAltF2},                   // F2
+    {0x3D, 0x72, false, kF3, kShiftF3, kCtrlF3, kAltF3},                   // F3
+    {0x3E, 0x73, false, kF4, kShiftF4, kCtrlF4, kAltF4},                   // F4
+    {0x3F, 0x74, false, kF5, kShiftF5, kCtrlF5, kAltF5},                   // F5
+    {0x40, 0x75, false, kF6, kShiftF6, kCtrlF6, kAltF6},                   // F6
+    {0x41, 0x76, false, kF7, kShiftF7, kCtrlF7, kAltF7},                   // F7
+    {0x42, 0x77, false, kF8, kShiftF8, kCtrlF8, kAltF8},                   // F8
+    {0x43, 0x78, false, kF9, kShiftF9, kCtrlF9, kAltF9},                   // F9
+    {0x44, 0x79, false, kF10, kShiftF10, kCtrlF10, kAltF10},               // F10
+    {0x57, 0x7A, false, kF11, kShiftF11, kCtrlF11, kAltF11},               // F11
+    {0x58, 0x7B, false, kF12, kShiftF12, kCtrlF12, kAltF12},               // F12
+    {0x47, 0x24, true, kHome, kHome, kCtrlHome, kAltHome},                 // Home
+    {0x48, 0x26, true, kUp, kUp, kCtrlUp, kAltUp},                         // Up
+    {0x49, 0x21, true, kPageUp, kPageUp, kCtrlPageUp, kAltPageUp},         // Page Up
+    {0x4B, 0x25, true, kLeft, kLeft, kCtrlLeft, kAltLeft},                 // Left
+    {0x4D, 0x27, true, kRight, kRight, kCtrlRight, kAltRight},             // Right
+    {0x4F, 0x23, true, kEnd, kEnd, kCtrlEnd, kAltEnd},                     // End
+    {0x50, 0x28, true, kDown, kDown, kCtrlDown, kAltDown},                 // Down
+    {0x51, 0x22, true, kPageDown, kPageDown, kCtrlPageDown, kAltPageDown}, // Page Down
+    {0x52, 0x2D, true, kInsert, kInsert, kCtrlInsert, kAltInsert},         // Insert
+    {0x53, 0x2E, true, kDelete, kDelete, kCtrlDelete, kAltDelete},         // Delete
 };
 
 const ExtendedRow* findRow(std::uint16_t scan, std::uint16_t vk) {
-    for (const ExtendedRow& r : extendedTable)
+    for (const ExtendedRow& r : kExtendedTable)
         if (scan != 0 ? r.scan == scan : r.vk == vk) return &r;
     return nullptr;
 }
 
 // Alt with a key of the main keyboard: its PC code, which is the scan code but for the
-// digit row (120..131) and Tab; 0 for none.
+// digit row (kAlt1 .. kAltEquals) and Tab; 0 for none.
 std::uint8_t altCode(std::uint16_t scan) {
-    if (scan >= 0x02 && scan <= 0x0D) return static_cast<std::uint8_t>(scan + 118);
-    if (scan == scanTab) return 165;
+    if (scan >= kScan1 && scan <= kScanEquals)
+        return static_cast<std::uint8_t>(kAlt1 + (scan - kScan1));
+    if (scan == kScanTab) return kAltTab;
     return scan <= 0xFF ? static_cast<std::uint8_t>(scan) : 0;
 }
 
 bool isModifier(std::uint16_t vk) {
     switch (vk) {
-    case vkShift:
-    case vkControl:
-    case vkMenu:
-    case vkCapital:
-    case vkLeftWindows:
-    case vkRightWindows:
-    case vkNumLock:
-    case vkScrollLock:
+    case kVkShift:
+    case kVkControl:
+    case kVkMenu:
+    case kVkCapital:
+    case kVkLeftWindows:
+    case kVkRightWindows:
+    case kVkNumLock:
+    case kVkScrollLock:
         return true;
     default:
-        return vk >= vkLeftShift && vk <= vkRightMenu;
+        return vk >= kVkLeftShift && vk <= kVkRightMenu;
     }
 }
 
@@ -166,34 +171,34 @@ std::optional<Key> pressed(const Event& e, char16_t high, char16_t& pendingHigh)
     const char16_t c = e.unicodeChar;
     if (isModifier(vk)) return std::nullopt;
 
-    const bool leftAlt = s & Event::leftAltPressed;
-    const bool rightAlt = s & Event::rightAltPressed;
-    const bool ctrl = s & (Event::leftCtrlPressed | Event::rightCtrlPressed);
-    const bool shift = s & Event::shiftPressed;
+    const bool leftAlt = s & Event::kLeftAltPressed;
+    const bool rightAlt = s & Event::kRightAltPressed;
+    const bool ctrl = s & (Event::kLeftCtrlPressed | Event::kRightCtrlPressed);
+    const bool shift = s & Event::kShiftPressed;
     const bool enhanced =
-        (s & Event::enhancedKey) && scan != scanEnter && scan != scanSlash; // keypad Enter, /
+        (s & Event::kEnhancedKey) && scan != kScanEnter && scan != kScanSlash; // keypad Enter, /
     const ExtendedRow* row = findRow(scan, vk);
 
     // Windows reports AltGr as Right Alt with Left Ctrl.
-    const bool altGr = rightAlt && (s & Event::leftCtrlPressed) && !leftAlt;
+    const bool altGr = rightAlt && (s & Event::kLeftCtrlPressed) && !leftAlt;
     if (altGr && c != 0) return characterOf(c, high, pendingHigh);
     if (leftAlt || rightAlt) {
-        if (vk >= vkNumpad0 && vk <= vkNumpad9) return std::nullopt; // a number being typed
+        if (vk >= kVkNumpad0 && vk <= kVkNumpad9) return std::nullopt; // a number being typed
         if (row != nullptr) return extendedKey(row->alt);
         const std::uint8_t code = altCode(scan);
         if (code == 0) return std::nullopt;
         return extendedKey(code);
     }
 
-    if (vk == vkEscape || scan == scanEscape) return characterKey("\x1b");
-    if (vk == vkBack || scan == scanBackspace) return characterKey("\b");
+    if (vk == kVkEscape || scan == kScanEscape) return characterKey("\x1b");
+    if (vk == kVkBack || scan == kScanBackspace) return characterKey("\b");
     if (row != nullptr && (!row->cursorBlock || c == 0 || enhanced)) {
         if (ctrl) return extendedKey(row->ctrl);
         return extendedKey(shift ? row->shift : row->plain);
     }
-    if (shift && (vk == vkTab || scan == scanTab)) return extendedKey(15);
+    if (shift && (vk == kVkTab || scan == kScanTab)) return extendedKey(kShiftTab);
     if (c != 0) return characterOf(c, high, pendingHigh);
-    if (ctrl && (vk == vkDigit2 || vk == vkSpace)) return extendedKey(3);
+    if (ctrl && (vk == kVkDigit2 || vk == kVkSpace)) return extendedKey(kCtrlAt);
     return std::nullopt;
 }
 
@@ -203,7 +208,7 @@ void ConsoleKeyTranslator::translate(const ConsoleKeyEvent& event, std::vector<K
     std::optional<Key> key;
     if (!event.keyDown) {
         // Alt with keypad digits: the character they make comes with the release of Alt.
-        if (event.virtualKeyCode == vkMenu && event.unicodeChar != 0)
+        if (event.virtualKeyCode == kVkMenu && event.unicodeChar != 0)
             key = characterOf(event.unicodeChar, std::exchange(highSurrogate_, 0), highSurrogate_);
     } else {
         // A surrogate waits for the very next key press only.

@@ -17,15 +17,15 @@ namespace console {
 struct ConsoleKeyEvent {
     // Bits of controlKeyState, of the values Windows gives them. (Not the Windows names:
     // those are macros of windows.h.)
-    static constexpr std::uint32_t rightAltPressed = 0x0001;
-    static constexpr std::uint32_t leftAltPressed = 0x0002;
-    static constexpr std::uint32_t rightCtrlPressed = 0x0004;
-    static constexpr std::uint32_t leftCtrlPressed = 0x0008;
-    static constexpr std::uint32_t shiftPressed = 0x0010;
-    static constexpr std::uint32_t numLockOn = 0x0020;
-    static constexpr std::uint32_t scrollLockOn = 0x0040;
-    static constexpr std::uint32_t capsLockOn = 0x0080;
-    static constexpr std::uint32_t enhancedKey = 0x0100; // a key of the enhanced keyboard
+    static constexpr std::uint32_t kRightAltPressed = 0x0001;
+    static constexpr std::uint32_t kLeftAltPressed = 0x0002;
+    static constexpr std::uint32_t kRightCtrlPressed = 0x0004;
+    static constexpr std::uint32_t kLeftCtrlPressed = 0x0008;
+    static constexpr std::uint32_t kShiftPressed = 0x0010;
+    static constexpr std::uint32_t kNumLockOn = 0x0020;
+    static constexpr std::uint32_t kScrollLockOn = 0x0040;
+    static constexpr std::uint32_t kCapsLockOn = 0x0080;
+    static constexpr std::uint32_t kEnhancedKey = 0x0100; // a key of the enhanced keyboard
 
     bool keyDown = false;
     std::uint16_t repeatCount = 1;     // a held key: presses in this one event

@@ -50,11 +50,15 @@
 #include <cstring>
 #include <optional>
 
+#include "console/src/pc_keys.h"
+
 namespace console {
 
 namespace {
 
-constexpr std::uint8_t esc = 27;
+using namespace pc; // the codes of the tables below
+
+constexpr std::uint8_t kEsc = 27;
 
 enum class Introducer : std::uint8_t { Csi, Ss3, ConsoleF };
 
@@ -69,70 +73,82 @@ struct SequenceEntry {
 // The one table of key sequences. Where the PC keyboard has no own code for a combination
 // (Shift with the cursor and editing keys) the plain key's code stands in its column, as the
 // PC keyboard gives it. The Ctrl and Alt columns are the PC keyboard's own codes, also those
-// of its enhanced keyboard (Ctrl+Up 141, Alt+Left 155, Shift+F11 135, ...).
+// of its enhanced keyboard (kCtrlUp, kAltLeft, kShiftF11, ...).
 //
 // Columns: introducer, final byte, "~" number, char, then the codes plain, shift, ctrl, alt.
-// The comment gives the sequence and the key; m stands for the modifier parameter.
+// The comment gives the sequences; m stands for the modifier parameter.
 constexpr SequenceEntry kSequenceTable[] = {
-    {Introducer::Csi, 'A', 0, 0, 72, 72, 141, 152},    // CSI A, CSI 1;m A   Up
-    {Introducer::Csi, 'B', 0, 0, 80, 80, 145, 160},    // CSI B              Down
-    {Introducer::Csi, 'C', 0, 0, 77, 77, 116, 157},    // CSI C              Right
-    {Introducer::Csi, 'D', 0, 0, 75, 75, 115, 155},    // CSI D              Left
-    {Introducer::Csi, 'H', 0, 0, 71, 71, 119, 151},    // CSI H              Home
-    {Introducer::Csi, 'F', 0, 0, 79, 79, 117, 159},    // CSI F              End
-    {Introducer::Csi, 'P', 0, 0, 59, 84, 94, 104},     // CSI 1;m P          F1
-    {Introducer::Csi, 'Q', 0, 0, 60, 85, 95, 105},     // CSI 1;m Q          F2
-    {Introducer::Csi, 'R', 0, 0, 61, 86, 96, 106},     // CSI 1;m R          F3
-    {Introducer::Csi, 'S', 0, 0, 62, 87, 97, 107},     // CSI 1;m S          F4
-    {Introducer::Csi, 'Z', 0, 0, 15, 15, 15, 15},      // CSI Z              Shift+Tab
-    {Introducer::Csi, '~', 1, 0, 71, 71, 119, 151},    // CSI 1~             Home
-    {Introducer::Csi, '~', 7, 0, 71, 71, 119, 151},    // CSI 7~             Home
-    {Introducer::Csi, '~', 2, 0, 82, 82, 146, 162},    // CSI 2~             Insert
-    {Introducer::Csi, '~', 3, 0, 83, 83, 147, 163},    // CSI 3~             Delete
-    {Introducer::Csi, '~', 4, 0, 79, 79, 117, 159},    // CSI 4~             End
-    {Introducer::Csi, '~', 8, 0, 79, 79, 117, 159},    // CSI 8~             End
-    {Introducer::Csi, '~', 5, 0, 73, 73, 132, 153},    // CSI 5~             Page Up
-    {Introducer::Csi, '~', 6, 0, 81, 81, 118, 161},    // CSI 6~             Page Down
-    {Introducer::Csi, '~', 11, 0, 59, 84, 94, 104},    // CSI 11~            F1
-    {Introducer::Csi, '~', 12, 0, 60, 85, 95, 105},    // CSI 12~            F2
-    {Introducer::Csi, '~', 13, 0, 61, 86, 96, 106},    // CSI 13~            F3
-    {Introducer::Csi, '~', 14, 0, 62, 87, 97, 107},    // CSI 14~            F4
-    {Introducer::Csi, '~', 15, 0, 63, 88, 98, 108},    // CSI 15~            F5
-    {Introducer::Csi, '~', 17, 0, 64, 89, 99, 109},    // CSI 17~            F6
-    {Introducer::Csi, '~', 18, 0, 65, 90, 100, 110},   // CSI 18~            F7
-    {Introducer::Csi, '~', 19, 0, 66, 91, 101, 111},   // CSI 19~            F8
-    {Introducer::Csi, '~', 20, 0, 67, 92, 102, 112},   // CSI 20~            F9
-    {Introducer::Csi, '~', 21, 0, 68, 93, 103, 113},   // CSI 21~            F10
-    {Introducer::Csi, '~', 23, 0, 133, 135, 137, 139}, // CSI 23~            F11
-    {Introducer::Csi, '~', 24, 0, 134, 136, 138, 140}, // CSI 24~            F12
-    {Introducer::ConsoleF, 'A', 0, 0, 59, 59, 59, 59}, // ESC [ [ A          F1
-    {Introducer::ConsoleF, 'B', 0, 0, 60, 60, 60, 60}, // ESC [ [ B          F2
-    {Introducer::ConsoleF, 'C', 0, 0, 61, 61, 61, 61}, // ESC [ [ C          F3
-    {Introducer::ConsoleF, 'D', 0, 0, 62, 62, 62, 62}, // ESC [ [ D          F4
-    {Introducer::ConsoleF, 'E', 0, 0, 63, 63, 63, 63}, // ESC [ [ E          F5
-    {Introducer::Ss3, 'A', 0, 0, 72, 72, 141, 152},    // SS3 A              Up
-    {Introducer::Ss3, 'B', 0, 0, 80, 80, 145, 160},    // SS3 B              Down
-    {Introducer::Ss3, 'C', 0, 0, 77, 77, 116, 157},    // SS3 C              Right
-    {Introducer::Ss3, 'D', 0, 0, 75, 75, 115, 155},    // SS3 D              Left
-    {Introducer::Ss3, 'H', 0, 0, 71, 71, 119, 151},    // SS3 H              Home
-    {Introducer::Ss3, 'F', 0, 0, 79, 79, 117, 159},    // SS3 F              End
-    {Introducer::Ss3, 'P', 0, 0, 59, 84, 94, 104},     // SS3 P, SS3 m P     F1
-    {Introducer::Ss3, 'Q', 0, 0, 60, 85, 95, 105},     // SS3 Q              F2
-    {Introducer::Ss3, 'R', 0, 0, 61, 86, 96, 106},     // SS3 R              F3
-    {Introducer::Ss3, 'S', 0, 0, 62, 87, 97, 107},     // SS3 S              F4
-    {Introducer::Ss3, 'M', 0, '\r', 0, 0, 0, 0},       // SS3 M              keypad Enter
-    {Introducer::Ss3, 'X', 0, '=', 0, 0, 0, 0},        // SS3 X              keypad =
-    {Introducer::Ss3, 'j', 0, '*', 0, 0, 0, 0},        // SS3 j              keypad *
-    {Introducer::Ss3, 'k', 0, '+', 0, 0, 0, 0},        // SS3 k              keypad +
-    {Introducer::Ss3, 'l', 0, ',', 0, 0, 0, 0},        // SS3 l              keypad ,
-    {Introducer::Ss3, 'm', 0, '-', 0, 0, 0, 0},        // SS3 m              keypad -
-    {Introducer::Ss3, 'n', 0, '.', 0, 0, 0, 0},        // SS3 n              keypad .
-    {Introducer::Ss3, 'o', 0, '/', 0, 0, 0, 0},        // SS3 o              keypad /
-    {Introducer::Ss3, 'p', 0, '0', 0, 0, 0, 0},        // SS3 p .. y         keypad 0 .. 9
-    {Introducer::Ss3, 'q', 0, '1', 0, 0, 0, 0},        {Introducer::Ss3, 'r', 0, '2', 0, 0, 0, 0},
-    {Introducer::Ss3, 's', 0, '3', 0, 0, 0, 0},        {Introducer::Ss3, 't', 0, '4', 0, 0, 0, 0},
-    {Introducer::Ss3, 'u', 0, '5', 0, 0, 0, 0},        {Introducer::Ss3, 'v', 0, '6', 0, 0, 0, 0},
-    {Introducer::Ss3, 'w', 0, '7', 0, 0, 0, 0},        {Introducer::Ss3, 'x', 0, '8', 0, 0, 0, 0},
+    // cursor keys, Home and End
+    {Introducer::Csi, 'A', 0, 0, kUp, kUp, kCtrlUp, kAltUp},             // CSI A, CSI 1;m A
+    {Introducer::Csi, 'B', 0, 0, kDown, kDown, kCtrlDown, kAltDown},     // CSI B
+    {Introducer::Csi, 'C', 0, 0, kRight, kRight, kCtrlRight, kAltRight}, // CSI C
+    {Introducer::Csi, 'D', 0, 0, kLeft, kLeft, kCtrlLeft, kAltLeft},     // CSI D
+    {Introducer::Csi, 'H', 0, 0, kHome, kHome, kCtrlHome, kAltHome},     // CSI H
+    {Introducer::Csi, 'F', 0, 0, kEnd, kEnd, kCtrlEnd, kAltEnd},         // CSI F
+    // F1..F4
+    {Introducer::Csi, 'P', 0, 0, kF1, kShiftF1, kCtrlF1, kAltF1}, // CSI 1;m P
+    {Introducer::Csi, 'Q', 0, 0, kF2, kShiftF2, kCtrlF2, kAltF2}, // CSI 1;m Q
+    {Introducer::Csi, 'R', 0, 0, kF3, kShiftF3, kCtrlF3, kAltF3}, // CSI 1;m R
+    {Introducer::Csi, 'S', 0, 0, kF4, kShiftF4, kCtrlF4, kAltF4}, // CSI 1;m S
+    // Shift+Tab
+    {Introducer::Csi, 'Z', 0, 0, kShiftTab, kShiftTab, kShiftTab, kShiftTab}, // CSI Z
+    // editing keys, the "~" forms
+    {Introducer::Csi, '~', 1, 0, kHome, kHome, kCtrlHome, kAltHome},                 // CSI 1~
+    {Introducer::Csi, '~', 7, 0, kHome, kHome, kCtrlHome, kAltHome},                 // CSI 7~
+    {Introducer::Csi, '~', 2, 0, kInsert, kInsert, kCtrlInsert, kAltInsert},         // CSI 2~
+    {Introducer::Csi, '~', 3, 0, kDelete, kDelete, kCtrlDelete, kAltDelete},         // CSI 3~
+    {Introducer::Csi, '~', 4, 0, kEnd, kEnd, kCtrlEnd, kAltEnd},                     // CSI 4~
+    {Introducer::Csi, '~', 8, 0, kEnd, kEnd, kCtrlEnd, kAltEnd},                     // CSI 8~
+    {Introducer::Csi, '~', 5, 0, kPageUp, kPageUp, kCtrlPageUp, kAltPageUp},         // CSI 5~
+    {Introducer::Csi, '~', 6, 0, kPageDown, kPageDown, kCtrlPageDown, kAltPageDown}, // CSI 6~
+    // function keys, the "~" forms
+    {Introducer::Csi, '~', 11, 0, kF1, kShiftF1, kCtrlF1, kAltF1},     // CSI 11~, CSI 11;m~
+    {Introducer::Csi, '~', 12, 0, kF2, kShiftF2, kCtrlF2, kAltF2},     // CSI 12~
+    {Introducer::Csi, '~', 13, 0, kF3, kShiftF3, kCtrlF3, kAltF3},     // CSI 13~
+    {Introducer::Csi, '~', 14, 0, kF4, kShiftF4, kCtrlF4, kAltF4},     // CSI 14~
+    {Introducer::Csi, '~', 15, 0, kF5, kShiftF5, kCtrlF5, kAltF5},     // CSI 15~
+    {Introducer::Csi, '~', 17, 0, kF6, kShiftF6, kCtrlF6, kAltF6},     // CSI 17~
+    {Introducer::Csi, '~', 18, 0, kF7, kShiftF7, kCtrlF7, kAltF7},     // CSI 18~
+    {Introducer::Csi, '~', 19, 0, kF8, kShiftF8, kCtrlF8, kAltF8},     // CSI 19~
+    {Introducer::Csi, '~', 20, 0, kF9, kShiftF9, kCtrlF9, kAltF9},     // CSI 20~
+    {Introducer::Csi, '~', 21, 0, kF10, kShiftF10, kCtrlF10, kAltF10}, // CSI 21~
+    {Introducer::Csi, '~', 23, 0, kF11, kShiftF11, kCtrlF11, kAltF11}, // CSI 23~
+    {Introducer::Csi, '~', 24, 0, kF12, kShiftF12, kCtrlF12, kAltF12}, // CSI 24~
+    // the console's F1..F5, without modifiers
+    {Introducer::ConsoleF, 'A', 0, 0, kF1, kF1, kF1, kF1}, // ESC [ [ A
+    {Introducer::ConsoleF, 'B', 0, 0, kF2, kF2, kF2, kF2}, // ESC [ [ B
+    {Introducer::ConsoleF, 'C', 0, 0, kF3, kF3, kF3, kF3}, // ESC [ [ C
+    {Introducer::ConsoleF, 'D', 0, 0, kF4, kF4, kF4, kF4}, // ESC [ [ D
+    {Introducer::ConsoleF, 'E', 0, 0, kF5, kF5, kF5, kF5}, // ESC [ [ E
+    // cursor keys, Home, End and F1..F4 in SS3 form
+    {Introducer::Ss3, 'A', 0, 0, kUp, kUp, kCtrlUp, kAltUp},             // SS3 A
+    {Introducer::Ss3, 'B', 0, 0, kDown, kDown, kCtrlDown, kAltDown},     // SS3 B
+    {Introducer::Ss3, 'C', 0, 0, kRight, kRight, kCtrlRight, kAltRight}, // SS3 C
+    {Introducer::Ss3, 'D', 0, 0, kLeft, kLeft, kCtrlLeft, kAltLeft},     // SS3 D
+    {Introducer::Ss3, 'H', 0, 0, kHome, kHome, kCtrlHome, kAltHome},     // SS3 H
+    {Introducer::Ss3, 'F', 0, 0, kEnd, kEnd, kCtrlEnd, kAltEnd},         // SS3 F
+    {Introducer::Ss3, 'P', 0, 0, kF1, kShiftF1, kCtrlF1, kAltF1},        // SS3 P, SS3 m P
+    {Introducer::Ss3, 'Q', 0, 0, kF2, kShiftF2, kCtrlF2, kAltF2},        // SS3 Q
+    {Introducer::Ss3, 'R', 0, 0, kF3, kShiftF3, kCtrlF3, kAltF3},        // SS3 R
+    {Introducer::Ss3, 'S', 0, 0, kF4, kShiftF4, kCtrlF4, kAltF4},        // SS3 S
+    // the keypad in application mode: the chars of its keys
+    {Introducer::Ss3, 'M', 0, '\r', 0, 0, 0, 0}, // SS3 M          keypad Enter
+    {Introducer::Ss3, 'X', 0, '=', 0, 0, 0, 0},  // SS3 X          keypad =
+    {Introducer::Ss3, 'j', 0, '*', 0, 0, 0, 0},  // SS3 j          keypad *
+    {Introducer::Ss3, 'k', 0, '+', 0, 0, 0, 0},  // SS3 k          keypad +
+    {Introducer::Ss3, 'l', 0, ',', 0, 0, 0, 0},  // SS3 l          keypad ,
+    {Introducer::Ss3, 'm', 0, '-', 0, 0, 0, 0},  // SS3 m          keypad -
+    {Introducer::Ss3, 'n', 0, '.', 0, 0, 0, 0},  // SS3 n          keypad .
+    {Introducer::Ss3, 'o', 0, '/', 0, 0, 0, 0},  // SS3 o          keypad /
+    {Introducer::Ss3, 'p', 0, '0', 0, 0, 0, 0},  // SS3 p .. y     keypad 0 .. 9
+    {Introducer::Ss3, 'q', 0, '1', 0, 0, 0, 0},
+    {Introducer::Ss3, 'r', 0, '2', 0, 0, 0, 0},
+    {Introducer::Ss3, 's', 0, '3', 0, 0, 0, 0},
+    {Introducer::Ss3, 't', 0, '4', 0, 0, 0, 0},
+    {Introducer::Ss3, 'u', 0, '5', 0, 0, 0, 0},
+    {Introducer::Ss3, 'v', 0, '6', 0, 0, 0, 0},
+    {Introducer::Ss3, 'w', 0, '7', 0, 0, 0, 0},
+    {Introducer::Ss3, 'x', 0, '8', 0, 0, 0, 0},
     {Introducer::Ss3, 'y', 0, '9', 0, 0, 0, 0},
 };
 
@@ -150,28 +166,31 @@ struct AltCodes {
             std::uint8_t first;
         };
         constexpr Row rows[] = {
-            {"1!2@3#4$5%6^7&8*9(0)-_=+", 120}, // 1..0 120..129, - 130, = 131
-            {"qQwWeErRtTyYuUiIoOpP[{]}", 16},  // Q 16 .. P 25, [ 26, ] 27
-            {"aAsSdDfFgGhHjJkKlL;:'\"", 30},   // A 30 .. L 38, ; 39, ' 40
-            {"zZxXcCvVbBnNmM,<.>/?", 44},      // Z 44 .. M 50, , 51, . 52, / 53
+            {"1!2@3#4$5%6^7&8*9(0)-_=+", kAlt1}, // .. kAlt0, kAltMinus, kAltEquals
+            {"qQwWeErRtTyYuUiIoOpP[{]}", kAltQ}, // .. kAltP, kAltLeftBracket, kAltRightBracket
+            {"aAsSdDfFgGhHjJkKlL;:'\"", kAltA},  // .. kAltL, kAltSemicolon, kAltQuote
+            {"zZxXcCvVbBnNmM,<.>/?", kAltZ},     // .. kAltM, kAltComma, kAltPeriod, kAltSlash
         };
         for (const Row& r : rows)
             for (int i = 0; r.keys[i] != 0; ++i)
                 code[static_cast<unsigned char>(r.keys[i])] =
                     static_cast<std::uint8_t>(r.first + i / 2);
-        put("`~", 41);
-        put("\\|", 43);
-        put(" ", 57);
-        put("\r", 28);     // Alt+Enter
-        put("\t", 165);    // Alt+Tab
-        put("\x7f\b", 14); // Alt+Backspace, as DEL or as BS
+        put("`~", kAltBackquote);
+        put("\\|", kAltBackslash);
+        put(" ", kAltSpace);
+        put("\r", kAltEnter);
+        put("\t", kAltTab);
+        put("\x7f\b", kAltBackspace); // as DEL or as BS
     }
 };
 constexpr AltCodes kAltCodes;
 
-std::uint8_t altCode(std::uint8_t c) {
+constexpr std::uint8_t altCode(std::uint8_t c) {
     return c < 128 ? kAltCodes.code[c] : 0;
 }
+// Each row runs on to the code of its last key.
+static_assert(altCode('+') == kAltEquals && altCode('}') == kAltRightBracket &&
+              altCode('"') == kAltQuote && altCode('?') == kAltSlash);
 
 // What one decoding step found at the front of the pending bytes.
 struct Step {
@@ -188,7 +207,7 @@ Step take(std::size_t n, std::optional<Key> key = std::nullopt) {
 }
 
 Key byteKey(std::uint8_t c) {
-    if (c == 0) return extendedKey(3);
+    if (c == 0) return extendedKey(kCtrlAt);
     if (c == 127) return characterKey("\b");
     const char b = static_cast<char>(c);
     return characterKey(std::string_view(&b, 1));
@@ -313,9 +332,9 @@ Step decodeSequence(const std::uint8_t* b, std::size_t n, bool timedOut) {
 }
 
 Step decodeFront(const std::uint8_t* b, std::size_t n, bool timedOut) {
-    if (b[0] != esc) return decodeCharacter(b, n, timedOut);
+    if (b[0] != kEsc) return decodeCharacter(b, n, timedOut);
     if (n == 1) return timedOut ? take(1, characterKey("\x1b")) : more();
-    if (b[1] == esc) return take(1, characterKey("\x1b"));
+    if (b[1] == kEsc) return take(1, characterKey("\x1b"));
     if (b[1] == '[' || b[1] == 'O') return decodeSequence(b, n, timedOut);
     // Alt with a character: its key's code; nothing for a key without one.
     const Step sub = decodeCharacter(b + 1, n - 1, false);

@@ -15,7 +15,7 @@ struct Key {
         Extended,  // a key without a character: `code` is its PC BIOS extended key code
     };
     Type type = Type::Character;
-    std::uint8_t code = 0;   // Extended: the BIOS code (Up 72, F1 59, Alt+A 30, ...)
+    std::uint8_t code = 0;   // Extended: the BIOS code, named in pc_keys.h (pc::kUp, ...)
     std::uint8_t length = 0; // Character: number of bytes in `text`, 1..4
     char text[4] = {};       // Character: one byte, or one UTF-8 sequence as sent
 

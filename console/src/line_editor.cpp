@@ -3,24 +3,21 @@
 #include <vector>
 
 #include "console/src/display.h"
+#include "console/src/pc_keys.h"
 
 namespace console {
 
 namespace {
 
-// Key codes the editor acts on.
-constexpr std::uint8_t keyBackspace = 8;
-constexpr std::uint8_t keyEnter = 13;
-constexpr std::uint8_t keyLineFeed = 10; // Ctrl+J: taken as Enter, it cannot be drawn
-constexpr std::uint8_t keyCtrlD = 4;
-constexpr std::uint8_t keyCtrlS = 19;
-constexpr std::uint8_t keyCtrlY = 25;
-constexpr std::uint8_t keyCtrlZ = 26;
-constexpr std::uint8_t keyEscape = 27;
-constexpr std::uint8_t codeHome = 71;
-constexpr std::uint8_t codeLeft = 75;
-constexpr std::uint8_t codeRight = 77;
-constexpr std::uint8_t codeEnd = 79;
+// The characters the editor acts on.
+constexpr std::uint8_t kBackspace = '\b';
+constexpr std::uint8_t kEnter = '\r';
+constexpr std::uint8_t kLineFeed = '\n'; // Ctrl+J: taken as Enter, it cannot be drawn
+constexpr std::uint8_t kCtrlD = 4;
+constexpr std::uint8_t kCtrlS = 19;
+constexpr std::uint8_t kCtrlY = 25;
+constexpr std::uint8_t kCtrlZ = 26;
+constexpr std::uint8_t kEscape = 27;
 
 struct Editor {
     Backend& console;
@@ -124,16 +121,16 @@ EditedLine editLine(Backend& console, bool ctrlDEndsInput) {
         const Key key = console.nextKey();
         if (key.type == Key::Type::Extended) {
             switch (key.code) {
-            case codeHome:
+            case pc::kHome:
                 ed.moveTo(0);
                 break;
-            case codeEnd:
+            case pc::kEnd:
                 ed.moveTo(ed.characters.size());
                 break;
-            case codeLeft:
+            case pc::kLeft:
                 if (ed.position > 0) ed.moveTo(ed.position - 1);
                 break;
-            case codeRight:
+            case pc::kRight:
                 if (ed.position < ed.characters.size()) ed.moveTo(ed.position + 1);
                 break;
             default:
@@ -144,20 +141,20 @@ EditedLine editLine(Backend& console, bool ctrlDEndsInput) {
         if (key.length == 0) continue;
         if (key.length == 1) {
             switch (static_cast<std::uint8_t>(key.text[0])) {
-            case keyEnter:
-            case keyLineFeed:
+            case kEnter:
+            case kLineFeed:
                 return {ed.finish(), false};
-            case keyBackspace:
-            case keyCtrlS:
+            case kBackspace:
+            case kCtrlS:
                 ed.removeLast();
                 continue;
-            case keyEscape:
-            case keyCtrlY:
+            case kEscape:
+            case kCtrlY:
                 ed.eraseAll();
                 continue;
-            case keyCtrlZ:
+            case kCtrlZ:
                 continue;
-            case keyCtrlD:
+            case kCtrlD:
                 if (ctrlDEndsInput && ed.characters.empty()) return {"", true};
                 break;
             default:

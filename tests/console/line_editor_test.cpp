@@ -4,16 +4,18 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
+#include "console/src/pc_keys.h"
 
 namespace {
 
 using console::extendedKey;
 using console::MemoryConsole;
 
-constexpr const char* left = "\x1b[D";
-constexpr const char* right = "\x1b[C";
-constexpr const char* home = "\x1b[H";
-constexpr const char* end = "\x1b[F";
+// What a terminal sends for the cursor keys.
+constexpr const char* kLeft = "\x1b[D";
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kHome = "\x1b[H";
+constexpr const char* kEnd = "\x1b[F";
 
 struct Script {
     const char* name;
@@ -44,18 +46,18 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LineScripts,
     testing::Values(
         Script{"Plain", {"abc"}, "abc", "abc"}, Script{"Empty", {}, "", ""},
-        Script{"TypingInTheMiddleOverwrites", {"abcd", left, left, "X"}, "abXd", "abXd"},
-        Script{"HomeThenType", {"abc", home, "XY"}, "XYc", "XYc"},
-        Script{"EndReturnsToTheEnd", {"abc", home, end, "d"}, "abcd", "abcd"},
-        Script{"LeftStopsAtStart", {"ab", left, left, left, "X"}, "Xb", "Xb"},
-        Script{"RightStopsAtEnd", {"ab", home, right, right, right, "c"}, "abc", "abc"},
+        Script{"TypingInTheMiddleOverwrites", {"abcd", kLeft, kLeft, "X"}, "abXd", "abXd"},
+        Script{"HomeThenType", {"abc", kHome, "XY"}, "XYc", "XYc"},
+        Script{"EndReturnsToTheEnd", {"abc", kHome, kEnd, "d"}, "abcd", "abcd"},
+        Script{"LeftStopsAtStart", {"ab", kLeft, kLeft, kLeft, "X"}, "Xb", "Xb"},
+        Script{"RightStopsAtEnd", {"ab", kHome, kRight, kRight, kRight, "c"}, "abc", "abc"},
         Script{"BackspaceAtEndErases", {"abc", "\x7f"}, "ab", "ab"},
         Script{"CtrlHIsBackspace", {"abc\x08\x08"}, "a", "a"},
         Script{"CtrlSIsBackspace", {"abc\x13"}, "ab", "ab"},
-        Script{"BackspaceInTheMiddleDoesNothing", {"abc", left, "\x7f"}, "abc", "abc"},
+        Script{"BackspaceInTheMiddleDoesNothing", {"abc", kLeft, "\x7f"}, "abc", "abc"},
         Script{"BackspaceOnEmptyLine", {"\x7f\x7f", "a"}, "a", "a"},
         Script{"EscapeErasesTheLine", {"abc", "\x1b", "de"}, "de", "de"},
-        Script{"EscapeFromTheMiddle", {"abcdef", left, left, "\x1b", "x"}, "x", "x"},
+        Script{"EscapeFromTheMiddle", {"abcdef", kLeft, kLeft, "\x1b", "x"}, "x", "x"},
         Script{"CtrlYErasesTheLine", {"abc\x19"}, "", ""},
         Script{"CtrlZIgnored",
                {"a\x1a"
@@ -65,19 +67,20 @@ INSTANTIATE_TEST_SUITE_P(
         Script{
             "KeysWithoutCharacterIgnored", {"a", "\x1bOP", "\x1b[5~", "\x1b[A", "b"}, "ab", "ab"},
         Script{"TabAndControlsAreCharacters", {"a\tb\x01\x1c"}, "a\tb\x01\x1c", "a○b☺∟"},
-        Script{"EnterInTheMiddleHandsOverAll", {"abc", home}, "abc", "abc"},
-        Script{"Utf8IsOneCharacter", {"\xC5\x91", "x", left, left, "\xC3\xA1"}, "\xC3\xA1x", "áx"},
+        Script{"EnterInTheMiddleHandsOverAll", {"abc", kHome}, "abc", "abc"},
+        Script{
+            "Utf8IsOneCharacter", {"\xC5\x91", "x", kLeft, kLeft, "\xC3\xA1"}, "\xC3\xA1x", "áx"},
         Script{"Utf8RemovedWhole", {"a\xC5\x91", "\x7f"}, "a", "a"},
         Script{"CodePage852BytesStoredAsTyped", {"\xA0rv\xA1z"}, "\xA0rv\xA1z", "árvíz"},
         Script{"WideReplacementShiftsTheRest",
-               {"abc", home, "\xF0\x9F\x98\x80"},
+               {"abc", kHome, "\xF0\x9F\x98\x80"},
                "\xF0\x9F\x98\x80"
                "bc",
                "\u00ADčśÇbc"}, // four code page 852 cells
         Script{"NarrowReplacementPullsTheRestBack",
                {"\xF0\x9F\x98\x80"
                 "bc",
-                home, "x"},
+                kHome, "x"},
                "xbc",
                "xbc"}),
     [](const testing::TestParamInfo<Script>& p) { return p.param.name; });
@@ -102,7 +105,7 @@ TEST(LineInput, LimitCountsCharactersNotBytes) {
 
 TEST(LineInput, OverwritingAtTheLimitIsAllowed) {
     MemoryConsole c;
-    c.typeBytes(std::string(254, 'a') + home + "b" + end + "c\r");
+    c.typeBytes(std::string(254, 'a') + kHome + "b" + kEnd + "c\r");
     EXPECT_EQ(console::readLine(), "b" + std::string(253, 'a'));
 }
 
@@ -119,7 +122,7 @@ TEST(LineInput, EchoesInTheCurrentAttribute) {
 TEST(LineInput, KeypadEnterAndKeyValuesWork) {
     MemoryConsole c;
     c.typeKey(console::characterKey("x"));
-    c.typeKey(extendedKey(71)); // Home
+    c.typeKey(extendedKey(console::pc::kHome));
     c.typeKey(console::characterKey("y"));
     c.typeBytes("\x1bOM"); // keypad Enter
     EXPECT_EQ(console::readLine(), "y");
@@ -147,9 +150,9 @@ TEST(LineInput, LongLineWrapsAndScrollsAndStaysEditable) {
     console::write("name: ");
     // 12 characters from column 7 of the last row: the window scrolls.
     c.typeBytes("abcdefghijkl");
-    c.typeBytes(home);
+    c.typeBytes(kHome);
     c.typeBytes("XY");
-    c.typeBytes(end);
+    c.typeBytes(kEnd);
     c.typeBytes("\x7f\x7f\x7f\x7f\x7f"); // back to "XYcdefg", erasing the second row
     c.typeBytes("\r");
     EXPECT_EQ(console::readLine(), "XYcdefg");

@@ -3,24 +3,26 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "console/src/pc_keys.h"
 
 namespace {
 
 using console::MemoryConsole;
+namespace pc = console::pc;
 
 TEST(KeyWait, KeyWithoutCharacterGivesZeroThenItsCode) {
     MemoryConsole c;
     c.typeBytes("\x1b[A"); // Up
     c.typeBytes("x");
     c.typeBytes("\x1b[1;3D"); // Alt+Left: still one held-back code
-    c.typeKey(console::extendedKey(59));
+    c.typeKey(console::extendedKey(pc::kF1));
     EXPECT_EQ(console::waitKey(), 0);
-    EXPECT_EQ(console::waitKey(), 72);
+    EXPECT_EQ(console::waitKey(), pc::kUp);
     EXPECT_EQ(console::waitKey(), 'x');
     EXPECT_EQ(console::waitKey(), 0);
     EXPECT_NE(console::waitKey(), 0);
     EXPECT_EQ(console::waitKey(), 0);
-    EXPECT_EQ(console::waitKey(), 59);
+    EXPECT_EQ(console::waitKey(), pc::kF1);
     EXPECT_THROW(console::waitKey(), console::NoMoreInput);
 }
 
@@ -30,7 +32,7 @@ TEST(KeyWait, HeldBackCodeWaitsThroughLineInput) {
     EXPECT_EQ(console::waitKey(), 0);
     c.typeBytes("abc\r");
     EXPECT_EQ(console::readLine(), "abc");
-    EXPECT_EQ(console::waitKey(), 80); // answered without a key
+    EXPECT_EQ(console::waitKey(), pc::kDown); // answered without a key
     EXPECT_THROW(console::waitKey(), console::NoMoreInput);
 }
 

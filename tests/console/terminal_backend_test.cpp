@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "console/console.h"
+#include "console/src/pc_keys.h"
 #include "console/src/terminal_output.h"
 #include "pipe_fixture.h"
 
@@ -143,7 +144,7 @@ TEST(TerminalInput, KeysAreDecodedAndLoneEscapeTimesOut) {
     t.type("\x1b[A"
            "\x1bOM");
     EXPECT_EQ(console::waitKey(), 0);
-    EXPECT_EQ(console::waitKey(), 72);
+    EXPECT_EQ(console::waitKey(), console::pc::kUp);
     EXPECT_EQ(console::waitKey(), 13);
     t.type("\x1b");
     EXPECT_EQ(console::waitKey(), 27); // after the time-out, with no more bytes

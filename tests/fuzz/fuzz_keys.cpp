@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "console/src/keys.h"
+#include "console/src/pc_keys.h"
 #include "fuzz_check.h"
 
 using console::Key;
 using console::KeyDecoder;
+namespace pc = console::pc;
 
 namespace {
 
@@ -108,12 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Key& k : whole) checkKey(k);
 
     // Without Escape nothing is a sequence: every byte is a key of its own bytes, except
-    // DEL (Backspace) and NUL (the extended code 3).
+    // DEL (Backspace) and NUL (Ctrl+@).
     if (typed.find('\x1b') == std::string::npos) {
         std::string expected, got;
         for (char c : typed) {
             if (c == '\0')
-                expected += "<3>";
+                expected += "<" + std::to_string(pc::kCtrlAt) + ">";
             else if (c == '\x7f')
                 expected += '\b';
             else

@@ -16,6 +16,7 @@
 #include "console/src/display.h"
 #include "console/src/keys.h"
 #include "console/src/line_editor.h"
+#include "console/src/pc_keys.h"
 #include "console/src/screen_model.h"
 #include "fuzz_check.h"
 
@@ -81,10 +82,10 @@ ModelLine model(const std::vector<Key>& keys, bool ctrlDEndsInput) {
     for (const Key& k : keys) {
         auto& c = m.characters;
         if (k.type == Key::Type::Extended) {
-            if (k.code == 71) pos = 0;
-            if (k.code == 79) pos = c.size();
-            if (k.code == 75 && pos > 0) --pos;
-            if (k.code == 77 && pos < c.size()) ++pos;
+            if (k.code == pc::kHome) pos = 0;
+            if (k.code == pc::kEnd) pos = c.size();
+            if (k.code == pc::kLeft && pos > 0) --pos;
+            if (k.code == pc::kRight && pos < c.size()) ++pos;
             continue;
         }
         const std::string bytes(k.bytes());

@@ -1,5 +1,6 @@
 #include "console/src/console_key_events.h"
 #include "console/src/keys.h"
+#include "console/src/pc_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,18 @@ using console::extendedKey;
 using console::Key;
 using console::KeyDecoder;
 using Keys = std::vector<Key>;
+namespace pc = console::pc;
 
-constexpr std::uint32_t ralt = ConsoleKeyEvent::rightAltPressed;
-constexpr std::uint32_t lalt = ConsoleKeyEvent::leftAltPressed;
-constexpr std::uint32_t rctrl = ConsoleKeyEvent::rightCtrlPressed;
-constexpr std::uint32_t lctrl = ConsoleKeyEvent::leftCtrlPressed;
-constexpr std::uint32_t shift = ConsoleKeyEvent::shiftPressed;
-constexpr std::uint32_t numLock = ConsoleKeyEvent::numLockOn;
-constexpr std::uint32_t scrollLock = ConsoleKeyEvent::scrollLockOn;
-constexpr std::uint32_t capsLock = ConsoleKeyEvent::capsLockOn;
-constexpr std::uint32_t enh = ConsoleKeyEvent::enhancedKey;
-constexpr std::uint32_t altGr = ralt | lctrl; // as Windows reports it
+constexpr std::uint32_t kRAlt = ConsoleKeyEvent::kRightAltPressed;
+constexpr std::uint32_t kLAlt = ConsoleKeyEvent::kLeftAltPressed;
+constexpr std::uint32_t kRCtrl = ConsoleKeyEvent::kRightCtrlPressed;
+constexpr std::uint32_t kLCtrl = ConsoleKeyEvent::kLeftCtrlPressed;
+constexpr std::uint32_t kShift = ConsoleKeyEvent::kShiftPressed;
+constexpr std::uint32_t kNumLock = ConsoleKeyEvent::kNumLockOn;
+constexpr std::uint32_t kScrollLock = ConsoleKeyEvent::kScrollLockOn;
+constexpr std::uint32_t kCapsLock = ConsoleKeyEvent::kCapsLockOn;
+constexpr std::uint32_t kEnh = ConsoleKeyEvent::kEnhancedKey;
+constexpr std::uint32_t kAltGr = kRAlt | kLCtrl; // as Windows reports it
 
 // A key event as ReadConsoleInputW fills it in: virtual key, scan code, character, state.
 ConsoleKeyEvent down(std::uint16_t vk, std::uint16_t scan, char16_t c, std::uint32_t state = 0,
@@ -63,8 +65,8 @@ ConsoleKeyEvent up(ConsoleKeyEvent e) {
 Key ch(char c) {
     return characterKey(std::string(1, c));
 }
-Key ext(int code) {
-    return extendedKey(static_cast<std::uint8_t>(code));
+Key ext(pc::Code code) {
+    return extendedKey(code);
 }
 
 Keys translate(ConsoleKeyTranslator& t, const std::vector<ConsoleKeyEvent>& events) {
@@ -96,133 +98,145 @@ const std::vector<Press>& presses() {
     static const std::vector<Press> table = {
         // characters
         {"a", down(0x41, 0x1E, u'a'), {ch('a')}, "a"},
-        {"Shift+A", down(0x41, 0x1E, u'A', shift), {ch('A')}, "A"},
-        {"A, Caps Lock on", down(0x41, 0x1E, u'A', capsLock), {ch('A')}, "A"},
+        {"Shift+A", down(0x41, 0x1E, u'A', kShift), {ch('A')}, "A"},
+        {"A, Caps Lock on", down(0x41, 0x1E, u'A', kCapsLock), {ch('A')}, "A"},
         {"1", down(0x31, 0x02, u'1'), {ch('1')}, "1"},
         {"Space", down(0x20, 0x39, u' '), {ch(' ')}, " "},
-        {"keypad 8, Num Lock on", down(0x68, 0x48, u'8', numLock), {ch('8')}, "8"},
-        {"keypad ., Num Lock on", down(0x6E, 0x53, u'.', numLock), {ch('.')}, "."},
+        {"keypad 8, Num Lock on", down(0x68, 0x48, u'8', kNumLock), {ch('8')}, "8"},
+        {"keypad ., Num Lock on", down(0x6E, 0x53, u'.', kNumLock), {ch('.')}, "."},
         {"keypad *", down(0x6A, 0x37, u'*'), {ch('*')}, "*"},
         {"Hungarian a acute", down(0xDE, 0x28, u'\u00E1'), {characterKey("\xc3\xa1")}, "\xc3\xa1"},
         {"Hungarian o double acute",
-         down(0xDB, 0x1A, u'\u0150', shift),
+         down(0xDB, 0x1A, u'\u0150', kShift),
          {characterKey("\xc5\x90")},
          "\xc5\x90"},
         {"injected character", down(0xE7, 0, u'\u00E9'), {characterKey("\xc3\xa9")}, "\xc3\xa9"},
         {"AltGr+U (euro)",
-         down(0x55, 0x16, u'\u20AC', altGr),
+         down(0x55, 0x16, u'\u20AC', kAltGr),
          {characterKey("\xe2\x82\xac")},
          "\xe2\x82\xac"},
-        {"AltGr+Q (backslash)", down(0x51, 0x10, u'\\', altGr), {ch('\\')}, "\\"},
-        {"AltGr+F1, no character", down(0x70, 0x3B, 0, altGr), {ext(104)}, "\x1b[1;3P"},
+        {"AltGr+Q (backslash)", down(0x51, 0x10, u'\\', kAltGr), {ch('\\')}, "\\"},
+        {"AltGr+F1, no character", down(0x70, 0x3B, 0, kAltGr), {ext(pc::kAltF1)}, "\x1b[1;3P"},
 
         // the keys with a control character
         {"Enter", down(0x0D, 0x1C, u'\r'), {ch('\r')}, "\r"},
-        {"keypad Enter", down(0x0D, 0x1C, u'\r', enh), {ch('\r')}, "\x1bOM"},
-        {"keypad /", down(0x6F, 0x35, u'/', enh), {ch('/')}, "\x1bOo"},
-        {"Ctrl+Enter", down(0x0D, 0x1C, u'\n', lctrl), {ch('\n')}, "\n"},
+        {"keypad Enter", down(0x0D, 0x1C, u'\r', kEnh), {ch('\r')}, "\x1bOM"},
+        {"keypad /", down(0x6F, 0x35, u'/', kEnh), {ch('/')}, "\x1bOo"},
+        {"Ctrl+Enter", down(0x0D, 0x1C, u'\n', kLCtrl), {ch('\n')}, "\n"},
         {"Tab", down(0x09, 0x0F, u'\t'), {ch('\t')}, "\t"},
-        {"Ctrl+Tab", down(0x09, 0x0F, u'\t', lctrl), {ch('\t')}, "\t"},
-        {"Shift+Tab", down(0x09, 0x0F, u'\t', shift), {ext(15)}, "\x1b[Z"},
+        {"Ctrl+Tab", down(0x09, 0x0F, u'\t', kLCtrl), {ch('\t')}, "\t"},
+        {"Shift+Tab", down(0x09, 0x0F, u'\t', kShift), {ext(pc::kShiftTab)}, "\x1b[Z"},
         {"Backspace", down(0x08, 0x0E, u'\b'), {ch('\b')}, "\x7f"},
-        {"Ctrl+Backspace", down(0x08, 0x0E, 0x7F, lctrl), {ch('\b')}, "\b"},
+        {"Ctrl+Backspace", down(0x08, 0x0E, 0x7F, kLCtrl), {ch('\b')}, "\b"},
         {"injected DEL", down(0xE7, 0, 0x7F), {ch('\b')}, "\x7f"},
         {"Escape", down(0x1B, 0x01, 0x1B), {ch('\x1b')}, "\x1b"},
         {"Escape, no character", down(0x1B, 0x01, 0), {ch('\x1b')}, "\x1b"},
-        {"Ctrl+A", down(0x41, 0x1E, 1, lctrl), {ch('\x01')}, "\x01"},
-        {"Ctrl+Shift+Z", down(0x5A, 0x2C, 26, rctrl | shift), {ch('\x1a')}, "\x1a"},
-        {"Ctrl+[", down(0xDB, 0x1A, 0x1B, lctrl), {ch('\x1b')}, "\x1b"},
-        {"Ctrl+2", down(0x32, 0x03, 0, lctrl), {ext(3)}, "\0"s},
-        {"Ctrl+@", down(0x32, 0x03, 0, lctrl | shift), {ext(3)}, "\0"s},
-        {"Ctrl+Space, no character", down(0x20, 0x39, 0, lctrl), {ext(3)}, "\0"s},
-        {"Ctrl+1, no character", down(0x31, 0x02, 0, lctrl), {}, std::nullopt},
+        {"Ctrl+A", down(0x41, 0x1E, 1, kLCtrl), {ch('\x01')}, "\x01"},
+        {"Ctrl+Shift+Z", down(0x5A, 0x2C, 26, kRCtrl | kShift), {ch('\x1a')}, "\x1a"},
+        {"Ctrl+[", down(0xDB, 0x1A, 0x1B, kLCtrl), {ch('\x1b')}, "\x1b"},
+        {"Ctrl+2", down(0x32, 0x03, 0, kLCtrl), {ext(pc::kCtrlAt)}, "\0"s},
+        {"Ctrl+@", down(0x32, 0x03, 0, kLCtrl | kShift), {ext(pc::kCtrlAt)}, "\0"s},
+        {"Ctrl+Space, no character", down(0x20, 0x39, 0, kLCtrl), {ext(pc::kCtrlAt)}, "\0"s},
+        {"Ctrl+1, no character", down(0x31, 0x02, 0, kLCtrl), {}, std::nullopt},
 
         // cursor and editing keys: the grey block, and the keypad with Num Lock off
-        {"Up", down(0x26, 0x48, 0, enh), {ext(72)}, "\x1b[A"},
-        {"Down", down(0x28, 0x50, 0, enh), {ext(80)}, "\x1b[B"},
-        {"Right", down(0x27, 0x4D, 0, enh), {ext(77)}, "\x1b[C"},
-        {"Left", down(0x25, 0x4B, 0, enh), {ext(75)}, "\x1b[D"},
-        {"Home", down(0x24, 0x47, 0, enh), {ext(71)}, "\x1b[H"},
-        {"End", down(0x23, 0x4F, 0, enh), {ext(79)}, "\x1b[F"},
-        {"Page Up", down(0x21, 0x49, 0, enh), {ext(73)}, "\x1b[5~"},
-        {"Page Down", down(0x22, 0x51, 0, enh), {ext(81)}, "\x1b[6~"},
-        {"Insert", down(0x2D, 0x52, 0, enh), {ext(82)}, "\x1b[2~"},
-        {"Delete", down(0x2E, 0x53, 0, enh), {ext(83)}, "\x1b[3~"},
-        {"Shift+Up", down(0x26, 0x48, 0, shift | enh), {ext(72)}, "\x1b[1;2A"},
-        {"Ctrl+Up", down(0x26, 0x48, 0, lctrl | enh), {ext(141)}, "\x1b[1;5A"},
-        {"Alt+Up", down(0x26, 0x48, 0, lalt | enh), {ext(152)}, "\x1b[1;3A"},
-        {"Ctrl+Left", down(0x25, 0x4B, 0, rctrl | enh), {ext(115)}, "\x1b[1;5D"},
-        {"Ctrl+Right", down(0x27, 0x4D, 0, lctrl | enh), {ext(116)}, "\x1b[1;5C"},
-        {"Alt+Left", down(0x25, 0x4B, 0, lalt | enh), {ext(155)}, "\x1b[1;3D"},
-        {"Ctrl+Home", down(0x24, 0x47, 0, lctrl | enh), {ext(119)}, "\x1b[1;5H"},
-        {"Ctrl+End", down(0x23, 0x4F, 0, lctrl | enh), {ext(117)}, "\x1b[1;5F"},
-        {"Ctrl+Page Up", down(0x21, 0x49, 0, lctrl | enh), {ext(132)}, "\x1b[5;5~"},
-        {"Alt+Page Down", down(0x22, 0x51, 0, lalt | enh), {ext(161)}, "\x1b[6;3~"},
-        {"Ctrl+Delete", down(0x2E, 0x53, 0, lctrl | enh), {ext(147)}, "\x1b[3;5~"},
-        {"Ctrl+Shift+Down", down(0x28, 0x50, 0, lctrl | shift | enh), {ext(145)}, "\x1b[1;6B"},
-        {"keypad 8, Num Lock off", down(0x26, 0x48, 0), {ext(72)}, "\x1b[A"},
+        {"Up", down(0x26, 0x48, 0, kEnh), {ext(pc::kUp)}, "\x1b[A"},
+        {"Down", down(0x28, 0x50, 0, kEnh), {ext(pc::kDown)}, "\x1b[B"},
+        {"Right", down(0x27, 0x4D, 0, kEnh), {ext(pc::kRight)}, "\x1b[C"},
+        {"Left", down(0x25, 0x4B, 0, kEnh), {ext(pc::kLeft)}, "\x1b[D"},
+        {"Home", down(0x24, 0x47, 0, kEnh), {ext(pc::kHome)}, "\x1b[H"},
+        {"End", down(0x23, 0x4F, 0, kEnh), {ext(pc::kEnd)}, "\x1b[F"},
+        {"Page Up", down(0x21, 0x49, 0, kEnh), {ext(pc::kPageUp)}, "\x1b[5~"},
+        {"Page Down", down(0x22, 0x51, 0, kEnh), {ext(pc::kPageDown)}, "\x1b[6~"},
+        {"Insert", down(0x2D, 0x52, 0, kEnh), {ext(pc::kInsert)}, "\x1b[2~"},
+        {"Delete", down(0x2E, 0x53, 0, kEnh), {ext(pc::kDelete)}, "\x1b[3~"},
+        {"Shift+Up", down(0x26, 0x48, 0, kShift | kEnh), {ext(pc::kUp)}, "\x1b[1;2A"},
+        {"Ctrl+Up", down(0x26, 0x48, 0, kLCtrl | kEnh), {ext(pc::kCtrlUp)}, "\x1b[1;5A"},
+        {"Alt+Up", down(0x26, 0x48, 0, kLAlt | kEnh), {ext(pc::kAltUp)}, "\x1b[1;3A"},
+        {"Ctrl+Left", down(0x25, 0x4B, 0, kRCtrl | kEnh), {ext(pc::kCtrlLeft)}, "\x1b[1;5D"},
+        {"Ctrl+Right", down(0x27, 0x4D, 0, kLCtrl | kEnh), {ext(pc::kCtrlRight)}, "\x1b[1;5C"},
+        {"Alt+Left", down(0x25, 0x4B, 0, kLAlt | kEnh), {ext(pc::kAltLeft)}, "\x1b[1;3D"},
+        {"Ctrl+Home", down(0x24, 0x47, 0, kLCtrl | kEnh), {ext(pc::kCtrlHome)}, "\x1b[1;5H"},
+        {"Ctrl+End", down(0x23, 0x4F, 0, kLCtrl | kEnh), {ext(pc::kCtrlEnd)}, "\x1b[1;5F"},
+        {"Ctrl+Page Up", down(0x21, 0x49, 0, kLCtrl | kEnh), {ext(pc::kCtrlPageUp)}, "\x1b[5;5~"},
+        {"Alt+Page Down", down(0x22, 0x51, 0, kLAlt | kEnh), {ext(pc::kAltPageDown)}, "\x1b[6;3~"},
+        {"Ctrl+Delete", down(0x2E, 0x53, 0, kLCtrl | kEnh), {ext(pc::kCtrlDelete)}, "\x1b[3;5~"},
+        {"Ctrl+Shift+Down",
+         down(0x28, 0x50, 0, kLCtrl | kShift | kEnh),
+         {ext(pc::kCtrlDown)},
+         "\x1b[1;6B"},
+        {"keypad 8, Num Lock off", down(0x26, 0x48, 0), {ext(pc::kUp)}, "\x1b[A"},
         {"Shift+keypad 8, Num Lock on",
-         down(0x26, 0x48, 0, shift | numLock),
-         {ext(72)},
+         down(0x26, 0x48, 0, kShift | kNumLock),
+         {ext(pc::kUp)},
          "\x1b[1;2A"},
-        {"keypad 0, Num Lock off", down(0x2D, 0x52, 0), {ext(82)}, "\x1b[2~"},
+        {"keypad 0, Num Lock off", down(0x2D, 0x52, 0), {ext(pc::kInsert)}, "\x1b[2~"},
         {"keypad 5, Num Lock off", down(0x0C, 0x4C, 0), {}, "\x1b[E"},
 
         // function keys
-        {"F1", down(0x70, 0x3B, 0), {ext(59)}, "\x1bOP"},
-        {"Shift+F1", down(0x70, 0x3B, 0, shift), {ext(84)}, "\x1b[1;2P"},
-        {"Ctrl+F1", down(0x70, 0x3B, 0, lctrl), {ext(94)}, "\x1b[1;5P"},
-        {"Alt+F1", down(0x70, 0x3B, 0, lalt), {ext(104)}, "\x1b[1;3P"},
-        {"F4", down(0x73, 0x3E, 0), {ext(62)}, "\x1bOS"},
-        {"F5", down(0x74, 0x3F, 0), {ext(63)}, "\x1b[15~"},
-        {"Ctrl+F7", down(0x76, 0x41, 0, rctrl), {ext(100)}, "\x1b[18;5~"},
-        {"F10", down(0x79, 0x44, 0), {ext(68)}, "\x1b[21~"},
-        {"Shift+F10", down(0x79, 0x44, 0, shift), {ext(93)}, "\x1b[21;2~"},
-        {"F11", down(0x7A, 0x57, 0), {ext(133)}, "\x1b[23~"},
-        {"Shift+F11", down(0x7A, 0x57, 0, shift), {ext(135)}, "\x1b[23;2~"},
-        {"Alt+F11", down(0x7A, 0x57, 0, lalt), {ext(139)}, "\x1b[23;3~"},
-        {"F12", down(0x7B, 0x58, 0), {ext(134)}, "\x1b[24~"},
-        {"Ctrl+F12", down(0x7B, 0x58, 0, lctrl), {ext(138)}, "\x1b[24;5~"},
-        {"Ctrl+Alt+F12", down(0x7B, 0x58, 0, lctrl | lalt), {ext(140)}, "\x1b[24;7~"},
+        {"F1", down(0x70, 0x3B, 0), {ext(pc::kF1)}, "\x1bOP"},
+        {"Shift+F1", down(0x70, 0x3B, 0, kShift), {ext(pc::kShiftF1)}, "\x1b[1;2P"},
+        {"Ctrl+F1", down(0x70, 0x3B, 0, kLCtrl), {ext(pc::kCtrlF1)}, "\x1b[1;5P"},
+        {"Alt+F1", down(0x70, 0x3B, 0, kLAlt), {ext(pc::kAltF1)}, "\x1b[1;3P"},
+        {"F4", down(0x73, 0x3E, 0), {ext(pc::kF4)}, "\x1bOS"},
+        {"F5", down(0x74, 0x3F, 0), {ext(pc::kF5)}, "\x1b[15~"},
+        {"Ctrl+F7", down(0x76, 0x41, 0, kRCtrl), {ext(pc::kCtrlF7)}, "\x1b[18;5~"},
+        {"F10", down(0x79, 0x44, 0), {ext(pc::kF10)}, "\x1b[21~"},
+        {"Shift+F10", down(0x79, 0x44, 0, kShift), {ext(pc::kShiftF10)}, "\x1b[21;2~"},
+        {"F11", down(0x7A, 0x57, 0), {ext(pc::kF11)}, "\x1b[23~"},
+        {"Shift+F11", down(0x7A, 0x57, 0, kShift), {ext(pc::kShiftF11)}, "\x1b[23;2~"},
+        {"Alt+F11", down(0x7A, 0x57, 0, kLAlt), {ext(pc::kAltF11)}, "\x1b[23;3~"},
+        {"F12", down(0x7B, 0x58, 0), {ext(pc::kF12)}, "\x1b[24~"},
+        {"Ctrl+F12", down(0x7B, 0x58, 0, kLCtrl), {ext(pc::kCtrlF12)}, "\x1b[24;5~"},
+        {"Ctrl+Alt+F12", down(0x7B, 0x58, 0, kLCtrl | kLAlt), {ext(pc::kAltF12)}, "\x1b[24;7~"},
 
         // Alt with the main keyboard
-        {"Alt+X", down(0x58, 0x2D, u'x', lalt), {ext(45)}, "\x1bx"},
-        {"Alt+Shift+X", down(0x58, 0x2D, u'X', lalt | shift), {ext(45)}, "\x1bX"},
-        {"Alt+Q", down(0x51, 0x10, u'q', lalt), {ext(16)}, "\x1bq"},
-        {"Alt+M", down(0x4D, 0x32, u'm', lalt), {ext(50)}, "\x1bm"},
-        {"Alt+1", down(0x31, 0x02, u'1', lalt), {ext(120)}, "\x1b\x31"},
-        {"Alt+0", down(0x30, 0x0B, u'0', lalt), {ext(129)}, "\x1b\x30"},
-        {"Alt+=", down(0xBB, 0x0D, u'=', lalt), {ext(131)}, "\x1b="},
-        {"Alt+;", down(0xBA, 0x27, u';', lalt), {ext(39)}, "\x1b;"},
-        {"Alt+/", down(0xBF, 0x35, u'/', lalt), {ext(53)}, "\x1b/"},
-        {"Alt+`", down(0xC0, 0x29, u'`', lalt), {ext(41)}, "\x1b`"},
-        {"Alt+Enter", down(0x0D, 0x1C, u'\r', lalt), {ext(28)}, "\x1b\r"},
-        {"Alt+keypad Enter", down(0x0D, 0x1C, u'\r', lalt | enh), {ext(28)}, "\x1b\r"},
-        {"Alt+Backspace", down(0x08, 0x0E, u'\b', lalt), {ext(14)}, "\x1b\x7f"},
-        {"Alt+Tab", down(0x09, 0x0F, u'\t', lalt), {ext(165)}, "\x1b\t"},
-        {"Alt+Space", down(0x20, 0x39, u' ', lalt), {ext(57)}, "\x1b "},
-        {"Right Alt+X, no AltGr", down(0x58, 0x2D, u'x', ralt), {ext(45)}, "\x1bx"},
-        {"Alt+accented letter", down(0xDE, 0x28, u'\u00E1', lalt), {ext(40)}, std::nullopt},
-        {"Alt+injected character", down(0xE7, 0, u'\u00E9', lalt), {}, "\x1b\xc3\xa9"},
-        {"Ctrl+Alt+A", down(0x41, 0x1E, 0, lctrl | lalt), {ext(30)}, std::nullopt},
+        {"Alt+X", down(0x58, 0x2D, u'x', kLAlt), {ext(pc::kAltX)}, "\x1bx"},
+        {"Alt+Shift+X", down(0x58, 0x2D, u'X', kLAlt | kShift), {ext(pc::kAltX)}, "\x1bX"},
+        {"Alt+Q", down(0x51, 0x10, u'q', kLAlt), {ext(pc::kAltQ)}, "\x1bq"},
+        {"Alt+M", down(0x4D, 0x32, u'm', kLAlt), {ext(pc::kAltM)}, "\x1bm"},
+        {"Alt+1", down(0x31, 0x02, u'1', kLAlt), {ext(pc::kAlt1)}, "\x1b\x31"},
+        {"Alt+0", down(0x30, 0x0B, u'0', kLAlt), {ext(pc::kAlt0)}, "\x1b\x30"},
+        {"Alt+=", down(0xBB, 0x0D, u'=', kLAlt), {ext(pc::kAltEquals)}, "\x1b="},
+        {"Alt+;", down(0xBA, 0x27, u';', kLAlt), {ext(pc::kAltSemicolon)}, "\x1b;"},
+        {"Alt+/", down(0xBF, 0x35, u'/', kLAlt), {ext(pc::kAltSlash)}, "\x1b/"},
+        {"Alt+`", down(0xC0, 0x29, u'`', kLAlt), {ext(pc::kAltBackquote)}, "\x1b`"},
+        {"Alt+Enter", down(0x0D, 0x1C, u'\r', kLAlt), {ext(pc::kAltEnter)}, "\x1b\r"},
+        {"Alt+keypad Enter", down(0x0D, 0x1C, u'\r', kLAlt | kEnh), {ext(pc::kAltEnter)}, "\x1b\r"},
+        {"Alt+Backspace", down(0x08, 0x0E, u'\b', kLAlt), {ext(pc::kAltBackspace)}, "\x1b\x7f"},
+        {"Alt+Tab", down(0x09, 0x0F, u'\t', kLAlt), {ext(pc::kAltTab)}, "\x1b\t"},
+        {"Alt+Space", down(0x20, 0x39, u' ', kLAlt), {ext(pc::kAltSpace)}, "\x1b "},
+        {"Right Alt+X, no AltGr", down(0x58, 0x2D, u'x', kRAlt), {ext(pc::kAltX)}, "\x1bx"},
+        {"Alt+accented letter",
+         down(0xDE, 0x28, u'\u00E1', kLAlt),
+         {ext(pc::kAltQuote)},
+         std::nullopt},
+        {"Alt+injected character", down(0xE7, 0, u'\u00E9', kLAlt), {}, "\x1b\xc3\xa9"},
+        {"Ctrl+Alt+A", down(0x41, 0x1E, 0, kLCtrl | kLAlt), {ext(pc::kAltA)}, std::nullopt},
         // without a PC code of their own: the scan code
-        {"Alt+Escape", down(0x1B, 0x01, 0x1B, lalt), {ext(1)}, std::nullopt},
-        {"Alt+keypad *", down(0x6A, 0x37, u'*', lalt), {ext(55)}, std::nullopt},
-        {"Alt+keypad -", down(0x6D, 0x4A, u'-', lalt | numLock), {ext(74)}, std::nullopt},
+        {"Alt+Escape", down(0x1B, 0x01, 0x1B, kLAlt), {ext(pc::kAltEscape)}, std::nullopt},
+        {"Alt+keypad *",
+         down(0x6A, 0x37, u'*', kLAlt),
+         {ext(pc::kAltKeypadAsterisk)},
+         std::nullopt},
+        {"Alt+keypad -",
+         down(0x6D, 0x4A, u'-', kLAlt | kNumLock),
+         {ext(pc::kAltKeypadMinus)},
+         std::nullopt},
 
         // modifiers and locks alone
-        {"Shift", down(0x10, 0x2A, 0, shift), {}, std::nullopt},
-        {"right Shift", down(0x10, 0x36, 0, shift), {}, std::nullopt},
-        {"Ctrl", down(0x11, 0x1D, 0, lctrl), {}, std::nullopt},
-        {"right Ctrl", down(0x11, 0x1D, 0, rctrl | enh), {}, std::nullopt},
-        {"Alt", down(0x12, 0x38, 0, lalt), {}, std::nullopt},
-        {"AltGr", down(0x12, 0x38, 0, altGr | enh), {}, std::nullopt},
-        {"Caps Lock", down(0x14, 0x3A, 0, capsLock), {}, std::nullopt},
-        {"Num Lock", down(0x90, 0x45, 0, numLock | enh), {}, std::nullopt},
-        {"Scroll Lock", down(0x91, 0x46, 0, scrollLock), {}, std::nullopt},
-        {"left Windows key", down(0x5B, 0x5B, 0, enh), {}, std::nullopt},
-        {"right Windows key", down(0x5C, 0x5C, 0, enh), {}, std::nullopt},
-        {"Alt with Shift", down(0x10, 0x2A, 0, lalt | shift), {}, std::nullopt},
+        {"Shift", down(0x10, 0x2A, 0, kShift), {}, std::nullopt},
+        {"right Shift", down(0x10, 0x36, 0, kShift), {}, std::nullopt},
+        {"Ctrl", down(0x11, 0x1D, 0, kLCtrl), {}, std::nullopt},
+        {"right Ctrl", down(0x11, 0x1D, 0, kRCtrl | kEnh), {}, std::nullopt},
+        {"Alt", down(0x12, 0x38, 0, kLAlt), {}, std::nullopt},
+        {"AltGr", down(0x12, 0x38, 0, kAltGr | kEnh), {}, std::nullopt},
+        {"Caps Lock", down(0x14, 0x3A, 0, kCapsLock), {}, std::nullopt},
+        {"Num Lock", down(0x90, 0x45, 0, kNumLock | kEnh), {}, std::nullopt},
+        {"Scroll Lock", down(0x91, 0x46, 0, kScrollLock), {}, std::nullopt},
+        {"left Windows key", down(0x5B, 0x5B, 0, kEnh), {}, std::nullopt},
+        {"right Windows key", down(0x5C, 0x5C, 0, kEnh), {}, std::nullopt},
+        {"Alt with Shift", down(0x10, 0x2A, 0, kLAlt | kShift), {}, std::nullopt},
         {"Pause", down(0x13, 0x45, 0), {}, std::nullopt},
     };
     return table;
@@ -248,27 +262,28 @@ TEST(ConsoleKeyTranslator, FunctionAndCursorKeysAgreeWithTheTerminal) {
     struct NamedKey {
         const char* key;
         std::uint16_t vk, scan;
-        std::uint32_t state;  // enh for the grey cursor block
+        std::uint32_t state;  // kEnh for the grey cursor block
         std::string sequence; // xterm's, with %d for the modifier parameter
     };
     const NamedKey keys[] = {
-        {"F1", 0x70, 0x3B, 0, "\x1b[1;%dP"},        {"F2", 0x71, 0x3C, 0, "\x1b[1;%dQ"},
-        {"F3", 0x72, 0x3D, 0, "\x1b[1;%dR"},        {"F4", 0x73, 0x3E, 0, "\x1b[1;%dS"},
-        {"F5", 0x74, 0x3F, 0, "\x1b[15;%d~"},       {"F6", 0x75, 0x40, 0, "\x1b[17;%d~"},
-        {"F7", 0x76, 0x41, 0, "\x1b[18;%d~"},       {"F8", 0x77, 0x42, 0, "\x1b[19;%d~"},
-        {"F9", 0x78, 0x43, 0, "\x1b[20;%d~"},       {"F10", 0x79, 0x44, 0, "\x1b[21;%d~"},
-        {"F11", 0x7A, 0x57, 0, "\x1b[23;%d~"},      {"F12", 0x7B, 0x58, 0, "\x1b[24;%d~"},
-        {"Up", 0x26, 0x48, enh, "\x1b[1;%dA"},      {"Down", 0x28, 0x50, enh, "\x1b[1;%dB"},
-        {"Right", 0x27, 0x4D, enh, "\x1b[1;%dC"},   {"Left", 0x25, 0x4B, enh, "\x1b[1;%dD"},
-        {"Home", 0x24, 0x47, enh, "\x1b[1;%dH"},    {"End", 0x23, 0x4F, enh, "\x1b[1;%dF"},
-        {"Insert", 0x2D, 0x52, enh, "\x1b[2;%d~"},  {"Delete", 0x2E, 0x53, enh, "\x1b[3;%d~"},
-        {"Page Up", 0x21, 0x49, enh, "\x1b[5;%d~"}, {"Page Down", 0x22, 0x51, enh, "\x1b[6;%d~"},
+        {"F1", 0x70, 0x3B, 0, "\x1b[1;%dP"},         {"F2", 0x71, 0x3C, 0, "\x1b[1;%dQ"},
+        {"F3", 0x72, 0x3D, 0, "\x1b[1;%dR"},         {"F4", 0x73, 0x3E, 0, "\x1b[1;%dS"},
+        {"F5", 0x74, 0x3F, 0, "\x1b[15;%d~"},        {"F6", 0x75, 0x40, 0, "\x1b[17;%d~"},
+        {"F7", 0x76, 0x41, 0, "\x1b[18;%d~"},        {"F8", 0x77, 0x42, 0, "\x1b[19;%d~"},
+        {"F9", 0x78, 0x43, 0, "\x1b[20;%d~"},        {"F10", 0x79, 0x44, 0, "\x1b[21;%d~"},
+        {"F11", 0x7A, 0x57, 0, "\x1b[23;%d~"},       {"F12", 0x7B, 0x58, 0, "\x1b[24;%d~"},
+        {"Up", 0x26, 0x48, kEnh, "\x1b[1;%dA"},      {"Down", 0x28, 0x50, kEnh, "\x1b[1;%dB"},
+        {"Right", 0x27, 0x4D, kEnh, "\x1b[1;%dC"},   {"Left", 0x25, 0x4B, kEnh, "\x1b[1;%dD"},
+        {"Home", 0x24, 0x47, kEnh, "\x1b[1;%dH"},    {"End", 0x23, 0x4F, kEnh, "\x1b[1;%dF"},
+        {"Insert", 0x2D, 0x52, kEnh, "\x1b[2;%d~"},  {"Delete", 0x2E, 0x53, kEnh, "\x1b[3;%d~"},
+        {"Page Up", 0x21, 0x49, kEnh, "\x1b[5;%d~"}, {"Page Down", 0x22, 0x51, kEnh, "\x1b[6;%d~"},
     };
     struct Modifier {
         std::uint32_t state;
         int parameter; // xterm: 1 + Shift 1, Alt 2, Ctrl 4
     };
-    const Modifier modifiers[] = {{0, 1}, {shift, 2}, {lalt, 3}, {lctrl, 5}, {rctrl | shift, 6}};
+    const Modifier modifiers[] = {
+        {0, 1}, {kShift, 2}, {kLAlt, 3}, {kLCtrl, 5}, {kRCtrl | kShift, 6}};
     for (const NamedKey& k : keys) {
         for (const Modifier& m : modifiers) {
             char sequence[16];
@@ -280,10 +295,10 @@ TEST(ConsoleKeyTranslator, FunctionAndCursorKeysAgreeWithTheTerminal) {
                 << k.key << " with " << m.parameter;
         }
         // The keypad's keys with Num Lock off are the grey ones.
-        if (k.state == enh) {
+        if (k.state == kEnh) {
             ConsoleKeyTranslator t;
             EXPECT_EQ(translate(t, {down(k.vk, k.scan, 0)}),
-                      translate(t, {down(k.vk, k.scan, 0, enh)}))
+                      translate(t, {down(k.vk, k.scan, 0, kEnh)}))
                 << k.key;
         }
     }
@@ -314,7 +329,7 @@ TEST(ConsoleKeyTranslator, AltWithTheMainKeyboardAgreesWithTheTerminal) {
             const char c = r.keys[i];
             const std::uint16_t vk = vkOf(r.keys[i - i % 2]);
             const auto scan = static_cast<std::uint16_t>(r.firstScan + i / 2);
-            const std::uint32_t state = lalt | (i % 2 == 1 ? shift : 0);
+            const std::uint32_t state = kLAlt | (i % 2 == 1 ? kShift : 0);
             const Keys expected = decodeTerminal(std::string("\x1b") + c);
             ASSERT_EQ(expected.size(), 1u) << c;
             ASSERT_EQ(expected[0].type, Key::Type::Extended) << c;
@@ -333,21 +348,21 @@ TEST(ConsoleKeyTranslator, ReleasesGiveNothing) {
 // A whole typing session through one translator: presses, releases and modifiers in the
 // order Windows delivers them.
 TEST(ConsoleKeyTranslator, SequenceOfEvents) {
-    const ConsoleKeyEvent shiftDown = down(0x10, 0x2A, 0, shift);
-    const ConsoleKeyEvent bigH = down(0x48, 0x23, u'H', shift);
+    const ConsoleKeyEvent shiftDown = down(0x10, 0x2A, 0, kShift);
+    const ConsoleKeyEvent bigH = down(0x48, 0x23, u'H', kShift);
     const ConsoleKeyEvent i = down(0x49, 0x17, u'i');
     const ConsoleKeyEvent f1 = down(0x70, 0x3B, 0);
     ConsoleKeyTranslator t;
     EXPECT_EQ(translate(t, {shiftDown, bigH, up(bigH), up(shiftDown), i, up(i), f1, up(f1)}),
-              (Keys{ch('H'), ch('i'), ext(59)}));
+              (Keys{ch('H'), ch('i'), ext(pc::kF1)}));
 }
 
 TEST(ConsoleKeyTranslator, HeldKeyRepeats) {
     ConsoleKeyTranslator t;
     EXPECT_EQ(translate(t, {down(0x41, 0x1E, u'a', 0, 3)}), Keys(3, ch('a')));
-    EXPECT_EQ(translate(t, {down(0x28, 0x50, 0, enh, 2)}), Keys(2, ext(80)));
-    EXPECT_EQ(translate(t, {down(0x58, 0x2D, u'x', lalt, 4)}), Keys(4, ext(45)));
-    EXPECT_TRUE(translate(t, {down(0x10, 0x2A, 0, shift, 5)}).empty());
+    EXPECT_EQ(translate(t, {down(0x28, 0x50, 0, kEnh, 2)}), Keys(2, ext(pc::kDown)));
+    EXPECT_EQ(translate(t, {down(0x58, 0x2D, u'x', kLAlt, 4)}), Keys(4, ext(pc::kAltX)));
+    EXPECT_TRUE(translate(t, {down(0x10, 0x2A, 0, kShift, 5)}).empty());
     EXPECT_TRUE(translate(t, {up(down(0x41, 0x1E, u'a', 0, 3))}).empty());
     // A count of 0 is still the one press the event stands for.
     EXPECT_EQ(translate(t, {down(0x41, 0x1E, u'a', 0, 0)}), Keys{ch('a')});
@@ -389,7 +404,7 @@ TEST(ConsoleKeyTranslator, UnpairedSurrogatesGiveNothing) {
     EXPECT_TRUE(translate(t, {low}).empty());
     EXPECT_EQ(translate(t, {high, a}), Keys{ch('a')});
     EXPECT_EQ(translate(t, {high, a, low}), Keys{ch('a')}); // the low half is alone again
-    EXPECT_EQ(translate(t, {high, down(0x26, 0x48, 0, enh), low}), Keys{ext(72)});
+    EXPECT_EQ(translate(t, {high, down(0x26, 0x48, 0, kEnh), low}), Keys{ext(pc::kUp)});
     // A second high half replaces the first.
     EXPECT_EQ(translate(t, {high, down(0xE7, 0, 0xD83C), down(0xE7, 0, 0xDF89)}),
               Keys{characterKey("\xf0\x9f\x8e\x89")}); // U+1F389
@@ -398,19 +413,19 @@ TEST(ConsoleKeyTranslator, UnpairedSurrogatesGiveNothing) {
 // Alt with a number on the keypad (Num Lock on): Windows makes the character up itself and
 // hands it over with the release of Alt.
 TEST(ConsoleKeyTranslator, AltNumberOnTheKeypadGivesOneCharacter) {
-    const ConsoleKeyEvent alt = down(0x12, 0x38, 0, lalt | numLock);
-    const ConsoleKeyEvent kp0 = down(0x60, 0x52, 0, lalt | numLock);
-    const ConsoleKeyEvent kp2 = down(0x62, 0x50, 0, lalt | numLock);
-    const ConsoleKeyEvent kp5 = down(0x65, 0x4C, 0, lalt | numLock);
+    const ConsoleKeyEvent alt = down(0x12, 0x38, 0, kLAlt | kNumLock);
+    const ConsoleKeyEvent kp0 = down(0x60, 0x52, 0, kLAlt | kNumLock);
+    const ConsoleKeyEvent kp2 = down(0x62, 0x50, 0, kLAlt | kNumLock);
+    const ConsoleKeyEvent kp5 = down(0x65, 0x4C, 0, kLAlt | kNumLock);
     ConsoleKeyEvent altUp = up(alt);
-    altUp.controlKeyState = numLock;
+    altUp.controlKeyState = kNumLock;
     altUp.unicodeChar = u'\u00E1'; // Alt+0225
     ConsoleKeyTranslator t;
     EXPECT_EQ(translate(t, {alt, kp0, up(kp0), kp2, up(kp2), kp2, up(kp2), kp5, up(kp5), altUp}),
               Keys{characterKey("\xc3\xa1")});
     // A release of Alt without a number gives nothing.
     ConsoleKeyEvent plainAltUp = up(alt);
-    plainAltUp.controlKeyState = numLock;
+    plainAltUp.controlKeyState = kNumLock;
     EXPECT_TRUE(translate(t, {alt, plainAltUp}).empty());
 }
 

@@ -1,9 +1,11 @@
 #include "console/src/keys.h"
+#include "console/src/pc_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -25,12 +27,13 @@ using console::extendedKey;
 using console::Key;
 using console::KeyDecoder;
 using Keys = std::vector<Key>;
+namespace pc = console::pc;
 
 Key ch(char c) {
     return characterKey(std::string(1, c));
 }
-Key ext(int code) {
-    return extendedKey(static_cast<std::uint8_t>(code));
+Key ext(pc::Code code) {
+    return extendedKey(code);
 }
 
 Keys feedWhole(KeyDecoder& d, const std::string& bytes) {
@@ -60,109 +63,109 @@ struct Case {
 const std::vector<Case>& sequenceCases() {
     static const std::vector<Case> cases = {
         // cursor and editing keys, CSI and SS3, plain and with modifiers
-        {"\x1b[A", {ext(72)}},
-        {"\x1b[B", {ext(80)}},
-        {"\x1b[C", {ext(77)}},
-        {"\x1b[D", {ext(75)}},
-        {"\x1b[H", {ext(71)}},
-        {"\x1b[F", {ext(79)}},
-        {"\x1bOA", {ext(72)}},
-        {"\x1bOB", {ext(80)}},
-        {"\x1bOC", {ext(77)}},
-        {"\x1bOD", {ext(75)}},
-        {"\x1bOH", {ext(71)}},
-        {"\x1bOF", {ext(79)}},
-        {"\x1b[1;2A", {ext(72)}},
-        {"\x1b[1;5A", {ext(141)}},
-        {"\x1b[1;3A", {ext(152)}},
-        {"\x1b[1;2B", {ext(80)}},
-        {"\x1b[1;5B", {ext(145)}},
-        {"\x1b[1;3B", {ext(160)}},
-        {"\x1b[1;2C", {ext(77)}},
-        {"\x1b[1;5C", {ext(116)}},
-        {"\x1b[1;3C", {ext(157)}},
-        {"\x1b[1;2D", {ext(75)}},
-        {"\x1b[1;5D", {ext(115)}},
-        {"\x1b[1;3D", {ext(155)}},
-        {"\x1b[1;2H", {ext(71)}},
-        {"\x1b[1;5H", {ext(119)}},
-        {"\x1b[1;3H", {ext(151)}},
-        {"\x1b[1;2F", {ext(79)}},
-        {"\x1b[1;5F", {ext(117)}},
-        {"\x1b[1;3F", {ext(159)}},
-        {"\x1b[;5C", {ext(116)}},
-        {"\x1b[1C", {ext(77)}},
-        {"\x1b[1~", {ext(71)}},
-        {"\x1b[7~", {ext(71)}},
-        {"\x1b[1;5~", {ext(119)}},
-        {"\x1b[7;3~", {ext(151)}},
-        {"\x1b[2~", {ext(82)}},
-        {"\x1b[2;5~", {ext(146)}},
-        {"\x1b[2;3~", {ext(162)}},
-        {"\x1b[3~", {ext(83)}},
-        {"\x1b[3;2~", {ext(83)}},
-        {"\x1b[3;5~", {ext(147)}},
-        {"\x1b[3;3~", {ext(163)}},
-        {"\x1b[4~", {ext(79)}},
-        {"\x1b[8~", {ext(79)}},
-        {"\x1b[4;5~", {ext(117)}},
-        {"\x1b[8;3~", {ext(159)}},
-        {"\x1b[5~", {ext(73)}},
-        {"\x1b[5;5~", {ext(132)}},
-        {"\x1b[5;3~", {ext(153)}},
-        {"\x1b[6~", {ext(81)}},
-        {"\x1b[6;5~", {ext(118)}},
-        {"\x1b[6;3~", {ext(161)}},
-        {"\x1b[Z", {ext(15)}},
+        {"\x1b[A", {ext(pc::kUp)}},
+        {"\x1b[B", {ext(pc::kDown)}},
+        {"\x1b[C", {ext(pc::kRight)}},
+        {"\x1b[D", {ext(pc::kLeft)}},
+        {"\x1b[H", {ext(pc::kHome)}},
+        {"\x1b[F", {ext(pc::kEnd)}},
+        {"\x1bOA", {ext(pc::kUp)}},
+        {"\x1bOB", {ext(pc::kDown)}},
+        {"\x1bOC", {ext(pc::kRight)}},
+        {"\x1bOD", {ext(pc::kLeft)}},
+        {"\x1bOH", {ext(pc::kHome)}},
+        {"\x1bOF", {ext(pc::kEnd)}},
+        {"\x1b[1;2A", {ext(pc::kUp)}},
+        {"\x1b[1;5A", {ext(pc::kCtrlUp)}},
+        {"\x1b[1;3A", {ext(pc::kAltUp)}},
+        {"\x1b[1;2B", {ext(pc::kDown)}},
+        {"\x1b[1;5B", {ext(pc::kCtrlDown)}},
+        {"\x1b[1;3B", {ext(pc::kAltDown)}},
+        {"\x1b[1;2C", {ext(pc::kRight)}},
+        {"\x1b[1;5C", {ext(pc::kCtrlRight)}},
+        {"\x1b[1;3C", {ext(pc::kAltRight)}},
+        {"\x1b[1;2D", {ext(pc::kLeft)}},
+        {"\x1b[1;5D", {ext(pc::kCtrlLeft)}},
+        {"\x1b[1;3D", {ext(pc::kAltLeft)}},
+        {"\x1b[1;2H", {ext(pc::kHome)}},
+        {"\x1b[1;5H", {ext(pc::kCtrlHome)}},
+        {"\x1b[1;3H", {ext(pc::kAltHome)}},
+        {"\x1b[1;2F", {ext(pc::kEnd)}},
+        {"\x1b[1;5F", {ext(pc::kCtrlEnd)}},
+        {"\x1b[1;3F", {ext(pc::kAltEnd)}},
+        {"\x1b[;5C", {ext(pc::kCtrlRight)}},
+        {"\x1b[1C", {ext(pc::kRight)}},
+        {"\x1b[1~", {ext(pc::kHome)}},
+        {"\x1b[7~", {ext(pc::kHome)}},
+        {"\x1b[1;5~", {ext(pc::kCtrlHome)}},
+        {"\x1b[7;3~", {ext(pc::kAltHome)}},
+        {"\x1b[2~", {ext(pc::kInsert)}},
+        {"\x1b[2;5~", {ext(pc::kCtrlInsert)}},
+        {"\x1b[2;3~", {ext(pc::kAltInsert)}},
+        {"\x1b[3~", {ext(pc::kDelete)}},
+        {"\x1b[3;2~", {ext(pc::kDelete)}},
+        {"\x1b[3;5~", {ext(pc::kCtrlDelete)}},
+        {"\x1b[3;3~", {ext(pc::kAltDelete)}},
+        {"\x1b[4~", {ext(pc::kEnd)}},
+        {"\x1b[8~", {ext(pc::kEnd)}},
+        {"\x1b[4;5~", {ext(pc::kCtrlEnd)}},
+        {"\x1b[8;3~", {ext(pc::kAltEnd)}},
+        {"\x1b[5~", {ext(pc::kPageUp)}},
+        {"\x1b[5;5~", {ext(pc::kCtrlPageUp)}},
+        {"\x1b[5;3~", {ext(pc::kAltPageUp)}},
+        {"\x1b[6~", {ext(pc::kPageDown)}},
+        {"\x1b[6;5~", {ext(pc::kCtrlPageDown)}},
+        {"\x1b[6;3~", {ext(pc::kAltPageDown)}},
+        {"\x1b[Z", {ext(pc::kShiftTab)}},
         // function keys: SS3, CSI with modifier, "~" forms and the console's ESC [ [ form
-        {"\x1bOP", {ext(59)}},
-        {"\x1bOQ", {ext(60)}},
-        {"\x1bOR", {ext(61)}},
-        {"\x1bOS", {ext(62)}},
-        {"\x1bO2P", {ext(84)}},
-        {"\x1bO5Q", {ext(95)}},
-        {"\x1bO1;3S", {ext(107)}},
-        {"\x1b[P", {ext(59)}},
-        {"\x1b[1;2P", {ext(84)}},
-        {"\x1b[1;5Q", {ext(95)}},
-        {"\x1b[1;3R", {ext(106)}},
-        {"\x1b[1;2S", {ext(87)}},
-        {"\x1b[11~", {ext(59)}},
-        {"\x1b[12~", {ext(60)}},
-        {"\x1b[13~", {ext(61)}},
-        {"\x1b[14~", {ext(62)}},
-        {"\x1b[15~", {ext(63)}},
-        {"\x1b[17~", {ext(64)}},
-        {"\x1b[18~", {ext(65)}},
-        {"\x1b[19~", {ext(66)}},
-        {"\x1b[20~", {ext(67)}},
-        {"\x1b[21~", {ext(68)}},
-        {"\x1b[23~", {ext(133)}},
-        {"\x1b[24~", {ext(134)}},
-        {"\x1b[15;2~", {ext(88)}},
-        {"\x1b[21;2~", {ext(93)}},
-        {"\x1b[17;5~", {ext(99)}},
-        {"\x1b[21;5~", {ext(103)}},
-        {"\x1b[18;3~", {ext(110)}},
-        {"\x1b[21;3~", {ext(113)}},
-        {"\x1b[23;2~", {ext(135)}},
-        {"\x1b[24;2~", {ext(136)}},
-        {"\x1b[23;5~", {ext(137)}},
-        {"\x1b[24;5~", {ext(138)}},
-        {"\x1b[23;3~", {ext(139)}},
-        {"\x1b[24;3~", {ext(140)}},
-        {"\x1b[[A", {ext(59)}},
-        {"\x1b[[B", {ext(60)}},
-        {"\x1b[[C", {ext(61)}},
-        {"\x1b[[D", {ext(62)}},
-        {"\x1b[[E", {ext(63)}},
+        {"\x1bOP", {ext(pc::kF1)}},
+        {"\x1bOQ", {ext(pc::kF2)}},
+        {"\x1bOR", {ext(pc::kF3)}},
+        {"\x1bOS", {ext(pc::kF4)}},
+        {"\x1bO2P", {ext(pc::kShiftF1)}},
+        {"\x1bO5Q", {ext(pc::kCtrlF2)}},
+        {"\x1bO1;3S", {ext(pc::kAltF4)}},
+        {"\x1b[P", {ext(pc::kF1)}},
+        {"\x1b[1;2P", {ext(pc::kShiftF1)}},
+        {"\x1b[1;5Q", {ext(pc::kCtrlF2)}},
+        {"\x1b[1;3R", {ext(pc::kAltF3)}},
+        {"\x1b[1;2S", {ext(pc::kShiftF4)}},
+        {"\x1b[11~", {ext(pc::kF1)}},
+        {"\x1b[12~", {ext(pc::kF2)}},
+        {"\x1b[13~", {ext(pc::kF3)}},
+        {"\x1b[14~", {ext(pc::kF4)}},
+        {"\x1b[15~", {ext(pc::kF5)}},
+        {"\x1b[17~", {ext(pc::kF6)}},
+        {"\x1b[18~", {ext(pc::kF7)}},
+        {"\x1b[19~", {ext(pc::kF8)}},
+        {"\x1b[20~", {ext(pc::kF9)}},
+        {"\x1b[21~", {ext(pc::kF10)}},
+        {"\x1b[23~", {ext(pc::kF11)}},
+        {"\x1b[24~", {ext(pc::kF12)}},
+        {"\x1b[15;2~", {ext(pc::kShiftF5)}},
+        {"\x1b[21;2~", {ext(pc::kShiftF10)}},
+        {"\x1b[17;5~", {ext(pc::kCtrlF6)}},
+        {"\x1b[21;5~", {ext(pc::kCtrlF10)}},
+        {"\x1b[18;3~", {ext(pc::kAltF7)}},
+        {"\x1b[21;3~", {ext(pc::kAltF10)}},
+        {"\x1b[23;2~", {ext(pc::kShiftF11)}},
+        {"\x1b[24;2~", {ext(pc::kShiftF12)}},
+        {"\x1b[23;5~", {ext(pc::kCtrlF11)}},
+        {"\x1b[24;5~", {ext(pc::kCtrlF12)}},
+        {"\x1b[23;3~", {ext(pc::kAltF11)}},
+        {"\x1b[24;3~", {ext(pc::kAltF12)}},
+        {"\x1b[[A", {ext(pc::kF1)}},
+        {"\x1b[[B", {ext(pc::kF2)}},
+        {"\x1b[[C", {ext(pc::kF3)}},
+        {"\x1b[[D", {ext(pc::kF4)}},
+        {"\x1b[[E", {ext(pc::kF5)}},
         // several modifiers: Alt over Ctrl over Shift; Meta counts as Alt
-        {"\x1b[1;6C", {ext(116)}},
-        {"\x1b[1;7D", {ext(155)}},
-        {"\x1b[1;4A", {ext(152)}},
-        {"\x1b[1;9A", {ext(152)}},
-        {"\x1b[1;8P", {ext(104)}},
-        {"\x1b[1;1A", {ext(72)}},
+        {"\x1b[1;6C", {ext(pc::kCtrlRight)}},
+        {"\x1b[1;7D", {ext(pc::kAltLeft)}},
+        {"\x1b[1;4A", {ext(pc::kAltUp)}},
+        {"\x1b[1;9A", {ext(pc::kAltUp)}},
+        {"\x1b[1;8P", {ext(pc::kAltF1)}},
+        {"\x1b[1;1A", {ext(pc::kUp)}},
         // keypad in application mode
         {"\x1bOM", {ch('\r')}},
         {"\x1bOX", {ch('=')}},
@@ -183,36 +186,36 @@ const std::vector<Case>& sequenceCases() {
         {"\x1bOx", {ch('8')}},
         {"\x1bOy", {ch('9')}},
         // Alt with the other keys of the main keyboard, shifted or not
-        {"\x1b-", {ext(130)}},
-        {"\x1b+", {ext(131)}},
-        {"\x1b{", {ext(26)}},
-        {"\x1b]", {ext(27)}},
-        {"\x1b;", {ext(39)}},
-        {"\x1b\"", {ext(40)}},
-        {"\x1b`", {ext(41)}},
-        {"\x1b|", {ext(43)}},
-        {"\x1b,", {ext(51)}},
-        {"\x1b>", {ext(52)}},
-        {"\x1b/", {ext(53)}},
-        {"\x1b ", {ext(57)}},
-        {"\x1b\r", {ext(28)}},
-        {"\x1b\t", {ext(165)}},
-        {"\x1b\x7f", {ext(14)}},
-        {"\x1b!", {ext(120)}},
-        {"\x1b)", {ext(129)}},
+        {"\x1b-", {ext(pc::kAltMinus)}},
+        {"\x1b+", {ext(pc::kAltEquals)}},
+        {"\x1b{", {ext(pc::kAltLeftBracket)}},
+        {"\x1b]", {ext(pc::kAltRightBracket)}},
+        {"\x1b;", {ext(pc::kAltSemicolon)}},
+        {"\x1b\"", {ext(pc::kAltQuote)}},
+        {"\x1b`", {ext(pc::kAltBackquote)}},
+        {"\x1b|", {ext(pc::kAltBackslash)}},
+        {"\x1b,", {ext(pc::kAltComma)}},
+        {"\x1b>", {ext(pc::kAltPeriod)}},
+        {"\x1b/", {ext(pc::kAltSlash)}},
+        {"\x1b ", {ext(pc::kAltSpace)}},
+        {"\x1b\r", {ext(pc::kAltEnter)}},
+        {"\x1b\t", {ext(pc::kAltTab)}},
+        {"\x1b\x7f", {ext(pc::kAltBackspace)}},
+        {"\x1b!", {ext(pc::kAlt1)}},
+        {"\x1b)", {ext(pc::kAlt0)}},
         // Alt with digits; the letters have their own test
         {"\x1b"
          "1",
-         {ext(120)}},
+         {ext(pc::kAlt1)}},
         {"\x1b"
          "5",
-         {ext(124)}},
+         {ext(pc::kAlt5)}},
         {"\x1b"
          "9",
-         {ext(128)}},
+         {ext(pc::kAlt9)}},
         {"\x1b"
          "0",
-         {ext(129)}},
+         {ext(pc::kAlt0)}},
         // single bytes
         {"a", {ch('a')}},
         {"Z", {ch('Z')}},
@@ -228,7 +231,7 @@ const std::vector<Case>& sequenceCases() {
         {"\x01", {ch('\x01')}},
         {"\x7f", {ch('\b')}},
         {"\b", {ch('\b')}},
-        {std::string(1, '\0'), {ext(3)}},
+        {std::string(1, '\0'), {ext(pc::kCtrlAt)}},
         // UTF-8
         {"\xc3\xa9", {characterKey("\xc3\xa9")}},
         {"\xc5\x91", {characterKey("\xc5\x91")}},
@@ -270,8 +273,11 @@ TEST(KeyDecoder, WholeTableInOneStreamKeepsOrder) {
 
 TEST(KeyDecoder, AltLettersEitherCase) {
     const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
-    const int codes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
-                         33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+    const pc::Code codes[] = {pc::kAltQ, pc::kAltW, pc::kAltE, pc::kAltR, pc::kAltT, pc::kAltY,
+                              pc::kAltU, pc::kAltI, pc::kAltO, pc::kAltP, pc::kAltA, pc::kAltS,
+                              pc::kAltD, pc::kAltF, pc::kAltG, pc::kAltH, pc::kAltJ, pc::kAltK,
+                              pc::kAltL, pc::kAltZ, pc::kAltX, pc::kAltC, pc::kAltV, pc::kAltB,
+                              pc::kAltN, pc::kAltM};
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const char upper = letters[i];
         const char lower = static_cast<char>(upper - 'A' + 'a');
@@ -282,13 +288,13 @@ TEST(KeyDecoder, AltLettersEitherCase) {
         EXPECT_EQ(feedWhole(d, std::string("\x1b") + lower), Keys{ext(codes[i])}) << lower;
     }
     KeyDecoder d;
-    EXPECT_EQ(feedWhole(d, "\x1bo"), Keys{ext(24)});
+    EXPECT_EQ(feedWhole(d, "\x1bo"), Keys{ext(pc::kAltO)});
     // ESC [ likewise starts CSI: alone at the time-out it is Alt+[.
     EXPECT_TRUE(feedWhole(d, "\x1b[").empty());
-    EXPECT_EQ(timeOut(d), Keys{ext(26)});
+    EXPECT_EQ(timeOut(d), Keys{ext(pc::kAltLeftBracket)});
     EXPECT_TRUE(feedWhole(d, "\x1bO").empty());
     EXPECT_TRUE(d.pending());
-    EXPECT_EQ(timeOut(d), Keys{ext(24)});
+    EXPECT_EQ(timeOut(d), Keys{ext(pc::kAltO)});
 }
 
 TEST(KeyDecoder, LoneEscapeNeedsTheTimeOut) {
@@ -314,7 +320,7 @@ TEST(KeyDecoder, SequenceWithinTheTimeOutIsOneKey) {
     d.feed("[", out);
     d.elapsed(KeyDecoder::kEscapeTimeoutMs - 1, out); // a byte restarts the wait
     d.feed("A", out);
-    EXPECT_EQ(out, Keys{ext(72)});
+    EXPECT_EQ(out, Keys{ext(pc::kUp)});
 }
 
 TEST(KeyDecoder, EscapeThenTimeOutThenBracketIsThreeKeys) {
@@ -331,7 +337,7 @@ TEST(KeyDecoder, DoubleEscape) {
     EXPECT_EQ(feedWhole(d, "\x1b\x1b"), Keys{ch('\x1b')});
     EXPECT_TRUE(d.pending());
     EXPECT_EQ(timeOut(d), Keys{ch('\x1b')});
-    EXPECT_EQ(feedWhole(d, "\x1b\x1b[A"), (Keys{ch('\x1b'), ext(72)}));
+    EXPECT_EQ(feedWhole(d, "\x1b\x1b[A"), (Keys{ch('\x1b'), ext(pc::kUp)}));
     EXPECT_FALSE(d.pending());
 }
 
@@ -376,8 +382,8 @@ TEST(KeyDecoder, UnknownAndMalformedSequencesAreSwallowedWhole) {
 TEST(KeyDecoder, BrokenSequenceDropsItsBytesAndKeepsTheBreakingOne) {
     const Case cases[] = {
         {"\x1b[1\r", {ch('\r')}},
-        {"\x1b[1;\x1b[A", {ext(72)}},
-        {"\x1b[\x1bOP", {ext(59)}},
+        {"\x1b[1;\x1b[A", {ext(pc::kUp)}},
+        {"\x1b[\x1bOP", {ext(pc::kF1)}},
         {"\x1bO\x7f", {ch('\b')}},
         {"\x1b[1;\xc3\xa9", {characterKey("\xc3\xa9")}},
         {"\x1b[[\r", {ch('\r')}},
@@ -414,7 +420,7 @@ TEST(KeyDecoder, InvalidUtf8GivesEveryByteAlone) {
         {"\xe2\x82"
          "a",
          {ch('\xe2'), ch('\x82'), ch('a')}}, // cut short by another key
-        {"\xc3\x1b[A", {ch('\xc3'), ext(72)}},
+        {"\xc3\x1b[A", {ch('\xc3'), ext(pc::kUp)}},
         {"\xa0\xc3\xa9", {ch('\xa0'), characterKey("\xc3\xa9")}}, // cp852 byte, then UTF-8
     };
     for (const Case& c : cases) {
@@ -439,7 +445,7 @@ TEST(KeyDecoder, RunawaySequenceIsDroppedToItsEnd) {
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(d.pending());
     d.feed("Ax\x1b[B", out);
-    EXPECT_EQ(out, (Keys{ch('x'), ext(80)}));
+    EXPECT_EQ(out, (Keys{ch('x'), ext(pc::kDown)}));
     EXPECT_FALSE(d.pending());
 }
 
@@ -452,17 +458,61 @@ TEST(KeyDecoder, RunawaySequenceEndsAtTheTimeOutOrABreakingByte) {
     EXPECT_EQ(feedWhole(d, "1"), Keys{ch('1')}); // no longer inside the sequence
 
     KeyDecoder e;
-    EXPECT_EQ(feedWhole(e, runaway + "\x1b[A"), Keys{ext(72)});
+    EXPECT_EQ(feedWhole(e, runaway + "\x1b[A"), Keys{ext(pc::kUp)});
 }
 
 TEST(KeyHelpers, BuildKeys) {
     const Key e = characterKey("\xe2\x82\xac");
     EXPECT_EQ(e.type, Key::Type::Character);
     EXPECT_EQ(e.bytes(), "\xe2\x82\xac");
-    const Key up = extendedKey(72);
+    const Key up = extendedKey(pc::kUp);
     EXPECT_EQ(up.type, Key::Type::Extended);
-    EXPECT_EQ(up.code, 72);
+    EXPECT_EQ(up.code, pc::kUp);
     EXPECT_NE(characterKey("H"), extendedKey('H'));
+}
+
+// The codes are the PC keyboard's own numbers: the decoders' tables are written with the
+// names, so this is where a wrong number would show.
+TEST(PcCodes, AreThePcKeyboardsNumbers) {
+    // clang-format off
+    const std::pair<pc::Code, int> codes[] = {
+        {pc::kAltEscape, 1}, {pc::kCtrlAt, 3}, {pc::kAltBackspace, 14}, {pc::kShiftTab, 15},
+        {pc::kAltQ, 16}, {pc::kAltW, 17}, {pc::kAltE, 18}, {pc::kAltR, 19}, {pc::kAltT, 20},
+        {pc::kAltY, 21}, {pc::kAltU, 22}, {pc::kAltI, 23}, {pc::kAltO, 24}, {pc::kAltP, 25},
+        {pc::kAltLeftBracket, 26}, {pc::kAltRightBracket, 27}, {pc::kAltEnter, 28},
+        {pc::kAltA, 30}, {pc::kAltS, 31}, {pc::kAltD, 32}, {pc::kAltF, 33}, {pc::kAltG, 34},
+        {pc::kAltH, 35}, {pc::kAltJ, 36}, {pc::kAltK, 37}, {pc::kAltL, 38},
+        {pc::kAltSemicolon, 39}, {pc::kAltQuote, 40}, {pc::kAltBackquote, 41},
+        {pc::kAltBackslash, 43}, {pc::kAltZ, 44}, {pc::kAltX, 45}, {pc::kAltC, 46},
+        {pc::kAltV, 47}, {pc::kAltB, 48}, {pc::kAltN, 49}, {pc::kAltM, 50}, {pc::kAltComma, 51},
+        {pc::kAltPeriod, 52}, {pc::kAltSlash, 53}, {pc::kAltKeypadAsterisk, 55},
+        {pc::kAltSpace, 57}, {pc::kF1, 59}, {pc::kF2, 60}, {pc::kF3, 61}, {pc::kF4, 62},
+        {pc::kF5, 63}, {pc::kF6, 64}, {pc::kF7, 65}, {pc::kF8, 66}, {pc::kF9, 67},
+        {pc::kF10, 68}, {pc::kHome, 71}, {pc::kUp, 72}, {pc::kPageUp, 73},
+        {pc::kAltKeypadMinus, 74}, {pc::kLeft, 75}, {pc::kRight, 77}, {pc::kEnd, 79},
+        {pc::kDown, 80}, {pc::kPageDown, 81}, {pc::kInsert, 82}, {pc::kDelete, 83},
+        {pc::kShiftF1, 84}, {pc::kShiftF2, 85}, {pc::kShiftF3, 86}, {pc::kShiftF4, 87},
+        {pc::kShiftF5, 88}, {pc::kShiftF6, 89}, {pc::kShiftF7, 90}, {pc::kShiftF8, 91},
+        {pc::kShiftF9, 92}, {pc::kShiftF10, 93}, {pc::kCtrlF1, 94}, {pc::kCtrlF2, 95},
+        {pc::kCtrlF3, 96}, {pc::kCtrlF4, 97}, {pc::kCtrlF5, 98}, {pc::kCtrlF6, 99},
+        {pc::kCtrlF7, 100}, {pc::kCtrlF8, 101}, {pc::kCtrlF9, 102}, {pc::kCtrlF10, 103},
+        {pc::kAltF1, 104}, {pc::kAltF2, 105}, {pc::kAltF3, 106}, {pc::kAltF4, 107},
+        {pc::kAltF5, 108}, {pc::kAltF6, 109}, {pc::kAltF7, 110}, {pc::kAltF8, 111},
+        {pc::kAltF9, 112}, {pc::kAltF10, 113}, {pc::kCtrlLeft, 115}, {pc::kCtrlRight, 116},
+        {pc::kCtrlEnd, 117}, {pc::kCtrlPageDown, 118}, {pc::kCtrlHome, 119}, {pc::kAlt1, 120},
+        {pc::kAlt2, 121}, {pc::kAlt3, 122}, {pc::kAlt4, 123}, {pc::kAlt5, 124},
+        {pc::kAlt6, 125}, {pc::kAlt7, 126}, {pc::kAlt8, 127}, {pc::kAlt9, 128},
+        {pc::kAlt0, 129}, {pc::kAltMinus, 130}, {pc::kAltEquals, 131}, {pc::kCtrlPageUp, 132},
+        {pc::kF11, 133}, {pc::kF12, 134}, {pc::kShiftF11, 135}, {pc::kShiftF12, 136},
+        {pc::kCtrlF11, 137}, {pc::kCtrlF12, 138}, {pc::kAltF11, 139}, {pc::kAltF12, 140},
+        {pc::kCtrlUp, 141}, {pc::kCtrlDown, 145}, {pc::kCtrlInsert, 146},
+        {pc::kCtrlDelete, 147}, {pc::kAltHome, 151}, {pc::kAltUp, 152}, {pc::kAltPageUp, 153},
+        {pc::kAltLeft, 155}, {pc::kAltRight, 157}, {pc::kAltEnd, 159}, {pc::kAltDown, 160},
+        {pc::kAltPageDown, 161}, {pc::kAltInsert, 162}, {pc::kAltDelete, 163},
+        {pc::kAltTab, 165},
+    };
+    // clang-format on
+    for (const auto& [code, number] : codes) EXPECT_EQ(int(code), number);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <string>
 
+#include "console/src/pc_keys.h"
+
 namespace {
 
 // Palette indexes the terminal shows for the PC colours the tests use.
@@ -102,12 +104,13 @@ TEST(ConsoleOnTerminal, KeyWaitAnswersAnArrowWithZeroThenItsCode) {
     pty::Terminal t(CONSOLE_DRIVER, {"key"});
     ASSERT_TRUE(t.waitForCursor(6, 1));
     t.type("\x1b[A");
-    // Both results of one key press: no second key is needed for the 72.
-    ASSERT_TRUE(t.waitForRow(1, "Keys:0 72"));
+    // Both results of one key press: no second key is needed for the code.
+    const std::string up = "Keys:0 " + std::to_string(console::pc::kUp);
+    ASSERT_TRUE(t.waitForRow(1, up));
     t.type("x");
-    ASSERT_TRUE(t.waitForRow(1, "Keys:0 72 120"));
+    ASSERT_TRUE(t.waitForRow(1, up + " 120"));
     t.type("\x1b"); // a lone Escape
-    ASSERT_TRUE(t.waitForRow(1, "Keys:0 72 120 27"));
+    ASSERT_TRUE(t.waitForRow(1, up + " 120 27"));
     expectCleanExit(t);
 }
 

@@ -9,6 +9,7 @@
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
 #include "console/memory_console.h"
+#include "console/src/pc_keys.h"
 #include "support/temp_dir.h"
 #include "tally/dialogue.h"
 #include "tally/program.h"
@@ -17,6 +18,7 @@ namespace {
 
 using console::extendedKey;
 using console::MemoryConsole;
+namespace pc = console::pc;
 
 const std::string kPrompt = "A f\u00e1jl neve:";
 const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
@@ -238,9 +240,9 @@ TEST_F(DialogueTest, EmptyNameEndedAtOnceGivesTheRemarkAfterThePrompt) {
 TEST_F(DialogueTest, DriverClearsInWhiteAndAKeyWithoutCharacterPassesTheListWait) {
     dir.write("a.txt", "1 2 Alpha\n");
     con.typeBytes("a.txt\r");
-    con.typeKey(extendedKey(80)); // ends the dialogue; its 80 answers the list's wait
-    con.typeBytes("x");           // the totals' wait
-    con.typeBytes("y");           // the maxima's wait
+    con.typeKey(extendedKey(pc::kDown)); // its 0 ends the dialogue, its code the list's wait
+    con.typeBytes("x");                  // the totals' wait
+    con.typeBytes("y");                  // the maxima's wait
     EXPECT_EQ(tally::run(L), 0);
     EXPECT_FALSE(con.hasInput());
     EXPECT_EQ(con.attributeAt(80, 25), kWhiteOnBlack); // cleared in white on black

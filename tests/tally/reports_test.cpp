@@ -7,12 +7,14 @@
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
 #include "console/memory_console.h"
+#include "console/src/pc_keys.h"
 #include "tally/reports.h"
 
 namespace {
 
 using console::extendedKey;
 using console::MemoryConsole;
+namespace pc = console::pc;
 
 struct Rec {
     const char* name;
@@ -99,8 +101,8 @@ TEST_F(ReportsTest, EmptyListShowsOnlyTheTitlesAndStillWaits) {
 
 TEST_F(ReportsTest, KeyWithoutCharacterAnswersTwoWaits) {
     list({{" A", 1, 1}});
-    con.typeKey(extendedKey(72)); // 0 for the list's wait, 72 for the totals' wait
-    con.typeBytes("q");           // the maxima's wait
+    con.typeKey(extendedKey(pc::kUp)); // 0 for the list's wait, kUp for the totals' wait
+    con.typeBytes("q");                // the maxima's wait
     tally::B(L);
     tally::C(L);
     EXPECT_TRUE(con.hasInput());
