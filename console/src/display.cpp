@@ -4,6 +4,7 @@
 #include <array>
 
 #include "console/console.h"
+#include "console/src/utf8.h"
 
 namespace console {
 
@@ -65,34 +66,12 @@ GlyphSet makeGlyphSet() {
     return std::binary_search(set.items.begin(), set.items.begin() + set.count, cp);
 }
 
-bool isContinuation(std::uint8_t b) {
-    return (b & 0xC0) == 0x80;
-}
-
-// Decodes a valid shortest-form UTF-8 sequence (of any range) at pos.
+// A valid sequence (of any character) at pos, or nothing.
 AcceptedSequence decodeUtf8At(std::string_view bytes, std::size_t pos) {
-    const std::size_t left = bytes.size() - pos;
-    const auto b0 = static_cast<std::uint8_t>(bytes[pos]);
-    auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[pos + i]); };
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        if (left < 2 || !isContinuation(at(1))) return {};
-        return {static_cast<char32_t>(((b0 & 0x1F) << 6) | (at(1) & 0x3F)), 2};
-    }
-    if (b0 >= 0xE0 && b0 <= 0xEF) {
-        if (left < 3 || !isContinuation(at(1)) || !isContinuation(at(2))) return {};
-        const char32_t cp = ((b0 & 0x0F) << 12) | ((at(1) & 0x3F) << 6) | (at(2) & 0x3F);
-        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
-        return {cp, 3};
-    }
-    if (b0 >= 0xF0 && b0 <= 0xF4) {
-        if (left < 4 || !isContinuation(at(1)) || !isContinuation(at(2)) || !isContinuation(at(3)))
-            return {};
-        const char32_t cp =
-            ((b0 & 0x07) << 18) | ((at(1) & 0x3F) << 12) | ((at(2) & 0x3F) << 6) | (at(3) & 0x3F);
-        if (cp < 0x10000 || cp > 0x10FFFF) return {};
-        return {cp, 4};
-    }
-    return {};
+    const Utf8Sequence s =
+        decodeUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos, bytes.size() - pos);
+    if (s.status != Utf8Sequence::Status::Complete) return {};
+    return {s.codePoint, s.length};
 }
 
 } // namespace

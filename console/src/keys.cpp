@@ -45,6 +45,7 @@
 // clang-format on
 
 #include "console/src/keys.h"
+#include "console/src/utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -213,36 +214,21 @@ Key byteKey(std::uint8_t c) {
     return characterKey(std::string_view(&b, 1));
 }
 
-// Length of the UTF-8 sequence that lead byte c starts; 0 for a byte that starts none.
-std::size_t utf8Length(std::uint8_t c) {
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    return 0;
-}
-
-// Whether c may stand at position i (1..3) after the lead byte, keeping the form shortest,
-// off the surrogates and within U+10FFFF.
-bool utf8Continues(std::uint8_t lead, std::size_t i, std::uint8_t c) {
-    std::uint8_t low = 0x80, high = 0xBF;
-    if (i == 1) {
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    }
-    return c >= low && c <= high;
-}
-
 Step decodeCharacter(const std::uint8_t* b, std::size_t n, bool timedOut) {
     const std::uint8_t lead = b[0];
     if (lead < 0x80) return take(1, byteKey(lead));
-    const std::size_t need = utf8Length(lead);
-    if (need == 0) return take(1, byteKey(lead));
-    for (std::size_t i = 1; i < std::min(n, need); ++i)
-        if (!utf8Continues(lead, i, b[i])) return take(1, byteKey(lead));
-    if (n < need) return timedOut ? take(1, byteKey(lead)) : more();
-    return take(need, characterKey(std::string_view(reinterpret_cast<const char*>(b), need)));
+    const Utf8Sequence s = decodeUtf8(b, n);
+    switch (s.status) {
+    case Utf8Sequence::Status::Complete:
+        return take(s.length,
+                    characterKey(std::string_view(reinterpret_cast<const char*>(b), s.length)));
+    case Utf8Sequence::Status::Incomplete:
+        if (!timedOut) return more();
+        break;
+    case Utf8Sequence::Status::Invalid:
+        break;
+    }
+    return take(1, byteKey(lead));
 }
 
 struct Parameters {
