@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pty/pty_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,30 +25,14 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A working folder with one data file; a core dump after SIGQUIT lands here too.
-class Folder {
-  public:
-    Folder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tally-signals-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-        std::ofstream(path / "data.txt") << "120 340 Budapest\r\n";
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 class TerminalGivenBack : public testing::TestWithParam<Case> {};
 
 TEST_P(TerminalGivenBack, ModeRestoredAndEndedBySignal) {
     const Case c = GetParam();
-    Folder folder;
+    TempDir folder; // a core dump after SIGQUIT lands here too
+    folder.write("data.txt", "120 340 Budapest\r\n");
     pty::Options options;
-    options.workingDirectory = folder.path.string();
+    options.workingDirectory = folder.path().string();
     pty::Terminal t(TALLY_BIN, {}, options);
 
     ASSERT_TRUE(t.waitForTextAnywhere("A f\u00e1jl neve:"));
