@@ -9,16 +9,6 @@ endif()
 add_subdirectory(ListaUni)
 add_subdirectory(console)
 
-# Sources that use termios, poll, ioctl or O_CLOEXEC stay out of the Windows libraries.
-set(TALLY_POSIX_ONLY_SOURCES terminal_mode.cpp session.cpp terminal_backend.cpp)
-function(tally_drop_posix_sources target)
-  get_target_property(sources ${target} SOURCES)
-  foreach(posix IN LISTS TALLY_POSIX_ONLY_SOURCES)
-    list(FILTER sources EXCLUDE REGEX "(^|/)${posix}$")
-  endforeach()
-  set_property(TARGET ${target} PROPERTY SOURCES ${sources})
-endfunction()
-tally_drop_posix_sources(console)
 
 if(NOT TALLY_TESTS)
   return()

@@ -1,7 +1,6 @@
 #include "console/src/input_buffer.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "console/src/file_input.h"
 
 namespace console {
 
@@ -11,20 +10,20 @@ bool readMoreInput(InputBuffer& in) {
     // Read on the stack and keep what came: growing the string by a whole block first
     // would fill it with zeros before every read, which is most of a short run's start.
     char block[kInputReadSize];
-    for (;;) {
-        const ssize_t n = ::read(in.fd, block, kInputReadSize);
-        if (n < 0 && errno == EINTR) continue;
-        if (n > 0) {
-            in.data.append(block, static_cast<std::size_t>(n));
-            in.failed = false;
-            return true;
-        }
-        if (n == 0)
-            in.ended = true;
-        else
-            in.failed = true;
+    std::size_t got = 0;
+    switch (readFromFile(in.fd, block, kInputReadSize, got)) {
+    case ReadStatus::Data:
+        in.data.append(block, got);
+        in.failed = false;
+        return true;
+    case ReadStatus::End:
+        in.ended = true;
+        return false;
+    case ReadStatus::Failed:
+        in.failed = true;
         return false;
     }
+    return false;
 }
 
 void compactInput(InputBuffer& in) {

@@ -2,14 +2,9 @@
 // test.
 #include "tally/datafile.h"
 
-#include <cerrno>
 #include <cstring>
-#include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "tally/reader/data_file_system.h"
 #include "tally/reader/format.h"
 
 namespace tally {
@@ -48,10 +43,7 @@ void fail(DataFile& F) {
 
 bool readMoreFromFile(DataFile& F) {
     ensureRoom(F, F.readSize);
-    ssize_t got;
-    do {
-        got = ::read(F.fd, F.block.get() + F.end, F.readSize);
-    } while (got < 0 && errno == EINTR);
+    const std::ptrdiff_t got = readDataFile(F.fd, F.block.get() + F.end, F.readSize);
     if (got < 0) {
         fail(F);
         return false;
@@ -120,22 +112,8 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
         setError(F, kFileNotFound);
         return;
     }
-    std::string path(name);
-    for (char& c : path) {
-        if (c == '\\') c = '/';
-    }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openDataFileByName(name);
     if (fd < 0) {
-        setError(F, kFileNotFound);
-        return;
-    }
-    // Opening a folder read-only succeeds here; for the dialogue it is no data file.
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        ::close(fd);
         setError(F, kFileNotFound);
         return;
     }
@@ -144,12 +122,9 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
 }
 
 std::uint64_t remainingBytes(const DataFile& F) {
-    if (F.fd < 0) return 0;
-    struct stat info {};
-    if (::fstat(F.fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-    const off_t offset = ::lseek(F.fd, 0, SEEK_CUR);
-    if (offset < 0 || offset > info.st_size) return F.end - F.pos;
-    return static_cast<std::uint64_t>(info.st_size - offset) + (F.end - F.pos);
+    std::uint64_t inFile = 0;
+    if (F.fd < 0 || !bytesLeftInDataFile(F.fd, inFile)) return 0;
+    return inFile + (F.end - F.pos);
 }
 
 bool readMore(DataFile& F) {
@@ -181,7 +156,7 @@ bool atEndOfData(DataFile& F) {
 }
 
 void closeDataFile(DataFile& F) {
-    if (F.fd >= 0) ::close(F.fd);
+    if (F.fd >= 0) closeDataFileDescriptor(F.fd);
     F.fd = -1;
     F.source = nullptr;
     F.isOpen = false;
