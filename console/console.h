@@ -31,11 +31,19 @@ void moveCursor(int x, int y);
 // display.h, in one cell) and moves the cursor right, continuing at column 1 of the next
 // row past the edge.
 void write(std::string_view bytes);
+// Bytes from a data file: written as above, but every byte below 32 is drawn as its
+// glyph, the controls 7, 8, 10 and 13 too, so data never moves the cursor.
+void writeData(std::string_view bytes);
+// A text whose first `dataLength` bytes come from a data file (see writeData).
+void writeWithData(std::string_view bytes, std::size_t dataLength);
 void writeNumber(std::int64_t n); // decimal, as many characters as needed
 void endLine();                   // writes 13, 10
 
 // Number of cells the bytes take when written (controls aside).
 int displayWidth(std::string_view bytes);
+// What the console shows for bytes of a data file (writeData), as UTF-8: the same
+// characters stream mode writes for them. Needs no installed console.
+std::string dataAsUtf8(std::string_view bytes);
 
 // Line input: echo at the edit position, at most 254 characters, handed over on Enter
 // without the line end.

@@ -23,7 +23,8 @@ void title(std::string_view text) {
 
 // The city, ": ", Loki, " / ", Livi and the line end go out as one piece: the console
 // shows the same as for the separate writes (only ASCII follows the city, so no
-// character spans two of them).
+// character spans two of them). The city is data: its control bytes are drawn as
+// glyphs, so a city can never move the cursor over what is shown already.
 void ElemKi(const TElem& E) {
     constexpr std::size_t kCount = 11; // "-2147483648"
     char line[kVarosMax + 2 + kCount + 3 + kCount + 2];
@@ -37,7 +38,7 @@ void ElemKi(const TElem& E) {
     put = std::to_chars(put + 3, put + 3 + kCount, E.Livi).ptr;
     *put++ = '\r'; // the console's line end, as endLine writes it
     *put++ = '\n';
-    console::write({line, static_cast<std::size_t>(put - line)});
+    console::writeWithData({line, static_cast<std::size_t>(put - line)}, E.Varos.Hossz);
 }
 
 void B(TLista& L) {
@@ -87,12 +88,12 @@ void D(TLista& L) {
         console::write(kLokiSzama);
         console::writeNumber(LoMax);
         console::write(kHelye);
-        console::write(Szoveg(LoVar));
+        console::writeData(Szoveg(LoVar));
         console::endLine();
         console::write(kLiverpoolSzama);
         console::writeNumber(LiMax);
         console::write(kHelye);
-        console::write(Szoveg(LiVar));
+        console::writeData(Szoveg(LiVar));
         console::endLine();
     }
     console::waitKey();

@@ -26,7 +26,10 @@ class Backend {
     virtual void setTextColor(std::uint8_t c) { setAttributeFromColor(screen, c); }
     virtual void clearScreen() { clearWindow(screen); }
     virtual void moveCursor(int x, int y) { placeCursor(screen, x, y); }
-    virtual void write(std::string_view bytes) { applyBytes(screen, bytes); }
+    // Writes bytes at the cursor; the first `dataLength` come from a data file.
+    virtual void write(std::string_view bytes, std::size_t dataLength) {
+        applyBytes(screen, bytes, dataLength);
+    }
     // Blocks for the next key (no echo).
     virtual Key nextKey() = 0;
     virtual std::string readLine() = 0;

@@ -42,6 +42,21 @@ std::uint8_t byteForCharacterKey(const Key& key) {
     return '?';
 }
 
+std::string dataAsUtf8(std::string_view bytes) {
+    std::string text;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
+        const char32_t shown = unit.kind == UnitKind::Cell
+                                   ? unit.codePoint
+                                   : glyphForByte(static_cast<std::uint8_t>(bytes[pos]));
+        char character[kMaxCharacterBytes];
+        text.append(character,
+                    static_cast<std::size_t>(putCharacter(character, shown) - character));
+        pos += unit.kind == UnitKind::Cell ? unit.length : 1;
+    }
+    return text;
+}
+
 void setTextColor(std::uint8_t c) {
     installed().setTextColor(c);
 }
@@ -64,15 +79,21 @@ void moveCursor(int x, int y) {
     installed().moveCursor(x, y);
 }
 void write(std::string_view bytes) {
-    installed().write(bytes);
+    installed().write(bytes, 0);
+}
+void writeData(std::string_view bytes) {
+    installed().write(bytes, bytes.size());
+}
+void writeWithData(std::string_view bytes, std::size_t dataLength) {
+    installed().write(bytes, dataLength);
 }
 void writeNumber(std::int64_t n) {
     char digits[20]; // "-9223372036854775808"
     const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    installed().write({digits, static_cast<std::size_t>(end - digits)});
+    installed().write({digits, static_cast<std::size_t>(end - digits)}, 0);
 }
 void endLine() {
-    installed().write("\r\n");
+    installed().write("\r\n", 0);
 }
 std::string readLine() {
     return installed().readLine();

@@ -22,7 +22,10 @@
 
 namespace console {
 
-template <class Device> void drawBytes(Screen& s, std::string_view bytes, Device& device) {
+// The first `dataLength` bytes come from a data file: a control among them (7, 8, 10,
+// 13) is drawn as its glyph, so data never moves the cursor.
+template <class Device>
+void drawBytes(Screen& s, std::string_view bytes, std::size_t dataLength, Device& device) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         if constexpr (Device::kTakesGlyphRuns) {
@@ -37,7 +40,9 @@ template <class Device> void drawBytes(Screen& s, std::string_view bytes, Device
                 if (pos == bytes.size()) break;
             }
         }
-        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
+        DisplayUnit unit = nextDisplayUnit(bytes, pos);
+        if (unit.kind != UnitKind::Cell && pos < dataLength)
+            unit = {UnitKind::Cell, 1, glyphForByte(static_cast<std::uint8_t>(bytes[pos]))};
         pos += unit.length;
         switch (unit.kind) {
         case UnitKind::Cell:

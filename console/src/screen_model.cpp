@@ -91,9 +91,9 @@ struct ModelOnly {
 
 } // namespace
 
-void applyBytes(Screen& s, std::string_view bytes) {
+void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength) {
     ModelOnly nothing;
-    drawBytes(s, bytes, nothing);
+    drawBytes(s, bytes, dataLength, nothing);
 }
 
 const Cell& cellAt(const Screen& s, int x, int y) {

@@ -60,8 +60,9 @@ inline bool lineFeed(Screen& s) {
 }
 void backspace(Screen& s);
 
-// Applies written bytes exactly as the console does (display rule included).
-void applyBytes(Screen& s, std::string_view bytes);
+// Applies written bytes exactly as the console does (display rule included); the first
+// `dataLength` come from a data file (see draw.h).
+void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength = 0);
 
 const Cell& cellAt(const Screen& s, int x, int y);
 // The row as UTF-8, trailing blanks trimmed.

@@ -30,9 +30,9 @@ struct StreamBackend::Drawing {
     void backspace() {}
 };
 
-void StreamBackend::write(std::string_view bytes) {
+void StreamBackend::write(std::string_view bytes, std::size_t dataLength) {
     Drawing drawing{out_};
-    drawBytes(screen, bytes, drawing);
+    drawBytes(screen, bytes, dataLength, drawing);
 }
 
 void StreamBackend::flush() {
@@ -68,8 +68,8 @@ std::string StreamBackend::readLine() {
     for (int kept = 0; pos < line.size() && kept < kMaxLineCharacters; ++kept)
         pos += characterLengthAt(line, pos);
     line.resize(pos);
-    write(line);
-    write("\r\n");
+    write(line, 0);
+    write("\r\n", 0);
     return line;
 }
 

@@ -16,7 +16,7 @@ class StreamBackend : public Backend {
                   int height = kDefaultHeight);
     ~StreamBackend() override;
 
-    void write(std::string_view bytes) override;
+    void write(std::string_view bytes, std::size_t dataLength) override;
     // The first byte of the next input line; 13 for an empty line and at the end.
     Key nextKey() override;
     // The next input line (a carriage return before its line feed dropped, at most 254

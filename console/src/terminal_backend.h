@@ -20,7 +20,7 @@ class TerminalBackend : public InteractiveBackend {
 
     void clearScreen() override;
     void moveCursor(int x, int y) override;
-    void write(std::string_view bytes) override;
+    void write(std::string_view bytes, std::size_t dataLength) override;
     // Blocks for the next key; once the terminal is gone, every key is Enter.
     Key nextKey() override;
     void flush() override;

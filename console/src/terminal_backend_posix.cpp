@@ -65,10 +65,10 @@ struct TerminalBackend::Drawing {
     void backspace() { t.out_.appendControl("\b"); }
 };
 
-void TerminalBackend::write(std::string_view bytes) {
+void TerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
     ensurePosition();
     Drawing drawing{*this};
-    drawBytes(screen, bytes, drawing);
+    drawBytes(screen, bytes, dataLength, drawing);
 }
 
 void TerminalBackend::flush() {

@@ -245,4 +245,13 @@ TEST(Display, EveryByteSequenceComesOutFreeOfControls) {
     }
 }
 
+TEST(Display, DataAsUtf8ShowsWhatStreamModeWrites) {
+    // Controls are glyphs in data; code page 852 bytes and one-cell UTF-8 their characters.
+    EXPECT_EQ(console::dataAsUtf8(" Gy\x94r\a\b\n\r\t"),
+              " Gy\u00f6r\u2022\u25d8\u25d9\u266a\u25cb");
+    EXPECT_EQ(console::dataAsUtf8("\xc5\x91z"), "\u0151z");
+    EXPECT_EQ(console::dataAsUtf8(std::string("\0\x7f", 2)), " \u2302");
+    EXPECT_EQ(console::dataAsUtf8(""), "");
+}
+
 } // namespace

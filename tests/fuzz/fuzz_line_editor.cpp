@@ -36,8 +36,8 @@ class ScriptedConsole : public InteractiveBackend {
         InteractiveBackend::moveCursor(x, y);
         checkCursor();
     }
-    void write(std::string_view bytes) override {
-        InteractiveBackend::write(bytes);
+    void write(std::string_view bytes, std::size_t dataLength) override {
+        InteractiveBackend::write(bytes, dataLength);
         checkCursor();
     }
     Key nextKey() override {

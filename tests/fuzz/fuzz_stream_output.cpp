@@ -5,8 +5,9 @@
 // bytes, which take shortcuts of their own, and the flushes of the output buffer.
 //
 // Input: byte 0 the window width (1..100), byte 1 its height (1..30), byte 2 the start
-// column, then pieces: a head byte (bits 0..5 the length; bits 6 and 7 both set: the
-// piece is written 300 times, so long outputs cross the buffer's size) and the bytes.
+// column, then pieces: a head byte (bits 0..5 the length; bits 6 and 7: 1 the piece is
+// data from a file, 3 it is written 300 times, so long outputs cross the buffer's size)
+// and the bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,10 +25,13 @@ using namespace console;
 
 namespace {
 
-// What the display rule puts out for one piece, unit by unit.
-void expectedOutput(std::string_view piece, std::string& out) {
+// What the display rule puts out for one piece, unit by unit; data shows its controls as
+// their glyphs.
+void expectedOutput(std::string_view piece, bool isData, std::string& out) {
     for (std::size_t pos = 0; pos < piece.size();) {
-        const DisplayUnit unit = nextDisplayUnit(piece, pos);
+        DisplayUnit unit = nextDisplayUnit(piece, pos);
+        if (isData && unit.kind != UnitKind::Cell)
+            unit = {UnitKind::Cell, 1, glyphForByte(static_cast<std::uint8_t>(piece[pos]))};
         pos += unit.length;
         if (unit.kind == UnitKind::LineFeed) out += '\n';
         if (unit.kind != UnitKind::Cell) continue;
@@ -69,12 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t head = data[i++];
             const std::size_t length = std::min<std::size_t>(head & 63, size - i);
             const int times = (head >> 6) == 3 ? 300 : 1;
+            const bool isData = (head >> 6) == 1;
             const std::string_view piece(reinterpret_cast<const char*>(data + i), length);
             i += length;
             for (int k = 0; k < times; ++k) {
-                stream.write(piece);
-                applyBytes(model, piece);
-                expectedOutput(piece, expected);
+                const std::size_t dataLength = isData ? piece.size() : 0;
+                stream.write(piece, dataLength);
+                applyBytes(model, piece, dataLength);
+                expectedOutput(piece, isData, expected);
                 FUZZ_REQUIRE(stream.screen.x == model.x && stream.screen.y == model.y);
             }
         }

@@ -3,7 +3,8 @@
 //
 // Input: byte 0 the window width (1..40), byte 1 its height (1..10), byte 2 the number
 // of bytes typed (they feed line input), then those bytes, then operations: each a
-// code byte (colour, clear, move, write n bytes, read a line) and its arguments.
+// code byte (colour, clear, move, write n bytes as text or as data, read a line) and its
+// arguments.
 //
 // The output must consist only of the sequences listed in terminal_output.h, CR, LF and
 // BS, and UTF-8 text of displayable characters (no C0 or C1 control, no DEL). Replayed
@@ -43,9 +44,9 @@ class MirroredTerminal : public TerminalBackend {
         TerminalBackend::moveCursor(x, y);
         placeCursor(cells, x, y);
     }
-    void write(std::string_view bytes) override {
-        TerminalBackend::write(bytes);
-        applyBytes(cells, bytes);
+    void write(std::string_view bytes, std::size_t dataLength) override {
+        TerminalBackend::write(bytes, dataLength);
+        applyBytes(cells, bytes, dataLength);
     }
     Screen cells;
 };
@@ -238,8 +239,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 term.readLine();
                 break;
             default: {
+                // Code 4 writes the bytes as data from a file.
                 const std::size_t n = std::min<std::size_t>(op / 6, left);
-                term.write(std::string_view(reinterpret_cast<const char*>(data + i), n));
+                term.write(std::string_view(reinterpret_cast<const char*>(data + i), n),
+                           op % 6 == 4 ? n : 0);
                 i += n;
             }
             }

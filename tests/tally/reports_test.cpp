@@ -111,4 +111,24 @@ TEST_F(ReportsTest, KeyWithoutCharacterAnswersTwoWaits) {
     EXPECT_THROW(console::waitKey(), console::NoMoreInput);
 }
 
+TEST_F(ReportsTest, ControlBytesOfACityAreDrawnNotObeyed) {
+    // Obeyed, 23 backspaces would move back over the figures written before the city and
+    // "999999" would overwrite them. Bell, line feed and carriage return show too.
+    const std::string sneaky = std::string(23, '\b') + "999999";
+    list({{sneaky.c_str(), 5, 7}, {" A\a\n\rB", 1, 2}});
+    std::string shown; // the backspaces' glyphs
+    for (int i = 0; i < 23; ++i) shown += "\u25d8";
+    shown += "999999";
+    EXPECT_EQ(report(tally::B), "\n"
+                                "Az egybef\u0171z\u0151tt, rendezett lista\n"
+                                "\n" +
+                                    shown +
+                                    ": 5 / 7\n"
+                                    " A\u2022\u25d9\u266aB: 1 / 2");
+    report(tally::D);
+    EXPECT_EQ(con.row(4),
+              "Loki mellett szavaz\u00f3k sz\u00e1ma:5, a szavaz\u00e1s helye:" + shown);
+    EXPECT_EQ(con.cursorY(), 7) << "each maxima line ends where its city does";
+}
+
 } // namespace
