@@ -233,25 +233,35 @@ def pairs(args, ds):
     return args.runs or (3 if args.quick else (5 if ds.records > 2000000 else 9))
 
 
-def against_build(args, sets):
-    """--against: A/B of two builds of the program, for a before/after comparison."""
-    print("against: %s" % args.against)
+def time_sets(args, sets, check, b_command, agreed, labels):
+    """Per set: check that A (the program) and B agree, then time them in pairs; prints
+    each set's figures and returns (name, ratios) per set. b_command(ds) gives B's
+    command and its input; labels name A, B and the ratio in the printout."""
     results = []
     with tempfile.TemporaryDirectory() as tmp:
         for ds, _ in sets:
             ds.generate(args.data, args.seed)
-            a_rss, b_rss = check_identical(args.program, args.against, ds, tmp)
+            a_rss, b_rss = check(ds, tmp)
             runs = pairs(args, ds)
-            a, b = paired([args.program], answers(ds.paths), [args.against], answers(ds.paths),
-                          runs)
+            b_cmd, b_in = b_command(ds)
+            a, b = paired([args.program], answers(ds.paths), b_cmd, b_in, runs)
             ratios = [x / y for x, y in zip(a, b)]
             results.append((ds.name, ratios))
-            print("\n%s: %d records in %d files, %s; outputs identical; %d pairs" %
-                  (ds.name, ds.records, ds.files, ds.order, runs))
-            print("  A program  %s s   peak %.1f MB" % (spread(a), a_rss / 1e6))
-            print("  B against  %s s   peak %.1f MB" % (spread(b), b_rss / 1e6))
-            print("  ratio A/B  %s" % spread(ratios))
+            print("\n%s: %d records in %d files, %s; %s; %d pairs" %
+                  (ds.name, ds.records, ds.files, ds.order, agreed, runs))
+            print("  %-13s %s s   peak %.1f MB" % (labels[0], spread(a), a_rss / 1e6))
+            print("  %-13s %s s   peak %.1f MB" % (labels[1], spread(b), b_rss / 1e6))
+            print("  %-13s %s" % (labels[2], spread(ratios)))
+    return results
 
+
+def against_build(args, sets):
+    """--against: A/B of two builds of the program, for a before/after comparison."""
+    print("against: %s" % args.against)
+    results = time_sets(args, sets,
+                        lambda ds, tmp: check_identical(args.program, args.against, ds, tmp),
+                        lambda ds: ([args.against], answers(ds.paths)), "outputs identical",
+                        ("A program", "B against", "ratio A/B"))
     print("\ntargets")
     for name, ratios in results:
         median = statistics.median(ratios)
@@ -263,21 +273,10 @@ def against_build(args, sets):
 def against_floor(args, sets):
     """--floor: the program against the minimal merge of the same files."""
     print("floor:   %s" % args.floor)
-    results = []
-    with tempfile.TemporaryDirectory() as tmp:
-        for ds, _ in sets:
-            ds.generate(args.data, args.seed)
-            a_rss, b_rss = check_floor(args.program, args.floor, ds, tmp)
-            runs = pairs(args, ds)
-            a, b = paired([args.program], answers(ds.paths), [args.floor] + ds.paths, None, runs)
-            ratios = [x / y for x, y in zip(a, b)]
-            results.append((ds.name, ratios))
-            print("\n%s: %d records in %d files, %s; report lines agree; %d pairs" %
-                  (ds.name, ds.records, ds.files, ds.order, runs))
-            print("  program        %s s   peak %.1f MB" % (spread(a), a_rss / 1e6))
-            print("  floor          %s s   peak %.1f MB" % (spread(b), b_rss / 1e6))
-            print("  program/floor  %s" % spread(ratios))
-
+    results = time_sets(args, sets,
+                        lambda ds, tmp: check_floor(args.program, args.floor, ds, tmp),
+                        lambda ds: ([args.floor] + ds.paths, None), "report lines agree",
+                        ("program", "floor", "program/floor"))
     print("\ntargets")
     for name, ratios in results:
         verdict = ""

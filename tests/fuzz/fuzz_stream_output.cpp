@@ -40,18 +40,6 @@ void expectedOutput(std::string_view piece, bool isData, std::string& out) {
     }
 }
 
-std::string contents(int fd) {
-    std::string all;
-    char buf[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = pread(fd, buf, sizeof buf, at);
-        FUZZ_REQUIRE(n >= 0);
-        if (n == 0) return all;
-        all.append(buf, static_cast<std::size_t>(n));
-        at += n;
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         FUZZ_REQUIRE(stream.screen.scrolls == model.scrolls);
     } // the backend writes out the rest as it goes
-    FUZZ_REQUIRE(contents(out) == expected);
+    FUZZ_REQUIRE(fileContents(out) == expected);
     return 0;
 }

@@ -185,19 +185,6 @@ void replay(const std::string& s, Emulator& t) {
     }
 }
 
-std::string contents(int fd) {
-    std::string all;
-    char buf[4096];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t n = pread(fd, buf, sizeof buf, at);
-        FUZZ_REQUIRE(n >= 0);
-        if (n == 0) return all;
-        all.append(buf, static_cast<std::size_t>(n));
-        at += n;
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -258,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(keys[0]);
 
     Emulator t(w, h);
-    replay(contents(out), t);
+    replay(fileContents(out), t);
     // A deferred wrap leaves the emulated cursor on the last column; the backend always
     // resolves it at once, so none may be left.
     FUZZ_REQUIRE(!t.wrapPending);
