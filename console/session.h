@@ -1,5 +1,8 @@
 // The console for a run of the program. Standard input and output both terminals: the
-// terminal backend in raw mode; otherwise stream mode. The session installs the backend
+// terminal backend in raw mode, without colours when NO_COLOR is set and not empty; on a
+// terminal whose TERM is unset, empty or "dumb", stream mode in the terminal's own line
+// mode (line_terminal_backend.h); otherwise stream mode. Those two variables are read
+// only when both ends are terminals. The session installs the backend
 // while it lives and on destruction (normal end, exit code 1, exception) writes out all
 // output and gives the terminal its mode back. Colours are left as they are.
 #pragma once

@@ -13,17 +13,30 @@ namespace tally {
 
 namespace {
 
-[[noreturn]] void stopWith(std::string_view FN, std::string_view text) {
-    console::write(FN);
-    console::write(text);
-    console::endLine();
-    console::waitKey();
+class ConsoleStop : public MergeStop {
+  public:
+    void report(std::string_view FN, std::string_view text) override {
+        console::write(FN);
+        console::write(text);
+        console::endLine();
+        console::waitKey();
+    }
+};
+
+// The file being merged: its name and where a stop is reported.
+struct Source {
+    std::string_view FN;
+    MergeStop& stop;
+};
+
+[[noreturn]] void stopWith(const Source& from, std::string_view text) {
+    from.stop.report(from.FN, text);
     endProgram(1);
 }
 
 // Hiba is sticky, so only a list that did not grow tells that this insert failed.
-void checkStored(const TLista& L, std::int64_t before, std::string_view FN) {
-    if (L.Db == before) stopWith(FN, kNincsEleg);
+void checkStored(const TLista& L, std::int64_t before, const Source& from) {
+    if (L.Db == before) stopWith(from, kNincsEleg);
 }
 
 // Inserts E directly before the first element, from the cursor onward, whose name is
@@ -32,7 +45,7 @@ void checkStored(const TLista& L, std::int64_t before, std::string_view FN) {
 // the head therefore takes one forward pass over the list. The walk moves with the
 // cursor operations and compares the name under the cursor in place: it runs once per
 // element passed, and a copy of each would cost more than the comparison.
-void insertWalking(TLista& L, const TElem& E, bool smaller, std::string_view FN) {
+void insertWalking(TLista& L, const TElem& E, bool smaller, const Source& from) {
     const std::int64_t before = L.Db;
     while (smaller && !Utolsoe(L)) {
         Kovre(L);
@@ -43,12 +56,12 @@ void insertWalking(TLista& L, const TElem& E, bool smaller, std::string_view FN)
     } else {
         BeszurEle(L, E);
     }
-    checkStored(L, before, FN);
+    checkStored(L, before, from);
 }
 
-void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
+void insertFromCursor(TLista& L, const TElem& E, const Source& from) {
     if (L.Akt == Sehova) Elsore(L);
-    insertWalking(L, E, L.Akt->Ertek.Varos < E.Varos, FN);
+    insertWalking(L, E, L.Akt->Ertek.Varos < E.Varos, from);
 }
 
 // Room for the rest of the file, so the records are not copied while they are
@@ -60,20 +73,29 @@ void reserveForRest(NameSortedRecords& rest, std::uint64_t bytesLeft) {
     rest.reserve(static_cast<std::size_t>(bytesLeft / kShortRecord + 16));
 }
 
-void keep(NameSortedRecords& rest, const TElem& E, std::string_view FN) {
+void keep(NameSortedRecords& rest, const TElem& E, const Source& from) {
     try {
         rest.add(E);
     } catch (const std::bad_alloc&) {
-        stopWith(FN, kNincsEleg);
+        stopWith(from, kNincsEleg);
     }
+}
+
+TElem nextRecord(const Source& from, DataFile& F) {
+    const TElem E = readRecord(F);
+    if (fetchError(F) != kNoError) stopWith(from, kOlvasasiHiba);
+    return E;
 }
 
 } // namespace
 
-TElem ElemBe(std::string_view FN, DataFile& F) {
-    const TElem E = readRecord(F);
-    if (fetchError(F) != kNoError) stopWith(FN, kOlvasasiHiba);
-    return E;
+MergeStop& consoleMergeStop() {
+    static ConsoleStop stop;
+    return stop;
+}
+
+TElem ElemBe(std::string_view FN, DataFile& F, MergeStop& stop) {
+    return nextRecord({FN, stop}, F);
 }
 
 // The forward search only finds the right place for records that come in name order.
@@ -82,14 +104,15 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
 // name and inserted from the head again. The list is the same as if the whole file had
 // been stably sorted first: every record goes before the first element whose name is
 // not smaller, equal names later-first.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, MergeStop& stop) {
+    const Source from{FN, stop};
     bool havePrevious = false;
     TVaros previous;
     if (Urese(L)) {
-        const TElem E = ElemBe(FN, F);
+        const TElem E = nextRecord(from, F);
         const std::int64_t before = L.Db;
         BeszurEle(L, E);
-        checkStored(L, before, FN);
+        checkStored(L, before, from);
         previous = E.Varos;
         havePrevious = true;
     } else {
@@ -98,29 +121,29 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
 
     NameSortedRecords rest;
     while (!atEndOfData(F)) {
-        const TElem E = ElemBe(FN, F);
+        const TElem E = nextRecord(from, F);
         if (!havePrevious) {
-            insertFromCursor(L, E, FN);
+            insertFromCursor(L, E, from);
         } else {
             const std::strong_ordering order = E.Varos <=> previous;
             if (order < 0) {
                 reserveForRest(rest, remainingBytes(F));
-                keep(rest, E, FN);
+                keep(rest, E, from);
                 break;
             }
             // The cursor is on the record read before this one, so the order check
             // has compared E with the name under it already.
-            insertWalking(L, E, order > 0, FN);
+            insertWalking(L, E, order > 0, from);
         }
         previous = E.Varos;
         havePrevious = true;
     }
     if (rest.size() == 0) return;
 
-    while (!atEndOfData(F)) keep(rest, ElemBe(FN, F), FN);
+    while (!atEndOfData(F)) keep(rest, nextRecord(from, F), from);
     rest.sort();
     Elsore(L);
-    for (std::size_t i = 0; i < rest.size(); ++i) insertFromCursor(L, rest[i], FN);
+    for (std::size_t i = 0; i < rest.size(); ++i) insertFromCursor(L, rest[i], from);
 }
 
 } // namespace tally

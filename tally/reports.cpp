@@ -47,21 +47,39 @@ void B(TLista& L) {
     console::waitKey();
 }
 
+Totals totals(TLista& L) {
+    Totals sum;
+    walk(L, [&](const TElem& E) {
+        sum.loki += E.Loki;
+        sum.livi += E.Livi;
+    });
+    return sum;
+}
+
+Maxima maxima(TLista& L) {
+    Maxima most;
+    walk(L, [&](const TElem& E) {
+        if (E.Loki > most.loki) {
+            most.loki = E.Loki;
+            most.lokiCity = E.Varos;
+        }
+        if (E.Livi > most.livi) {
+            most.livi = E.Livi;
+            most.liviCity = E.Varos;
+        }
+    });
+    return most;
+}
+
 void C(TLista& L) {
     title(kStatisztikaCim);
     if (!Urese(L)) {
-        // 64-bit sums: a million counts of 2147483647 still add up exactly.
-        std::int64_t LoDb = 0;
-        std::int64_t LiDb = 0;
-        walk(L, [&](const TElem& E) {
-            LoDb += E.Loki;
-            LiDb += E.Livi;
-        });
+        const Totals sum = totals(L);
         console::write(kLokiMellett);
-        console::writeNumber(LoDb);
+        console::writeNumber(sum.loki);
         console::endLine();
         console::write(kLiverpoolMellett);
-        console::writeNumber(LiDb);
+        console::writeNumber(sum.livi);
         console::endLine();
     }
     console::waitKey();
@@ -70,30 +88,16 @@ void C(TLista& L) {
 void D(TLista& L) {
     title(kLegtobbenCim);
     if (!Urese(L)) {
-        std::int32_t LoMax = 0;
-        std::int32_t LiMax = 0;
-        TVaros LoVar{};
-        TVaros LiVar{};
-        // Strict comparisons: among equal maxima the first in list order wins.
-        walk(L, [&](const TElem& E) {
-            if (E.Loki > LoMax) {
-                LoMax = E.Loki;
-                LoVar = E.Varos;
-            }
-            if (E.Livi > LiMax) {
-                LiMax = E.Livi;
-                LiVar = E.Varos;
-            }
-        });
+        const Maxima most = maxima(L);
         console::write(kLokiSzama);
-        console::writeNumber(LoMax);
+        console::writeNumber(most.loki);
         console::write(kHelye);
-        console::writeData(Szoveg(LoVar));
+        console::writeData(Szoveg(most.lokiCity));
         console::endLine();
         console::write(kLiverpoolSzama);
-        console::writeNumber(LiMax);
+        console::writeNumber(most.livi);
         console::write(kHelye);
-        console::writeData(Szoveg(LiVar));
+        console::writeData(Szoveg(most.liviCity));
         console::endLine();
     }
     console::waitKey();

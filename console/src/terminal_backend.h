@@ -25,6 +25,9 @@ class TerminalBackend : public InteractiveBackend {
     Key nextKey() override;
     void flush() override;
 
+    // NO_COLOR: the attribute is still modelled, but no colour is ever sent.
+    void sendNoColors() { colorsOff_ = true; }
+
   protected:
     bool inputClosed() const override { return inputClosed_; }
 
@@ -41,6 +44,7 @@ class TerminalBackend : public InteractiveBackend {
     int colorsSent_ = -1;        // attribute the terminal draws in, -1 unknown
     bool positionKnown_ = false; // the terminal's cursor is where the model says
     bool inputClosed_ = false;
+    bool colorsOff_ = false;
 };
 
 } // namespace console

@@ -25,7 +25,7 @@ void TerminalBackend::ensurePosition() {
 }
 
 void TerminalBackend::ensureColors() {
-    if (colorsSent_ == screen.attribute) return;
+    if (colorsOff_ || colorsSent_ == screen.attribute) return;
     out_.appendControl(sgrForAttribute(screen.attribute).view());
     colorsSent_ = screen.attribute;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -97,6 +98,26 @@ TEST(PtyHarness, EnvironmentDirectorySizeAndExitCode) {
     EXPECT_EQ(t.rows(), 30);
     EXPECT_TRUE(t.exitStatus().exited);
     EXPECT_EQ(t.exitStatus().code, 3);
+}
+
+TEST(PtyHarness, RawOutputIsKeptAsItCame) {
+    pty::Terminal t("/usr/bin/printf", {"\\033[31mred\\033[0m\\n"});
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.rawOutput(), "\x1b[31mred\x1b[0m\r\n"); // ONLCR's CR included
+}
+
+TEST(PtyHarness, EntriesWithoutAValueRemoveAVariable) {
+    // TERM removed on request; NO_COLOR never inherited unless given.
+    ::setenv("NO_COLOR", "1", 1);
+    pty::Options options;
+    options.environment = {"TERM", "HARNESS_PROBE=x"};
+    pty::Terminal t("/bin/sh",
+                    {"-c", "printf '%s|%s|%s' \"${TERM-unset}\" \"${NO_COLOR-unset}\" "
+                           "\"$HARNESS_PROBE\""},
+                    options);
+    ::unsetenv("NO_COLOR");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.rowText(1), "unset|unset|x");
 }
 
 TEST(PtyHarness, FailedWaitShowsTheScreen) {

@@ -61,10 +61,12 @@ std::vector<std::string> childEnvironment(const Options& options) {
     if (options.inheritEnvironment)
         for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     auto set = [&env](const std::string& entry) {
-        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const std::size_t equals = entry.find('=');
+        const std::string name = entry.substr(0, equals) + "=";
         std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-        env.push_back(entry);
+        if (equals != std::string::npos) env.push_back(entry);
     };
+    set("NO_COLOR");
     set("TERM=xterm-256color");
     for (const std::string& entry : options.environment) set(entry);
     return env;
@@ -278,6 +280,7 @@ bool Terminal::readOutput(int timeoutMs) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+        raw_.append(buf, static_cast<std::size_t>(n));
         any = true;
     }
     return any;

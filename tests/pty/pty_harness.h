@@ -43,9 +43,11 @@ struct Options {
     int columns = 80;
     int rows = 25;
     termios mode = saneMode();
+    // The test's environment, without NO_COLOR, which would change what the program
+    // draws.
     bool inheritEnvironment = true;
-    // "NAME=value" entries added to (or replacing those of) the environment. TERM is set
-    // to xterm-256color unless given here.
+    // "NAME=value" entries added to (or replacing those of) the environment; "NAME"
+    // alone removes the variable. TERM is set to xterm-256color unless given here.
     std::vector<std::string> environment;
     std::string workingDirectory; // empty: the test's own
 };
@@ -92,6 +94,8 @@ class Terminal {
     int cursorColumn() const;
     int cursorRow() const;
     std::string screenDump() const; // every row numbered, the cursor, the exit status
+    // Every byte the program wrote to the terminal so far, as it came.
+    const std::string& rawOutput() const { return raw_; }
 
     // Waits until `condition` holds, reading output meanwhile. On time-out (or when the
     // program has ended with the condition still false) the result fails with `what`
@@ -136,6 +140,7 @@ class Terminal {
     termios modeBefore_{};
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
+    std::string raw_;
 };
 
 // Compares two tty modes field by field (flags, control characters, speeds); a failure

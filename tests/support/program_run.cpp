@@ -17,13 +17,19 @@ namespace support {
 
 Started start(const std::string& program, const std::filesystem::path& workDir,
               const std::filesystem::path& inputFile, const std::filesystem::path& outputFile,
-              const std::filesystem::path& errorFile, const std::vector<std::string>& environment) {
+              const std::filesystem::path& errorFile, const std::vector<std::string>& environment,
+              const std::vector<std::string>& args) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
     env.insert(env.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -34,7 +40,7 @@ Started start(const std::string& program, const std::filesystem::path& workDir,
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0)
             _exit(126);
-        execle(program.c_str(), program.c_str(), static_cast<char*>(nullptr), envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     Started s;
@@ -74,6 +80,20 @@ ProgramRun runProgram(const std::string& program, const TempDir& dir, const std:
     const auto in = dir.write(".input", input);
     Started s =
         start(program, dir.path(), in, dir.path() / ".output", dir.path() / ".errors", environment);
+    ProgramRun r;
+    r.end = finish(s, deadline);
+    r.output = dir.read(".output");
+    r.errors = dir.read(".errors");
+    return r;
+}
+
+ProgramRun runWithArguments(const std::string& program, const std::vector<std::string>& args,
+                            const TempDir& dir, const std::string& input,
+                            const std::filesystem::path& inputFile, std::chrono::seconds deadline) {
+    const std::filesystem::path in =
+        inputFile.empty() ? std::filesystem::path(dir.write(".input", input)) : inputFile;
+    Started s =
+        start(program, dir.path(), in, dir.path() / ".output", dir.path() / ".errors", {}, args);
     ProgramRun r;
     r.end = finish(s, deadline);
     r.output = dir.read(".output");

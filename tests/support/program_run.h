@@ -28,11 +28,13 @@ struct Started {
 };
 
 // Starts `program` in `workDir` with standard input from `inputFile`, output and error
-// output to the given files, and `environment` ("NAME=value") added.
+// output to the given files, `environment` ("NAME=value") added, and `args` after its
+// name.
 Started start(const std::string& program, const std::filesystem::path& workDir,
               const std::filesystem::path& inputFile, const std::filesystem::path& outputFile,
               const std::filesystem::path& errorFile,
-              const std::vector<std::string>& environment = {});
+              const std::vector<std::string>& environment = {},
+              const std::vector<std::string>& args = {});
 // Waits for the end (killing the program after the deadline) and reaps it.
 Finished finish(Started& s, std::chrono::seconds deadline);
 
@@ -45,5 +47,11 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const TempDir& dir, const std::string& input,
                       const std::vector<std::string>& environment = {},
                       std::chrono::seconds deadline = std::chrono::seconds(120));
+// The same with arguments; standard input is `input`, or the file `inputFile` (a folder,
+// a FIFO) when one is given.
+ProgramRun runWithArguments(const std::string& program, const std::vector<std::string>& args,
+                            const TempDir& dir, const std::string& input,
+                            const std::filesystem::path& inputFile = {},
+                            std::chrono::seconds deadline = std::chrono::seconds(120));
 
 } // namespace support

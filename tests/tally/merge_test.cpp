@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tally/merge_sort.h"
 #include "tally/program_end.h"
 #include "tally/reader/format.h"
+#include "tally/texts.h"
 
 using namespace tally;
 
@@ -359,6 +361,42 @@ TEST_F(FailureTest, RecordThatCannotBeStoredEndsTheProgram) {
             EXPECT_GT(kept.size(), 1u) << c.what << ": the block's room was used";
             EXPECT_LT(kept.size(), 301u) << c.what;
         }
+        closeDataFile(F);
+    }
+}
+
+// A caller's own stop (batch mode's) gets the name and the text instead of the console:
+// none is installed here, so a write or a key wait would throw.
+TEST_F(MergeTest, StopGoesToTheCallersReportWithoutTheConsole) {
+    struct Recorded : MergeStop {
+        void report(std::string_view FN, std::string_view text) override {
+            calls.push_back(std::string(FN) + "|" + std::string(text));
+        }
+        std::vector<std::string> calls;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool scarce;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"an invalid number", "1 2 A\n3 x B\n", false, kOlvasasiHiba},
+        {"an invalid number in the sorted rest", "1 2 B\n3 4 A\n5 6x C\n", false, kOlvasasiHiba},
+        {"no memory for a record", "1 2 A\n", true, kNincsEleg},
+    };
+    for (const Case& c : cases) {
+        Ures(L);
+        openDataFile(F, dir.write("s.txt", c.bytes), noInput);
+        ASSERT_EQ(fetchError(F), kNoError);
+        Recorded stop;
+        {
+            std::optional<support::ScarceMemory> scarce;
+            if (c.scarce) scarce.emplace();
+            EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "dir/s.txt", F, stop); }), 1) << c.what;
+        }
+        EXPECT_EQ(stop.calls, std::vector<std::string>{"dir/s.txt|" + std::string(c.text)})
+            << c.what;
         closeDataFile(F);
     }
 }

@@ -1,0 +1,26 @@
+// The console for writing reports alone (batch mode): stream mode on standard output,
+// even when that is a terminal, so no colour, clearing or cursor move is ever sent and
+// the output is UTF-8. Key waits answer Enter at once and line input gives an empty line:
+// standard input is never read. The session installs its console while it lives and
+// writes everything out when it goes.
+#pragma once
+
+#include <memory>
+
+namespace console {
+
+class Backend;
+
+class ReportSession {
+  public:
+    ReportSession();
+    ~ReportSession();
+    ReportSession(const ReportSession&) = delete;
+    ReportSession& operator=(const ReportSession&) = delete;
+
+  private:
+    std::unique_ptr<Backend> backend_;
+    Backend* previous_ = nullptr;
+};
+
+} // namespace console

@@ -1,0 +1,134 @@
+#include "tally/batch.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "console/console.h"
+#include "console/report_session.h"
+#include "tally/merge.h"
+#include "tally/program_end.h"
+#include "tally/reader/data_file_system.h"
+#include "tally/reports.h"
+#include "tally/texts.h"
+
+namespace tally {
+
+namespace {
+
+// A name or a text of texts.h as the console shows it, in UTF-8.
+std::string shown(std::string_view bytes) {
+    return console::dataAsUtf8(bytes);
+}
+
+class StopAsRemark : public MergeStop {
+  public:
+    explicit StopAsRemark(Remarks& remarks) : remarks_(remarks) {}
+    void report(std::string_view FN, std::string_view text) override {
+        remarks_.line(shown(FN) + shown(text));
+    }
+
+  private:
+    Remarks& remarks_;
+};
+
+// Standard input as data, straight from its descriptor, by the reader's own read.
+class DescriptorInput : public InputSource {
+  public:
+    Result read(std::string& chunk) override {
+        constexpr std::size_t kPiece = 64 * 1024;
+        const std::size_t had = chunk.size();
+        chunk.resize(had + kPiece);
+        const std::ptrdiff_t got = readDataFile(
+            kStandardInputFd, reinterpret_cast<unsigned char*>(chunk.data() + had), kPiece);
+        chunk.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+        if (got < 0) return Result::Error;
+        return got == 0 ? Result::End : Result::Data;
+    }
+
+  private:
+    static constexpr int kStandardInputFd = 0;
+};
+
+class StandardError : public Remarks {
+  public:
+    void line(std::string_view text) override {
+        std::string whole = "tally: ";
+        whole += text;
+        whole += '\n';
+        std::fwrite(whole.data(), 1, whole.size(), stderr);
+    }
+};
+
+// The csv and json forms on standard output.
+class StandardOutput : public ReportSink {
+  public:
+    void put(std::string_view text) override {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed_ = true;
+    }
+    void finish() {
+        if (std::fflush(stdout) != 0 || failed_)
+            throw std::runtime_error("a szabványos kimenet nem írható");
+    }
+
+  private:
+    bool failed_ = false;
+};
+
+void writeReports(TLista& L, ReportFormat format) {
+    if (format == ReportFormat::Text) {
+        console::ReportSession session;
+        B(L);
+        C(L);
+        D(L);
+        return;
+    }
+    StandardOutput out;
+    if (format == ReportFormat::Csv) {
+        writeCsv(L, out);
+    } else {
+        writeJson(L, out);
+    }
+    out.finish();
+}
+
+} // namespace
+
+MergeOutcome mergeFiles(TLista& L, const std::vector<std::string>& files,
+                        InputSource& standardInput, Remarks& remarks) {
+    MergeOutcome outcome;
+    StopAsRemark stop(remarks);
+    Ures(L);
+    try {
+        for (const std::string& name : files) {
+            // The dialogue opens standard input for an empty name; here "-" does.
+            const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
+            DataFile F;
+            bool opened = false;
+            if (!name.empty()) {
+                openDataFile(F, FN, standardInput);
+                opened = fetchError(F) == kNoError;
+            }
+            if (!opened || atEndOfData(F)) {
+                remarks.line(shown(name) + shown(kUresVagyNemLetezo));
+                if (!opened) outcome.fileMissing = true;
+            } else {
+                HozzaMasol(L, name, F, stop);
+            }
+            closeDataFile(F);
+        }
+    } catch (const ProgramEnd&) {
+        outcome.stopped = true;
+    }
+    return outcome;
+}
+
+int runBatch(TLista& L, const std::vector<std::string>& files, ReportFormat format) {
+    DescriptorInput standardInput;
+    StandardError remarks;
+    const MergeOutcome merged = mergeFiles(L, files, standardInput, remarks);
+    if (merged.stopped) return 1;
+    writeReports(L, format);
+    return merged.fileMissing ? 1 : 0;
+}
+
+} // namespace tally

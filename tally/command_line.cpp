@@ -1,0 +1,141 @@
+#include "tally/command_line.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "tally/batch.h"
+#include "tally_version.h"
+
+namespace tally {
+
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine usageError(std::string message) {
+    CommandLine line;
+    line.action = Action::UsageError;
+    line.error = std::move(message);
+    return line;
+}
+
+bool formatNamed(std::string_view name, ReportFormat& format) {
+    if (name == "text") {
+        format = ReportFormat::Text;
+    } else if (name == "csv") {
+        format = ReportFormat::Csv;
+    } else if (name == "json") {
+        format = ReportFormat::Json;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string quoted(std::string_view s) {
+    return "„" + std::string(s) + "”";
+}
+
+void writeOut(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0) throw std::runtime_error("a szabványos kimenet nem írható");
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+    CommandLine line;
+    bool formatGiven = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i];
+        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
+            line.files.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg.starts_with("--")) {
+            const std::size_t equals = arg.find('=');
+            const std::string_view name = arg.substr(0, equals);
+            const bool hasValue = equals != std::string_view::npos;
+            if (name == "--help" || name == "--version") {
+                if (hasValue)
+                    return usageError("a(z) " + quoted(name) + " kapcsolónak nincs értéke");
+                line.action = name == "--help" ? Action::Help : Action::Version;
+                return line;
+            }
+            if (name != "--format") return usageError("ismeretlen kapcsoló: " + quoted(arg));
+            std::string_view value;
+            if (hasValue) {
+                value = arg.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments[++i];
+            } else {
+                return usageError("a(z) " + quoted(name) + " kapcsoló értéke hiányzik");
+            }
+            if (!formatNamed(value, line.format))
+                return usageError("ismeretlen formátum: " + quoted(value) +
+                                  " (text, csv vagy json)");
+            formatGiven = true;
+        } else {
+            for (const char c : arg.substr(1)) {
+                if (c == 'h' || c == 'V') {
+                    line.action = c == 'h' ? Action::Help : Action::Version;
+                    return line;
+                }
+                return usageError("ismeretlen kapcsoló: " + quoted(std::string("-") + c));
+            }
+        }
+    }
+    if (!line.files.empty()) {
+        line.action = Action::Batch;
+    } else if (formatGiven) {
+        return usageError("nincs megadva fájl");
+    }
+    return line;
+}
+
+std::string_view usageLine() {
+    return "Használat: tally [KAPCSOLÓ]... FÁJL...\n";
+}
+
+// The texts here are written as UTF-8, the encoding they are printed in.
+std::string_view usageText() {
+    return R"(Használat: tally [KAPCSOLÓ]... FÁJL...
+     vagy: tally
+Városonkénti szavazatszámokat (Loki és Liverpool) fűz egybe a FÁJL-okból a városok
+nevének sorrendjében, majd kiírja a listát, a két oldal összesítését és legnagyobb
+számát a városával. A - a szabványos bemenet. FÁJL nélkül a program párbeszédben
+kéri a fájlok nevét.
+
+  --format=FORMA  a jelentések formája: text (alapértelmezés), csv vagy json
+  -h, --help      ez a súgó
+  -V, --version   a változat
+  --              a kapcsolók vége: ami utána jön, mind FÁJL
+
+Kilépési kód: 0 rendben; 1 hiányzó fájl, olvasási hiba egy adatfájlban vagy elfogyott
+memória; 2 hibás használat vagy a program saját hibája.
+)";
+}
+
+int runCommandLine(const CommandLine& line, TLista& L) {
+    switch (line.action) {
+    case Action::Dialogue:
+        break;
+    case Action::Batch:
+        return runBatch(L, line.files, line.format);
+    case Action::Help:
+        writeOut(usageText());
+        return 0;
+    case Action::Version:
+        writeOut("tally " + std::string(kTallyVersion) + "\n");
+        return 0;
+    case Action::UsageError: {
+        const std::string message = "tally: " + line.error + "\n" + std::string(usageLine());
+        std::fwrite(message.data(), 1, message.size(), stderr);
+        return 2;
+    }
+    }
+    throw std::logic_error("the dialogue is not run from the command line");
+}
+
+} // namespace tally

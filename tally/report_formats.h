@@ -1,0 +1,39 @@
+// The reports of batch mode in forms for other programs: CSV (RFC 4180) and JSON, both
+// UTF-8, with the figures of the totals and maxima reports (reports.h).
+//
+// A city is given as the console shows it (console::dataAsUtf8: code page 852 bytes as
+// their characters, control bytes as their glyphs), without the blank that stands
+// between it and the Liverpool count in the data file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ListaUni/ListaUni.h"
+
+namespace tally {
+
+enum class ReportFormat { Text, Csv, Json };
+
+// Where the formatted text goes, piece by piece.
+class ReportSink {
+  public:
+    virtual void put(std::string_view text) = 0;
+
+  protected:
+    ~ReportSink() = default;
+};
+
+// The city of a record as the forms give it.
+std::string cityText(const TVaros& city);
+
+// The header "city,loki,liverpool", then one row per element in list order; every line
+// ends with CR LF, and a field is quoted when it holds a comma, a quote or a line break.
+void writeCsv(TLista& L, ReportSink& out);
+// {"list": [{"city", "loki", "liverpool"}...], "totals": {"loki", "liverpool"},
+//  "maxima": {"loki": {"count", "city"}, "liverpool": {"count", "city"}}}, then a line
+// feed. An empty list gives "list": [], totals 0 and maxima 0 with the city "", the
+// values the figures start from (reports C and D write none for it).
+void writeJson(TLista& L, ReportSink& out);
+
+} // namespace tally

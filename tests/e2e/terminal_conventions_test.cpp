@@ -1,0 +1,130 @@
+// The real program on a pseudo-terminal under the terminal conventions of the
+// environment: NO_COLOR (no colour sequences, the screen still drawn), TERM unset or
+// "dumb" (no escape sequences at all, the terminal's own line mode), and batch mode,
+// which writes the reports as a stream even on a terminal. The raw output is checked
+// byte by byte, the screen through the emulator.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <string>
+
+#include "pty/pty_harness.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kPrompt = "A f\u00e1jl neve:";
+const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
+const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
+const std::string kListTitle = "Az egybef\u0171z\u0151tt, rendezett lista";
+
+// Select Graphic Rendition: every colour the program could send.
+bool hasColourSequence(const std::string& raw) {
+    static const std::regex sgr("\x1b\\[[0-9;]*m");
+    return std::regex_search(raw, sgr);
+}
+
+class TerminalConventions : public ::testing::Test {
+  protected:
+    void SetUp() override { dir.write("west.txt", "150 95 Gy\x8Br\r\n310 280 Debrecen\r\n"); }
+    pty::Options options(std::vector<std::string> environment) const {
+        pty::Options o;
+        o.workingDirectory = dir.path().string();
+        o.environment = std::move(environment);
+        return o;
+    }
+    TempDir dir;
+};
+
+TEST_F(TerminalConventions, NoColorSendsNoColourButTheScreenIsStillDrawn) {
+    struct Case {
+        std::string variable;
+        bool colours;
+    };
+    for (const Case& c : {Case{"NO_COLOR=1", false}, Case{"NO_COLOR=", true}}) {
+        pty::Terminal t(TALLY_BIN, {}, options({c.variable}));
+        ASSERT_TRUE(t.waitForCursor(13, 4)) << c.variable;
+        t.type("nowhere.txt\r");
+        // The remark still stands right after the name: cursor moves are sent.
+        ASSERT_TRUE(t.waitForRow(4, kPrompt + "nowhere.txt" + kRemark)) << c.variable;
+        const int remark = 13 + 11 + 1;
+        EXPECT_EQ(t.cell(remark, 4).foreground, c.colours ? 11 : pty::kDefaultColor) << c.variable;
+        EXPECT_EQ(t.cell(1, 1).foreground, c.colours ? 15 : pty::kDefaultColor) << c.variable;
+        ASSERT_TRUE(t.waitForRow(6, kQuestion)) << c.variable;
+        t.type("n");
+        ASSERT_TRUE(t.waitForRow(8, kListTitle)) << c.variable;
+        t.type("   ");
+        ASSERT_TRUE(t.waitForExit()) << c.variable;
+        EXPECT_EQ(t.exitStatus().code, 0) << c.variable;
+        EXPECT_EQ(hasColourSequence(t.rawOutput()), c.colours) << c.variable;
+        EXPECT_NE(t.rawOutput().find("\x1b[2J"), std::string::npos) << "the screen is cleared";
+        EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode())) << c.variable;
+    }
+}
+
+TEST_F(TerminalConventions, DumbOrNoTermGetsStreamModeInTheTerminalsLineMode) {
+    for (const std::string term : {"TERM=dumb", "TERM", "TERM="}) {
+        pty::Terminal t(TALLY_BIN, {}, options({term, "NO_COLOR"}));
+        // The prompt on the row the drawn screen has it on, the cursor after it.
+        ASSERT_TRUE(t.waitForRow(4, kPrompt)) << term;
+        ASSERT_TRUE(t.waitForCursor(13, 4)) << term;
+        EXPECT_EQ(t.rowText(1), "Adatbeolvas\u00e1s") << term;
+        // The terminal keeps its mode: it echoes and edits the line itself.
+        EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode())) << term;
+
+        t.type("west.txq\x7ft\r"); // the terminal's own erase
+        ASSERT_TRUE(t.waitForRow(6, kQuestion)) << term;
+        EXPECT_EQ(t.rowText(4), kPrompt + "west.txt") << term;
+        EXPECT_EQ(t.rowText(5), "") << term << ": the name is not written again";
+        t.type("i\r");
+        ASSERT_TRUE(t.waitForRow(8, kPrompt)) << term;
+        t.type("nowhere.txt\r");
+        ASSERT_TRUE(t.waitForRow(9, kRemark)) << term;
+        ASSERT_TRUE(t.waitForRow(11, kQuestion)) << term;
+        t.type("i\r");
+        // An empty name: records typed a line at a time, Ctrl+D ends them, and the
+        // question after them is asked and answered as usual.
+        ASSERT_TRUE(t.waitForRow(13, kPrompt)) << term;
+        t.type("\r");
+        t.type("7 8 Abony\r");
+        ASSERT_TRUE(t.waitForRow(14, "7 8 Abony")) << term;
+        t.type("\x04");
+        ASSERT_TRUE(t.waitForRow(16, kQuestion)) << term;
+        t.type("n\r");
+        ASSERT_TRUE(t.waitForRow(18, kListTitle)) << term;
+        ASSERT_TRUE(t.waitForRow(22, " Gy\u0151r: 150 / 95")) << term;
+        EXPECT_EQ(t.rowText(20), " Abony: 7 / 8") << term;
+        t.type("\r\r\r");
+        ASSERT_TRUE(t.waitForExit()) << term;
+        EXPECT_EQ(t.exitStatus().code, 0) << term << ": " << t.exitStatus().describe();
+        EXPECT_TRUE(t.waitForTextAnywhere("Liverpool mellett: 383")) << term;
+        EXPECT_EQ(t.rawOutput().find('\x1b'), std::string::npos) << term << ": an escape sent";
+        EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode())) << term;
+    }
+}
+
+TEST_F(TerminalConventions, CtrlCOnADumbTerminalEndsByTheSignal) {
+    pty::Terminal t(TALLY_BIN, {}, options({"TERM=dumb"}));
+    ASSERT_TRUE(t.waitForRow(4, kPrompt));
+    t.type("\x03");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().signalled) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().signal, SIGINT);
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+}
+
+TEST_F(TerminalConventions, BatchModeOnATerminalWritesAStreamAndWaitsForNoKey) {
+    pty::Terminal t(TALLY_BIN, {"west.txt", "nowhere.txt"}, options({}));
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus().code, 1) << t.exitStatus().describe();
+    // Standard error first (the remark is written while the files are merged).
+    EXPECT_EQ(t.rowText(1), "tally: nowhere.txt" + kRemark);
+    EXPECT_EQ(t.rowText(3), kListTitle);
+    EXPECT_EQ(t.rowText(5), " Debrecen: 310 / 280");
+    EXPECT_EQ(t.rowText(6), " Gy\u0151r: 150 / 95");
+    EXPECT_EQ(t.rawOutput().find('\x1b'), std::string::npos) << "an escape sent";
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+}
+
+} // namespace
