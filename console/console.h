@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -62,5 +63,12 @@ InputResult readStandardInput(std::string& chunk);
 
 // Writes everything gathered so far to the device.
 void flush();
+
+// Output that cannot be written: thrown by the first write to the device that fails
+// (flush, or any output call that fills the buffer); nothing is written after it. what()
+// says so in the program's language, with the system's reason.
+struct OutputFailed : std::runtime_error {
+    explicit OutputFailed(int error); // the errno of the failed write
+};
 
 } // namespace console

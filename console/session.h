@@ -1,7 +1,9 @@
 // The console for a run of the program. Standard input and output both terminals: the
 // terminal backend in raw mode; otherwise stream mode. The session installs the backend
 // while it lives and on destruction (normal end, exit code 1, exception) writes out all
-// output and gives the terminal its mode back. Colours are left as they are.
+// output and gives the terminal its mode back. Colours are left as they are. A failed
+// write is not reported from the destructor: the run's last console::flush() comes before
+// it. Standard input or output closed, the constructor throws (standard_streams.h).
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "console/console.h"
 #include "console/session.h"
 #include "tally/program.h"
 
@@ -12,6 +13,7 @@ int main() {
     try {
         console::Session session; // terminal or streams; given back when it goes
         code = tally::run(L);
+        console::flush(); // before the session goes, so that a failure is still reported
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tally: %s\n", e.what());
         code = 2;

@@ -6,7 +6,7 @@
 
 namespace console {
 
-bool FileDevice::writeAll(const char* data, std::size_t size) {
+int FileDevice::writeAll(const char* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::write(fd_, data + done, size - done);
@@ -15,10 +15,10 @@ bool FileDevice::writeAll(const char* data, std::size_t size) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            return false;
+            return n < 0 ? errno : EIO; // a write of nothing would never end
         }
     }
-    return true;
+    return 0;
 }
 
 } // namespace console

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "console/src/standard_streams.h"
 #include "console/src/stream_backend.h"
 #include "console/src/terminal_backend.h"
 #include "console/src/terminal_mode.h"
@@ -10,6 +11,7 @@
 namespace console {
 
 Session::Session() {
+    checkStandardStreams();
     if (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && enterRawMode(STDIN_FILENO)) {
         rawMode_ = true;
         int width = kDefaultWidth;
@@ -27,7 +29,11 @@ Session::Session() {
 }
 
 Session::~Session() {
-    backend_->flush();
+    // A failure here is on the way out of another exception; the normal end flushes first.
+    try {
+        backend_->flush();
+    } catch (const OutputFailed&) {
+    }
     if (installedBackend() == backend_.get()) installBackend(previous_);
     if (rawMode_) leaveRawMode();
 }

@@ -13,7 +13,7 @@ StreamBackend::StreamBackend(int inputFd, int outputFd, int width, int height)
 }
 
 StreamBackend::~StreamBackend() {
-    flush();
+    out_.flushAtEnd();
 }
 
 // Only characters and line feeds are written: the cursor is modelled, not moved, and a

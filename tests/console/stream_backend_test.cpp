@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,44 @@ TEST(StreamOutput, OutputIsFlushedBeforeInputIsRead) {
     EXPECT_EQ(out.contents(), "A fájl neve:"); // the echo waits for the next flush
     backend.flush();
     EXPECT_EQ(out.contents(), "A fájl neve:x\n");
+}
+
+// A device that takes `accepted` writes, then refuses every one with ENOSPC.
+struct FillingDevice : console::OutputDevice {
+    int writeAll(const char* data, std::size_t size) override {
+        ++writes;
+        if (writes > accepted) return ENOSPC;
+        written.append(data, size);
+        return 0;
+    }
+    int accepted = 1;
+    int writes = 0;
+    std::string written;
+};
+
+// The first refused write is thrown with its reason; nothing is tried after it, and the
+// flush of a destructor never throws.
+TEST(StreamOutput, FirstFailedWriteThrowsAndIsTheLast) {
+    FillingDevice device;
+    console::OutputBuffer out(device);
+    out.appendControl("one\n");
+    out.flush();
+    out.appendControl("two\n");
+    try {
+        out.flush();
+        ADD_FAILURE() << "no exception";
+    } catch (const console::OutputFailed& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("a kimenet nem \u00edrhat\u00f3: ") + std::strerror(ENOSPC));
+    }
+    EXPECT_TRUE(out.failed());
+    // A long run afterwards fills the buffer many times over without a write.
+    for (int i = 0; i < 10000; ++i) out.appendGlyphRun("Budapest: 1200 / 3400, ");
+    out.flush();
+    out.appendControl("three\n");
+    out.flushAtEnd();
+    EXPECT_EQ(device.writes, 2);
+    EXPECT_EQ(device.written, "one\n");
 }
 
 } // namespace

@@ -1,0 +1,140 @@
+// Runs of the real program in stream mode whose standard streams are out of the ordinary:
+// output that cannot be written, input that is closed, comes in pieces or does not block,
+// and data files that block. What the program cannot work with ends it with exit code 2
+// and a line on the error output; everything else gives the whole run.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::kClosed;
+using support::Pipe;
+using support::ProgramRun;
+
+// Expected texts, in the UTF-8 the stream shows them as.
+const std::string kHeader = "Adatbeolvas\u00e1s\n\n";
+const std::string kPrompt = "\nA f\u00e1jl neve:";
+const std::string kQuestion = "\nVan m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)\n";
+const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!\n";
+const std::string kListTitle = "\nAz egybef\u0171z\u0151tt, rendezett lista\n\n";
+const std::string kTotalsTitle = "\nFogad\u00e1si statisztika...\n\n";
+const std::string kMaximaTitle = "\nLegt\u00f6bben szavaz\u00f3k...\n\n";
+
+std::string outputFailure(int error) {
+    return "tally: a kimenet nem \u00edrhat\u00f3: " + std::string(std::strerror(error)) + "\n";
+}
+
+class StreamDescriptorsTest : public testing::Test {
+  protected:
+    // A writer into a pipe whose reader is gone gets EPIPE instead of the signal.
+    StreamDescriptorsTest() { std::signal(SIGPIPE, SIG_IGN); }
+    ~StreamDescriptorsTest() override {
+        for (int fd : opened_) ::close(fd);
+    }
+
+    // A descriptor of the test's, closed at the end (a name inside the scratch folder or
+    // an absolute path).
+    int open(const std::string& name, int flags) {
+        const std::filesystem::path path = dir.path() / name; // an absolute name stays
+        const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot open " + path.string());
+        opened_.push_back(fd);
+        return fd;
+    }
+    int input(const std::string& bytes) { return open(dir.write(".input", bytes), O_RDONLY); }
+    int outputFile() { return open(".output", O_WRONLY | O_CREAT | O_TRUNC); }
+
+    support::Started start(int in, int out, const support::Setup& setup = {}) {
+        return support::startWith(TALLY_BIN, dir.path(), in, out,
+                                  open(".errors", O_WRONLY | O_CREAT | O_TRUNC), setup);
+    }
+    ProgramRun finish(support::Started& s, std::chrono::seconds deadline = 30s) {
+        ProgramRun r;
+        r.end = support::finish(s, deadline);
+        r.output = dir.read(".output");
+        r.errors = dir.read(".errors");
+        return r;
+    }
+    TempDir dir;
+
+  private:
+    std::vector<int> opened_;
+};
+
+// The program stops at the first write that fails: the data file named first is a FIFO
+// without a writer, which a program going on would wait at for ever.
+TEST_F(StreamDescriptorsTest, OutputThatCannotBeWrittenEndsWithExitCode2) {
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        bool closed; // standard output closed, else /dev/full
+        int error;
+    };
+    for (const Case& c : {Case{"/dev/full", false, ENOSPC}, Case{"closed", true, EBADF}}) {
+        SCOPED_TRACE(c.what);
+        const int out = c.closed ? kClosed : open("/dev/full", O_WRONLY);
+        support::Started s = start(input("fifo\nn\n\n\n\n"), out);
+        const ProgramRun r = finish(s, 10s);
+        ASSERT_FALSE(r.end.timedOut) << "went on after the failed write";
+        ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
+        EXPECT_EQ(r.end.exitCode, 2);
+        EXPECT_EQ(r.errors, outputFailure(c.error));
+    }
+}
+
+// Everything but the first prompt is written at the end of the run, after the session
+// has done its work: a failure there is reported all the same.
+TEST_F(StreamDescriptorsTest, FailureOfTheLastWriteIsReported) {
+    dir.write("data.txt", "1 2 A\n");
+    const std::string answers = "data.txt\nn\n\n\n\n";
+    support::Started whole = start(input(answers), outputFile());
+    const ProgramRun full = finish(whole);
+    ASSERT_EQ(full.end.exitCode, 0);
+    ASSERT_NE(full.output.find(kMaximaTitle), std::string::npos);
+
+    support::Setup limited;
+    limited.fileSizeLimit = static_cast<long long>(full.output.size()) - 1;
+    support::Started s = start(input(answers), outputFile(), limited);
+    const ProgramRun r = finish(s);
+    ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
+    EXPECT_EQ(r.end.exitCode, 2);
+    EXPECT_EQ(r.errors, outputFailure(EFBIG));
+    EXPECT_EQ(r.output, full.output.substr(0, full.output.size() - 1));
+}
+
+// As any filter in a pipeline (tally | head): the reader gone, the signal ends it.
+TEST_F(StreamDescriptorsTest, BrokenPipeEndsTheProgramBySigpipe) {
+    Pipe out;
+    out.closeRead();
+    support::Started s = start(input("\n1 2 A\n"), out.write);
+    const ProgramRun r = finish(s);
+    ASSERT_FALSE(r.end.timedOut);
+    EXPECT_TRUE(r.end.signalled);
+    EXPECT_EQ(r.end.signal, SIGPIPE);
+    EXPECT_EQ(r.errors, "");
+}
+
+TEST_F(StreamDescriptorsTest, ClosedInputSaysThereIsNone) {
+    support::Started s = start(kClosed, outputFile());
+    const ProgramRun r = finish(s);
+    ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
+    EXPECT_EQ(r.end.exitCode, 2);
+    EXPECT_EQ(r.errors, "tally: nincs bemenet\n");
+}
+
+} // namespace
