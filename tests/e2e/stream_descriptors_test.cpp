@@ -39,6 +39,17 @@ std::string outputFailure(int error) {
     return "tally: a kimenet nem \u00edrhat\u00f3: " + std::string(std::strerror(error)) + "\n";
 }
 
+// Writes every byte, blocking; false once nobody reads any more.
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 class StreamDescriptorsTest : public testing::Test {
   protected:
     // A writer into a pipe whose reader is gone gets EPIPE instead of the signal.
@@ -135,6 +146,60 @@ TEST_F(StreamDescriptorsTest, ClosedInputSaysThereIsNone) {
     ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
     EXPECT_EQ(r.end.exitCode, 2);
     EXPECT_EQ(r.errors, "tally: nincs bemenet\n");
+}
+
+// Standard input or output set to not block by another process (a shared descriptor):
+// the program waits for the other side as with a blocking one. The writer pauses between
+// the answers; the reader starts late, when the output has filled the pipe.
+TEST_F(StreamDescriptorsTest, NonBlockingInputWaitsForTheWriter) {
+    dir.write("data.txt", "1 2 A\n");
+    Pipe in;
+    ASSERT_EQ(::fcntl(in.read, F_SETFL, O_NONBLOCK), 0);
+    support::Started s = start(in.read, outputFile());
+    in.closeRead();
+    std::thread writer([&] {
+        for (std::string_view piece : {"data.txt\n", "i\n", "\n", "5 6 B\n"}) {
+            std::this_thread::sleep_for(100ms);
+            writeAll(in.write, piece);
+        }
+        in.closeWrite();
+    });
+    const ProgramRun r = finish(s);
+    writer.join();
+    ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
+    EXPECT_EQ(r.end.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.output, kHeader + kPrompt + "data.txt\n" + kQuestion + kPrompt + "\n" + kQuestion +
+                            kListTitle + " A: 1 / 2\n B: 5 / 6\n" + kTotalsTitle +
+                            "Loki mellett: 6\nLiverpool mellett: 8\n" + kMaximaTitle +
+                            "Loki mellett szavaz\u00f3k sz\u00e1ma:5, a szavaz\u00e1s helye: B\n"
+                            "Liverpool mellett szavaz\u00f3k sz\u00e1ma:6, a szavaz\u00e1s helye: "
+                            "B\n");
+}
+
+TEST_F(StreamDescriptorsTest, NonBlockingOutputWaitsForTheReader) {
+    constexpr int kRecords = 20000; // a list many times the size of a pipe's buffer
+    std::string records;
+    for (int i = 0; i < kRecords; ++i) records += "1 1 C" + std::to_string(100000 + i) + "\n";
+    dir.write("data.txt", records);
+    Pipe out;
+    ASSERT_EQ(::fcntl(out.write, F_SETFL, O_NONBLOCK), 0);
+    support::Started s = start(input("data.txt\nn\n"), out.write);
+    out.closeWrite();
+    std::string output;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(300ms);
+        char block[4096];
+        ssize_t n;
+        while ((n = ::read(out.read, block, sizeof block)) > 0)
+            output.append(block, static_cast<std::size_t>(n));
+    });
+    const support::Finished end = support::finish(s, 30s);
+    reader.join();
+    ASSERT_TRUE(end.exited) << "signal " << end.signal;
+    EXPECT_EQ(end.exitCode, 0) << dir.read(".errors");
+    EXPECT_NE(output.find(" C100000: 1 / 1\n C100001: 1 / 1\n"), std::string::npos);
+    EXPECT_NE(output.find(" C119999: 1 / 1\n" + kTotalsTitle + "Loki mellett: 20000\n"),
+              std::string::npos);
 }
 
 } // namespace
