@@ -63,6 +63,9 @@ void A(TLista& L) {
         const int O = console::cursorColumn();
         const std::string FN = console::readLine();
 
+        // The echoed name is out before a data file that blocks on its open (a FIFO) or
+        // its first read; nothing is written between the two.
+        console::flush();
         DataFile F;
         openDataFile(F, FN, standardInput);
         NincsTobb = fetchError(F) != kNoError; // the open failed

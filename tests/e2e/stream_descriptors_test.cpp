@@ -81,6 +81,16 @@ class StreamDescriptorsTest : public testing::Test {
         r.errors = dir.read(".errors");
         return r;
     }
+    // True once the output file holds `text`; false when it did not come in time.
+    bool outputShows(const std::string& text, std::chrono::milliseconds limit = 5s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (dir.read(".output").find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
     TempDir dir;
 
   private:
@@ -146,6 +156,32 @@ TEST_F(StreamDescriptorsTest, ClosedInputSaysThereIsNone) {
     ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
     EXPECT_EQ(r.end.exitCode, 2);
     EXPECT_EQ(r.errors, "tally: nincs bemenet\n");
+}
+
+// A data file that blocks, on its open (a FIFO without a writer) or on its first read (a
+// FIFO with a silent writer): the typed name is out before the program waits there.
+TEST_F(StreamDescriptorsTest, NameIsShownBeforeADataFileBlocks) {
+    for (const bool writerFirst : {false, true}) {
+        SCOPED_TRACE(writerFirst ? "blocks on the first read" : "blocks on the open");
+        const std::string fifo = (dir.path() / ("fifo" + std::to_string(writerFirst))).string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // Opened for reading and writing, the test's end waits for nobody.
+        int writer = writerFirst ? ::open(fifo.c_str(), O_RDWR | O_CLOEXEC) : -1;
+        support::Started s = start(input(fifo + "\nn\n\n\n\n"), outputFile());
+        EXPECT_TRUE(outputShows(kPrompt + fifo + "\n")) << dir.read(".output");
+        // Without blocking: the open succeeds once the program has its end open.
+        for (int tries = 0; writer < 0 && tries < 500; ++tries) {
+            writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer < 0) std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GE(writer, 0) << "the program never opened the FIFO";
+        EXPECT_TRUE(writeAll(writer, "1 2 A\n"));
+        ::close(writer); // the last writer: the program reads the end of the data
+        const ProgramRun r = finish(s);
+        ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
+        EXPECT_EQ(r.end.exitCode, 0) << r.errors;
+        EXPECT_NE(r.output.find(kListTitle + " A: 1 / 2\n"), std::string::npos) << r.output;
+    }
 }
 
 // Standard input or output set to not block by another process (a shared descriptor):
