@@ -28,9 +28,10 @@ class StreamBackend : public Backend {
 
   private:
     struct Drawing; // what the units of a write put out (stream_backend.cpp)
-    // Takes the next line without its line end; false when the input ended first
-    // (`line` then holds what was left, possibly nothing).
-    bool takeLine(std::string& line);
+    // Takes the next line without its line end, keeping at most its first `keep` bytes:
+    // the rest is dropped as it arrives, so an endless line costs no memory. False when
+    // the input ended first (`line` then holds what was left, possibly nothing).
+    bool takeLine(std::string& line, std::size_t keep);
 
     FileDevice device_;
     OutputBuffer out_{device_};

@@ -158,6 +158,22 @@ TEST(StreamInput, LineInputKeepsAtMost254Characters) {
     EXPECT_EQ(console::readLine(), "next");
 }
 
+// Lines longer than a read: line input keeps its 254 characters (of four bytes at most),
+// a key wait the first byte; the rest of the line is dropped as it comes, and the next
+// line is whole.
+TEST(StreamInput, LinesLongerThanAReadKeepTheirStart) {
+    const std::string huge(200000, 'a');
+    std::string wide; // 300 characters of four bytes
+    for (int i = 0; i < 300; ++i) wide += "\xF0\x9F\x98\x80";
+    StreamConsole c(huge + "\r\n" + wide + "\n" + "I" + huge + "\n" + "next\r\n" + huge);
+    EXPECT_EQ(console::readLine(), std::string(254, 'a'));
+    EXPECT_EQ(console::readLine(), wide.substr(0, 254 * 4));
+    EXPECT_EQ(console::waitKey(), 'I');
+    EXPECT_EQ(console::readLine(), "next");
+    EXPECT_EQ(console::readLine(), std::string(254, 'a')); // cut by the end of the input
+    EXPECT_EQ(console::waitKey(), 13);
+}
+
 TEST(StreamInput, LongInputIsReadInPiecesWithoutLoss) {
     std::string big;
     for (int i = 0; i < 50000; ++i)
