@@ -60,6 +60,10 @@ std::uint8_t waitKey();
 // piped input, after what line input and key waits have taken.
 enum class InputResult { Data, End, Error };
 InputResult readStandardInput(std::string& chunk);
+// Puts bytes taken by readStandardInput but not used back in front of the input, for line
+// input, key waits and readStandardInput to take next. (On a terminal line input never
+// gives byte 26, where a data file ends early, so there is nothing to put back.)
+void giveBackStandardInput(std::string_view unread);
 
 // Writes everything gathered so far to the device.
 void flush();

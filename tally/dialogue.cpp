@@ -46,6 +46,7 @@ class ConsoleInput : public InputSource {
         }
         return Result::Error;
     }
+    void giveBack(std::string_view unread) override { console::giveBackStandardInput(unread); }
 };
 
 } // namespace

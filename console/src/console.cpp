@@ -121,6 +121,9 @@ std::uint8_t waitKey() {
 InputResult readStandardInput(std::string& chunk) {
     return installed().readStandardInput(chunk);
 }
+void giveBackStandardInput(std::string_view unread) {
+    installed().giveBackStandardInput(unread);
+}
 void flush() {
     installed().flush();
 }

@@ -103,4 +103,8 @@ InputResult StreamBackend::readStandardInput(std::string& chunk) {
     return InputResult::Data;
 }
 
+void StreamBackend::giveBackStandardInput(std::string_view unread) {
+    in_.data.insert(in_.pos, unread);
+}
+
 } // namespace console

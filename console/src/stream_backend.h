@@ -24,6 +24,8 @@ class StreamBackend : public Backend {
     std::string readLine() override;
     // The rest of the input, after what line input and key waits have taken.
     InputResult readStandardInput(std::string& chunk) override;
+    // In front of what is not read yet.
+    void giveBackStandardInput(std::string_view unread) override;
     void flush() override;
 
   private:

@@ -136,6 +136,20 @@ TEST(StreamInput, LinesKeysAndTheRestShareOneBuffer) {
     EXPECT_EQ(c.output(), "first\n");
 }
 
+// What the reader gives back (the bytes after byte 26) comes first again, before what
+// was not read yet.
+TEST(StreamInput, BytesGivenBackAreReadNext) {
+    StreamConsole c("name\n1 2 A\n\x1ai\nnext\n");
+    EXPECT_EQ(console::readLine(), "name");
+    std::string data;
+    ASSERT_EQ(console::readStandardInput(data), console::InputResult::Data);
+    ASSERT_EQ(data, "1 2 A\n\x1ai\nnext\n");
+    console::giveBackStandardInput(std::string_view(data).substr(data.find('\x1a') + 1));
+    EXPECT_EQ(console::waitKey(), 'i');
+    EXPECT_EQ(console::readLine(), "next");
+    EXPECT_EQ(console::waitKey(), 13);
+}
+
 TEST(StreamInput, EndOfInputAnswersEnterAndGivesWhatWasRead) {
     StreamConsole c("last line without end");
     EXPECT_EQ(console::readLine(), "last line without end");

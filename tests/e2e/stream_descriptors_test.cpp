@@ -158,6 +158,54 @@ TEST_F(StreamDescriptorsTest, ClosedInputSaysThereIsNone) {
     EXPECT_EQ(r.errors, "tally: nincs bemenet\n");
 }
 
+// Standard input as the data file ends at byte 26, and the dialogue answers come from
+// what follows it, however the pieces of the input reach the program: with the mark, in
+// a later read or in the same one.
+TEST_F(StreamDescriptorsTest, ByteTwentySixEndsStandardInputWhateverTheReads) {
+    dir.write("more.txt", "3 4 B\n");
+    const std::string rest = "i\nmore.txt\nn\n";
+    const std::string after = kPrompt + "more.txt\n" + kQuestion + kListTitle;
+    struct Case {
+        const char* what;
+        std::string data; // the empty name, then records up to the mark
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"records", "\n1 2 A\n\x1a",
+         kHeader + kPrompt + "\n" + kQuestion + after + " A: 1 / 2\n B: 3 / 4\n" + kTotalsTitle +
+             "Loki mellett: 4\nLiverpool mellett: 6\n" + kMaximaTitle +
+             "Loki mellett szavaz\u00f3k sz\u00e1ma:3, a szavaz\u00e1s helye: B\n"
+             "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: B\n"},
+        {"no records", "\n\x1a",
+         kHeader + kPrompt + "\n" + kRemark + kQuestion + after + " B: 3 / 4\n" + kTotalsTitle +
+             "Loki mellett: 3\nLiverpool mellett: 4\n" + kMaximaTitle +
+             "Loki mellett szavaz\u00f3k sz\u00e1ma:3, a szavaz\u00e1s helye: B\n"
+             "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: B\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.data + rest;
+        // Where the input is cut into two writes: nowhere, right after the mark, right
+        // before it, and after the first byte.
+        for (std::size_t cut : {bytes.size(), c.data.size(), c.data.size() - 1, std::size_t{1}}) {
+            SCOPED_TRACE(std::string(c.what) + ", cut at " + std::to_string(cut));
+            Pipe in;
+            support::Started s = start(in.read, outputFile());
+            in.closeRead();
+            std::thread writer([&] {
+                writeAll(in.write, std::string_view(bytes).substr(0, cut));
+                std::this_thread::sleep_for(200ms); // the program reads the first piece alone
+                writeAll(in.write, std::string_view(bytes).substr(cut));
+                in.closeWrite();
+            });
+            const ProgramRun r = finish(s);
+            writer.join();
+            ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
+            EXPECT_EQ(r.end.exitCode, 0) << r.errors;
+            EXPECT_EQ(r.output, c.expected);
+        }
+    }
+}
+
 // A data file that blocks, on its open (a FIFO without a writer) or on its first read (a
 // FIFO with a silent writer): the typed name is out before the program waits there.
 TEST_F(StreamDescriptorsTest, NameIsShownBeforeADataFileBlocks) {
