@@ -30,6 +30,7 @@ namespace {
 class NoInput : public tally::InputSource {
   public:
     Result read(std::string&) override { return Result::End; }
+    void giveBack(std::string_view) override {}
 } noInput;
 
 constexpr int kFiles = 4;

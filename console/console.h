@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -59,8 +60,19 @@ std::uint8_t waitKey();
 // piped input, after what line input and key waits have taken.
 enum class InputResult { Data, End, Error };
 InputResult readStandardInput(std::string& chunk);
+// Puts bytes taken by readStandardInput but not used back in front of the input, for line
+// input, key waits and readStandardInput to take next. (On a terminal line input never
+// gives byte 26, where a data file ends early, so there is nothing to put back.)
+void giveBackStandardInput(std::string_view unread);
 
 // Writes everything gathered so far to the device.
 void flush();
+
+// Output that cannot be written: thrown by the first write to the device that fails
+// (flush, or any output call that fills the buffer); nothing is written after it. what()
+// says so in the program's language, with the system's reason.
+struct OutputFailed : std::runtime_error {
+    explicit OutputFailed(int error); // the errno of the failed write
+};
 
 } // namespace console

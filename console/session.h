@@ -4,7 +4,9 @@
 // mode (line_terminal_backend.h); otherwise stream mode. Those two variables are read
 // only when both ends are terminals. The session installs the backend
 // while it lives and on destruction (normal end, exit code 1, exception) writes out all
-// output and gives the terminal its mode back. Colours are left as they are.
+// output and gives the terminal its mode back. Colours are left as they are. A failed
+// write is not reported from the destructor: the run's last console::flush() comes before
+// it. Standard input or output closed, the constructor throws (standard_streams.h).
 #pragma once
 
 #include <memory>

@@ -44,6 +44,8 @@ class DescriptorInput : public InputSource {
         if (got < 0) return Result::Error;
         return got == 0 ? Result::End : Result::Data;
     }
+    // Batch mode reads no answers: what follows an end-of-data mark is left unread.
+    void giveBack(std::string_view) override {}
 
   private:
     static constexpr int kStandardInputFd = 0;
@@ -80,6 +82,7 @@ void writeReports(TLista& L, ReportFormat format) {
         B(L);
         C(L);
         D(L);
+        console::flush(); // before the session goes, so that a failure is still reported
         return;
     }
     StandardOutput out;

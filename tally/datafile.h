@@ -27,6 +27,9 @@ class InputSource {
     // Appends the next piece of input to `chunk`, or tells the end of the input or a
     // failure of the system's read.
     virtual Result read(std::string& chunk) = 0;
+    // Takes back bytes that were read but lie past the end of the data (after byte 26),
+    // so that they are the next ones standard input gives, whoever reads it.
+    virtual void giveBack(std::string_view unread) = 0;
 
   protected:
     ~InputSource() = default;
@@ -66,6 +69,8 @@ bool atEndOfData(DataFile& F);
 TElem readRecord(DataFile& F);
 // Bytes not yet read of a regular file (0 when unknown, as for standard input).
 std::uint64_t remainingBytes(const DataFile& F);
+// When standard input's data ended at byte 26, what was read after the mark goes back to
+// the source: the data ends at the mark, whatever the sizes of the pieces.
 void closeDataFile(DataFile& F);
 
 } // namespace tally

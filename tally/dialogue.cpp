@@ -46,6 +46,7 @@ class ConsoleInput : public InputSource {
         }
         return Result::Error;
     }
+    void giveBack(std::string_view unread) override { console::giveBackStandardInput(unread); }
 };
 
 } // namespace
@@ -63,6 +64,9 @@ void A(TLista& L) {
         const int O = console::cursorColumn();
         const std::string FN = console::readLine();
 
+        // The echoed name is out before a data file that blocks on its open (a FIFO) or
+        // its first read; nothing is written between the two.
+        console::flush();
         DataFile F;
         openDataFile(F, FN, standardInput);
         NincsTobb = fetchError(F) != kNoError; // the open failed

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console.h"
 #include "console/session.h"
 #include "tally/command_line.h"
 #include "tally/program.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         if (line.action == tally::CommandLine::Action::Dialogue) {
             console::Session session; // terminal or streams; given back when it goes
             code = tally::run(L);
+            console::flush(); // before the session goes, so that a failure is still reported
         } else {
             code = tally::runCommandLine(line, L); // batch mode, usage, version
         }

@@ -34,6 +34,8 @@ class Backend {
     virtual Key nextKey() = 0;
     virtual std::string readLine() = 0;
     virtual InputResult readStandardInput(std::string& chunk) = 0;
+    // Only a backend whose standard input can hold byte 26 keeps what is given back.
+    virtual void giveBackStandardInput(std::string_view) {}
     virtual void flush() {}
 };
 

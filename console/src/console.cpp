@@ -2,6 +2,7 @@
 #include "console/console.h"
 
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 #include "console/src/backend.h"
@@ -19,6 +20,9 @@ Backend& installed() {
 }
 
 } // namespace
+
+OutputFailed::OutputFailed(int error)
+    : std::runtime_error(std::string("a kimenet nem írható: ") + std::strerror(error)) {}
 
 Backend* installBackend(Backend* backend) {
     Backend* previous = current;
@@ -116,6 +120,9 @@ std::uint8_t waitKey() {
 
 InputResult readStandardInput(std::string& chunk) {
     return installed().readStandardInput(chunk);
+}
+void giveBackStandardInput(std::string_view unread) {
+    installed().giveBackStandardInput(unread);
 }
 void flush() {
     installed().flush();

@@ -10,9 +10,9 @@
 //   Caps/Num/Scroll Lock alone
 //   with Left Alt (or Right Alt with     the PC code of the key: the Alt column of the table
 //   no Left Ctrl)                        below, the main keyboard's Alt codes (kAltX,
-//                                        kAlt1, kAltTab, ...), else the scan code;
-//                                        nothing for a keypad digit (Windows makes up a
-//                                        character from them) or a key with no scan code
+//                                        kAlt1, kAltTab, ...), else the scan code, 0 for
+//                                        an event without one; nothing for a keypad digit
+//                                        (Windows makes up a character from them)
 //   AltGr (Right Alt with Left Ctrl)     the character, if the key has one; else as Alt
 //   Escape                               char 27 (the event may carry character 0)
 //   Backspace                            char 8, with Shift or Ctrl too
@@ -185,9 +185,7 @@ std::optional<Key> pressed(const Event& e, char16_t high, char16_t& pendingHigh)
     if (leftAlt || rightAlt) {
         if (vk >= kVkNumpad0 && vk <= kVkNumpad9) return std::nullopt; // a number being typed
         if (row != nullptr) return extendedKey(row->alt);
-        const std::uint8_t code = altCode(scan);
-        if (code == 0) return std::nullopt;
-        return extendedKey(code);
+        return extendedKey(altCode(scan));
     }
 
     if (vk == kVkEscape || scan == kScanEscape) return characterKey("\x1b");

@@ -12,8 +12,11 @@
 //               | ESC "O" { body } final    SS3 sequence, looked up in the table below
 //               | ESC "[" | ESC "O"         Alt+[ or Alt+O when the time-out passes (both also
 //                                           start a sequence)
-//               | ESC character             Alt with a key: that key's PC code (kAltCodes);
-//                                           nothing for a key without one
+//               | ESC character             Alt with a key: that key's PC code (kAltCodes),
+//                                           Alt+Ctrl with a letter (a control byte 1..26
+//                                           without a code of its own) that letter's; code 0
+//                                           for any other character (an accented letter,
+//                                           other control bytes): no key is ever dropped
 //               | character
 //   character  := one byte below 128          char of that byte, except DEL 127 -> char 8
 //                                             (Backspace) and NUL 0 -> extended 3 (Ctrl+@)
@@ -154,8 +157,9 @@ constexpr SequenceEntry kSequenceTable[] = {
 };
 
 // Alt with a key of the main keyboard (ESC, then the byte the key sends): the PC
-// keyboard's code of that key, the same with or without Shift. 0: no code (control
-// bytes other than the four below, and bytes of 128 and above).
+// keyboard's code of that key, the same with or without Shift or Ctrl (Alt+Ctrl+A sends
+// ESC 1, the scan code of A is its code). 0: no code (NUL, the control bytes 28..31, and
+// bytes of 128 and above; a terminal does not tell which key sent them).
 struct AltCodes {
     std::uint8_t code[128] = {};
     constexpr void put(const char* keys, std::uint8_t c) {
@@ -182,6 +186,9 @@ struct AltCodes {
         put("\r", kAltEnter);
         put("\t", kAltTab);
         put("\x7f\b", kAltBackspace); // as DEL or as BS
+        // Ctrl with a letter sends 1..26; Backspace, Tab and Enter keep their own codes.
+        for (unsigned char c = 1; c <= 26; ++c)
+            if (code[c] == 0) code[c] = code['a' + c - 1];
     }
 };
 constexpr AltCodes kAltCodes;
@@ -192,6 +199,8 @@ constexpr std::uint8_t altCode(std::uint8_t c) {
 // Each row runs on to the code of its last key.
 static_assert(altCode('+') == kAltEquals && altCode('}') == kAltRightBracket &&
               altCode('"') == kAltQuote && altCode('?') == kAltSlash);
+static_assert(altCode(1) == kAltA && altCode('\n') == kAltJ && altCode('\t') == kAltTab &&
+              altCode(26) == kAltZ);
 
 // What one decoding step found at the front of the pending bytes.
 struct Step {
@@ -322,15 +331,10 @@ Step decodeFront(const std::uint8_t* b, std::size_t n, bool timedOut) {
     if (n == 1) return timedOut ? take(1, characterKey("\x1b")) : more();
     if (b[1] == kEsc) return take(1, characterKey("\x1b"));
     if (b[1] == '[' || b[1] == 'O') return decodeSequence(b, n, timedOut);
-    // Alt with a character: its key's code; nothing for a key without one.
+    // Alt with a character: its key's code, 0 for a character without one.
     const Step sub = decodeCharacter(b + 1, n - 1, false);
     if (sub.needMore) return timedOut ? take(n) : more();
-    std::optional<Key> key;
-    if (sub.consumed == 1) {
-        const std::uint8_t code = altCode(b[1]);
-        if (code != 0) key = extendedKey(code);
-    }
-    return take(1 + sub.consumed, key);
+    return take(1 + sub.consumed, extendedKey(sub.consumed == 1 ? altCode(b[1]) : 0));
 }
 
 } // namespace

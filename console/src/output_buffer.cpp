@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#include "console/console.h"
 
 namespace console {
 
@@ -83,9 +86,21 @@ std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
 }
 
 void OutputBuffer::flush() {
+    const std::size_t size = std::exchange(used_, 0);
     // After a failure the device is gone; nothing more can be shown.
-    if (!failed_ && used_ != 0 && !device_.writeAll(block_.get(), used_)) failed_ = true;
-    used_ = 0;
+    if (failed_ || size == 0) return;
+    if (const int error = device_.writeAll(block_.get(), size); error != 0) {
+        failed_ = true;
+        throw OutputFailed(error);
+    }
+}
+
+void OutputBuffer::flushAtEnd() noexcept {
+    try {
+        flush();
+    } catch (const OutputFailed&) {
+        // kept in failed_
+    }
 }
 
 } // namespace console

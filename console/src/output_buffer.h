@@ -4,8 +4,8 @@
 // character, appendGlyphRun for a run of bytes that are each drawn as their own glyph
 // (the fast path of long reports). appendControl takes the backend's own line ends and
 // the sequences of terminal_output.h, never data. The buffer is written out when it is
-// full, before every blocking read and at exit; a write loops on short writes, and the
-// first failure is kept: nothing is written after it.
+// full, before every blocking read and at exit; a write loops on short writes. The first
+// failure throws OutputFailed (console.h) and is kept: nothing is written after it.
 #pragma once
 
 #include <cstddef>
@@ -21,15 +21,16 @@ namespace console {
 class OutputDevice {
   public:
     virtual ~OutputDevice() = default;
-    // Writes every byte, looping on short writes; false when the device refused them.
-    virtual bool writeAll(const char* data, std::size_t size) = 0;
+    // Writes every byte, looping on short writes: 0, or the errno of the write the device
+    // refused.
+    virtual int writeAll(const char* data, std::size_t size) = 0;
 };
 
 // A file descriptor: a terminal, a pipe or a file.
 class FileDevice : public OutputDevice {
   public:
     explicit FileDevice(int fd) : fd_(fd) {}
-    bool writeAll(const char* data, std::size_t size) override;
+    int writeAll(const char* data, std::size_t size) override;
 
   private:
     int fd_;
@@ -62,8 +63,12 @@ class OutputBuffer {
         used_ += bytes.size();
     }
 
-    // Writes out what is gathered (nothing once a write has failed) and empties it.
+    // Writes out what is gathered (nothing once a write has failed) and empties it;
+    // throws OutputFailed when the write fails.
     void flush();
+    // The same for a destructor: a failure is kept, never thrown. (Where a failure at the
+    // end must be reported, the last flush is the plain one, before destruction.)
+    void flushAtEnd() noexcept;
     bool failed() const { return failed_; }
 
   private:

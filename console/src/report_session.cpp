@@ -1,5 +1,6 @@
 #include "console/report_session.h"
 
+#include "console/console.h"
 #include "console/src/stream_backend.h"
 
 namespace console {
@@ -25,7 +26,11 @@ ReportSession::ReportSession() : backend_(std::make_unique<ReportBackend>()) {
 }
 
 ReportSession::~ReportSession() {
-    backend_->flush();
+    // A failure here is on the way out of another exception; the normal end flushes first.
+    try {
+        backend_->flush();
+    } catch (const OutputFailed&) {
+    }
     if (installedBackend() == backend_.get()) installBackend(previous_);
 }
 

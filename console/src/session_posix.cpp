@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "console/src/line_terminal_backend.h"
+#include "console/src/standard_streams.h"
 #include "console/src/stream_backend.h"
 #include "console/src/terminal_backend.h"
 #include "console/src/terminal_mode.h"
@@ -29,6 +30,7 @@ bool colorsRefused() {
 } // namespace
 
 Session::Session() {
+    checkStandardStreams();
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     const bool drawable = terminal && terminalTakesSequences();
     if (drawable && enterRawMode(STDIN_FILENO)) {
@@ -52,7 +54,11 @@ Session::Session() {
 }
 
 Session::~Session() {
-    backend_->flush();
+    // A failure here is on the way out of another exception; the normal end flushes first.
+    try {
+        backend_->flush();
+    } catch (const OutputFailed&) {
+    }
     if (installedBackend() == backend_.get()) installBackend(previous_);
     if (rawMode_) leaveRawMode();
 }

@@ -1,5 +1,6 @@
 #include "console/src/stream_backend.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/src/draw.h"
@@ -13,7 +14,7 @@ StreamBackend::StreamBackend(int inputFd, int outputFd, int width, int height)
 }
 
 StreamBackend::~StreamBackend() {
-    flush();
+    out_.flushAtEnd();
 }
 
 // Only characters and line feeds are written: the cursor is modelled, not moved, and a
@@ -39,7 +40,8 @@ void StreamBackend::flush() {
     out_.flush();
 }
 
-bool StreamBackend::takeLine(std::string& line) {
+bool StreamBackend::takeLine(std::string& line, std::size_t keep) {
+    bool cut = false;        // longer than `keep`: `line` holds its start, the rest is dropped
     std::size_t scanned = 0; // bytes after in_.pos already searched
     for (;;) {
         const char* begin = in_.data.data() + in_.pos;
@@ -47,14 +49,26 @@ bool StreamBackend::takeLine(std::string& line) {
         if (const void* nl = std::memchr(begin + scanned, '\n', available - scanned)) {
             std::size_t length = static_cast<std::size_t>(static_cast<const char*>(nl) - begin);
             in_.pos += length + 1;
+            if (cut) return true;
             if (length > 0 && begin[length - 1] == '\r') --length;
-            line.assign(begin, length);
+            line.assign(begin, std::min(length, keep));
             return true;
         }
-        scanned = available;
+        // A carriage return past the kept bytes is dropped with the rest, so the start
+        // of a long line can be kept as soon as it is there.
+        if (!cut && available > keep) {
+            line.assign(begin, keep);
+            cut = true;
+        }
+        if (cut) {
+            in_.pos = in_.data.size();
+            scanned = 0;
+        } else {
+            scanned = available;
+        }
         flush();
         if (!readMoreInput(in_)) {
-            line.assign(in_.data, in_.pos);
+            if (!cut) line.assign(in_.data, in_.pos);
             in_.pos = in_.data.size();
             return false;
         }
@@ -63,7 +77,7 @@ bool StreamBackend::takeLine(std::string& line) {
 
 std::string StreamBackend::readLine() {
     std::string line;
-    takeLine(line);
+    takeLine(line, kMaxLineCharacters * kMaxCharacterBytes);
     std::size_t pos = 0;
     for (int kept = 0; pos < line.size() && kept < kMaxLineCharacters; ++kept)
         pos += characterLengthAt(line, pos);
@@ -75,9 +89,8 @@ std::string StreamBackend::readLine() {
 
 Key StreamBackend::nextKey() {
     std::string line;
-    takeLine(line);
-    return characterKey(line.empty() ? std::string_view("\r")
-                                     : std::string_view(line).substr(0, 1));
+    takeLine(line, 1);
+    return characterKey(line.empty() ? std::string_view("\r") : std::string_view(line));
 }
 
 InputResult StreamBackend::readStandardInput(std::string& chunk) {
@@ -88,6 +101,10 @@ InputResult StreamBackend::readStandardInput(std::string& chunk) {
     chunk.append(in_.data, in_.pos, std::string::npos);
     in_.pos = in_.data.size();
     return InputResult::Data;
+}
+
+void StreamBackend::giveBackStandardInput(std::string_view unread) {
+    in_.data.insert(in_.pos, unread);
 }
 
 } // namespace console

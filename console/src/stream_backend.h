@@ -24,13 +24,16 @@ class StreamBackend : public Backend {
     std::string readLine() override;
     // The rest of the input, after what line input and key waits have taken.
     InputResult readStandardInput(std::string& chunk) override;
+    // In front of what is not read yet.
+    void giveBackStandardInput(std::string_view unread) override;
     void flush() override;
 
   private:
     struct Drawing; // what the units of a write put out (stream_backend.cpp)
-    // Takes the next line without its line end; false when the input ended first
-    // (`line` then holds what was left, possibly nothing).
-    bool takeLine(std::string& line);
+    // Takes the next line without its line end, keeping at most its first `keep` bytes:
+    // the rest is dropped as it arrives, so an endless line costs no memory. False when
+    // the input ended first (`line` then holds what was left, possibly nothing).
+    bool takeLine(std::string& line, std::size_t keep);
 
     FileDevice device_;
     OutputBuffer out_{device_};

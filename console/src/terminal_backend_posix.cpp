@@ -13,7 +13,7 @@ TerminalBackend::TerminalBackend(int inputFd, int outputFd, int width, int heigh
     : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd) {}
 
 TerminalBackend::~TerminalBackend() {
-    flush();
+    out_.flushAtEnd();
 }
 
 // Where the terminal's cursor stood at the start is not known: the first output

@@ -157,6 +157,11 @@ bool atEndOfData(DataFile& F) {
 
 void closeDataFile(DataFile& F) {
     if (F.fd >= 0) closeDataFileDescriptor(F.fd);
+    // The reader never consumes the mark, so it stands at F.pos when the data ended there.
+    if (F.source != nullptr && F.pos < F.end && F.block[F.pos] == kEndOfDataMark) {
+        const char* const after = reinterpret_cast<const char*>(F.block.get()) + F.pos + 1;
+        F.source->giveBack(std::string_view(after, F.end - F.pos - 1));
+    }
     F.fd = -1;
     F.source = nullptr;
     F.isOpen = false;

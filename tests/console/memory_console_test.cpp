@@ -26,6 +26,19 @@ TEST(KeyWait, KeyWithoutCharacterGivesZeroThenItsCode) {
     EXPECT_THROW(console::waitKey(), console::NoMoreInput);
 }
 
+// Alt with a key that has no PC code of its own still answers 0 and then a code.
+TEST(KeyWait, AltWithoutACodeOfItsOwnGivesZeroThenACode) {
+    MemoryConsole c;
+    c.typeBytes("\x1b\xc3\xa9"); // Alt+e acute: which key it was, the terminal does not say
+    c.typeBytes("\x1b\x01");     // Alt+Ctrl+A: the code of A
+    c.typeBytes("x");
+    EXPECT_EQ(console::waitKey(), 0);
+    EXPECT_EQ(console::waitKey(), 0);
+    EXPECT_EQ(console::waitKey(), 0);
+    EXPECT_EQ(console::waitKey(), pc::kAltA);
+    EXPECT_EQ(console::waitKey(), 'x');
+}
+
 TEST(KeyWait, HeldBackCodeWaitsThroughLineInput) {
     MemoryConsole c;
     c.typeBytes("\x1b[B");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,20 @@ TEST(StreamInput, LinesKeysAndTheRestShareOneBuffer) {
     EXPECT_EQ(c.output(), "first\n");
 }
 
+// What the reader gives back (the bytes after byte 26) comes first again, before what
+// was not read yet.
+TEST(StreamInput, BytesGivenBackAreReadNext) {
+    StreamConsole c("name\n1 2 A\n\x1ai\nnext\n");
+    EXPECT_EQ(console::readLine(), "name");
+    std::string data;
+    ASSERT_EQ(console::readStandardInput(data), console::InputResult::Data);
+    ASSERT_EQ(data, "1 2 A\n\x1ai\nnext\n");
+    console::giveBackStandardInput(std::string_view(data).substr(data.find('\x1a') + 1));
+    EXPECT_EQ(console::waitKey(), 'i');
+    EXPECT_EQ(console::readLine(), "next");
+    EXPECT_EQ(console::waitKey(), 13);
+}
+
 TEST(StreamInput, EndOfInputAnswersEnterAndGivesWhatWasRead) {
     StreamConsole c("last line without end");
     EXPECT_EQ(console::readLine(), "last line without end");
@@ -154,6 +170,22 @@ TEST(StreamInput, LineInputKeepsAtMost254Characters) {
     for (int i = 0; i < 254; ++i) expected += "\xC3\xA1";
     EXPECT_EQ(console::readLine(), expected);
     EXPECT_EQ(console::readLine(), "next");
+}
+
+// Lines longer than a read: line input keeps its 254 characters (of four bytes at most),
+// a key wait the first byte; the rest of the line is dropped as it comes, and the next
+// line is whole.
+TEST(StreamInput, LinesLongerThanAReadKeepTheirStart) {
+    const std::string huge(200000, 'a');
+    std::string wide; // 300 characters of four bytes
+    for (int i = 0; i < 300; ++i) wide += "\xF0\x9F\x98\x80";
+    StreamConsole c(huge + "\r\n" + wide + "\n" + "I" + huge + "\n" + "next\r\n" + huge);
+    EXPECT_EQ(console::readLine(), std::string(254, 'a'));
+    EXPECT_EQ(console::readLine(), wide.substr(0, 254 * 4));
+    EXPECT_EQ(console::waitKey(), 'I');
+    EXPECT_EQ(console::readLine(), "next");
+    EXPECT_EQ(console::readLine(), std::string(254, 'a')); // cut by the end of the input
+    EXPECT_EQ(console::waitKey(), 13);
 }
 
 TEST(StreamInput, LongInputIsReadInPiecesWithoutLoss) {
@@ -204,6 +236,44 @@ TEST(StreamOutput, OutputIsFlushedBeforeInputIsRead) {
     EXPECT_EQ(out.contents(), "A fájl neve:"); // the echo waits for the next flush
     backend.flush();
     EXPECT_EQ(out.contents(), "A fájl neve:x\n");
+}
+
+// A device that takes `accepted` writes, then refuses every one with ENOSPC.
+struct FillingDevice : console::OutputDevice {
+    int writeAll(const char* data, std::size_t size) override {
+        ++writes;
+        if (writes > accepted) return ENOSPC;
+        written.append(data, size);
+        return 0;
+    }
+    int accepted = 1;
+    int writes = 0;
+    std::string written;
+};
+
+// The first refused write is thrown with its reason; nothing is tried after it, and the
+// flush of a destructor never throws.
+TEST(StreamOutput, FirstFailedWriteThrowsAndIsTheLast) {
+    FillingDevice device;
+    console::OutputBuffer out(device);
+    out.appendControl("one\n");
+    out.flush();
+    out.appendControl("two\n");
+    try {
+        out.flush();
+        ADD_FAILURE() << "no exception";
+    } catch (const console::OutputFailed& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("a kimenet nem \u00edrhat\u00f3: ") + std::strerror(ENOSPC));
+    }
+    EXPECT_TRUE(out.failed());
+    // A long run afterwards fills the buffer many times over without a write.
+    for (int i = 0; i < 10000; ++i) out.appendGlyphRun("Budapest: 1200 / 3400, ");
+    out.flush();
+    out.appendControl("three\n");
+    out.flushAtEnd();
+    EXPECT_EQ(device.writes, 2);
+    EXPECT_EQ(device.written, "one\n");
 }
 
 } // namespace

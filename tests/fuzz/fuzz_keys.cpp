@@ -5,6 +5,7 @@
 // once in the pieces between the pauses and once byte by byte: the keys must not depend
 // on how the reads were split. Each key must be well formed, a pause of the time-out
 // must leave nothing pending, and input without Escape must come out byte for byte.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -71,8 +72,7 @@ void checkKey(const Key& k) {
         FUZZ_REQUIRE(validUtf8(k));
         FUZZ_REQUIRE(k.code == 0);
     } else {
-        FUZZ_REQUIRE(k.length == 0);
-        FUZZ_REQUIRE(k.code != 0);
+        FUZZ_REQUIRE(k.length == 0); // code 0: Alt with a character that has no code
     }
 }
 
@@ -108,6 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t fed = typed.size();
     FUZZ_REQUIRE(whole.size() <= fed);
     for (const Key& k : whole) checkKey(k);
+    // Code 0 comes only from Alt, ESC and a character: one at most for each Escape.
+    const auto escapes = static_cast<std::size_t>(std::count(typed.begin(), typed.end(), '\x1b'));
+    FUZZ_REQUIRE(
+        static_cast<std::size_t>(std::count_if(whole.begin(), whole.end(), [](const Key& k) {
+            return k.type == Key::Type::Extended && k.code == 0;
+        })) <= escapes);
 
     // Without Escape nothing is a sequence: every byte is a key of its own bytes, except
     // DEL (Backspace) and NUL (Ctrl+@).

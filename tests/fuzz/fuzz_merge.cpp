@@ -68,15 +68,22 @@ class TypedLines : public InputSource {
   public:
     explicit TypedLines(std::string_view bytes) : rest_(bytes) {}
     Result read(std::string& chunk) override {
+        if (!givenBack_.empty()) {
+            chunk += givenBack_;
+            givenBack_.clear();
+            return Result::Data;
+        }
         if (rest_.empty()) return Result::End;
         const std::size_t cut = std::min(rest_.find('\n'), rest_.size() - 1) + 1;
         chunk.append(rest_.substr(0, cut));
         rest_.remove_prefix(cut);
         return Result::Data;
     }
+    void giveBack(std::string_view unread) override { givenBack_.insert(0, unread); }
 
   private:
     std::string_view rest_;
+    std::string givenBack_;
 };
 
 // Opens file i of the input (an empty name is standard input).

@@ -211,8 +211,15 @@ const std::vector<Press>& presses() {
          down(0xDE, 0x28, u'\u00E1', kLAlt),
          {ext(pc::kAltQuote)},
          std::nullopt},
-        {"Alt+injected character", down(0xE7, 0, u'\u00E9', kLAlt), {}, "\x1b\xc3\xa9"},
-        {"Ctrl+Alt+A", down(0x41, 0x1E, 0, kLCtrl | kLAlt), {ext(pc::kAltA)}, std::nullopt},
+        // no scan code (a character injected by another program): code 0, as a terminal
+        // gives it for a character without a code
+        {"Alt+injected character",
+         down(0xE7, 0, u'\u00E9', kLAlt),
+         {extendedKey(0)},
+         "\x1b\xc3\xa9"},
+        {"Alt+injected key, no character", down(0xFF, 0, 0, kLAlt), {extendedKey(0)}, std::nullopt},
+        {"Ctrl+Alt+A", down(0x41, 0x1E, 0, kLCtrl | kLAlt), {ext(pc::kAltA)}, "\x1b\x01"},
+        {"Ctrl+Alt+J", down(0x4A, 0x24, 0, kLCtrl | kLAlt), {ext(pc::kAltJ)}, "\x1b\n"},
         // without a PC code of their own: the scan code
         {"Alt+Escape", down(0x1B, 0x01, 0x1B, kLAlt), {ext(pc::kAltEscape)}, std::nullopt},
         {"Alt+keypad *",

@@ -297,6 +297,48 @@ TEST(KeyDecoder, AltLettersEitherCase) {
     EXPECT_EQ(timeOut(d), Keys{ext(pc::kAltO)});
 }
 
+// Alt with a key that has no PC code of its own is no key lost: Alt+Ctrl with a letter
+// (ESC and a control byte 1..26) gives the letter's code, every other character code 0,
+// since the terminal does not tell which key sent it. The "x" after it shows that no
+// byte of it leaked.
+TEST(KeyDecoder, AltWithoutACodeOfItsOwn) {
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<Case> cases;
+    for (char letter : letters) {
+        const std::string ctrl(1, static_cast<char>(letter - 'A' + 1));
+        KeyDecoder d; // Alt with the letter (ESC O at the time-out)
+        Keys alt = feedWhole(d, "\x1b" + std::string(1, letter));
+        if (alt.empty()) alt = timeOut(d);
+        // Ctrl+H, Ctrl+I and Ctrl+M are Backspace, Tab and Enter, which have their codes.
+        if (letter == 'H') alt = {ext(pc::kAltBackspace)};
+        if (letter == 'I') alt = {ext(pc::kAltTab)};
+        if (letter == 'M') alt = {ext(pc::kAltEnter)};
+        cases.push_back({"\x1b" + ctrl, alt});
+    }
+    const Key none = extendedKey(0);
+    for (const std::string& bytes : {
+             std::string("\x1b\xc3\xa9", 3),     // e acute
+             std::string("\x1b\xc5\x91", 3),     // o double acute
+             std::string("\x1b\xe2\x82\xac", 4), // euro sign
+             std::string("\x1b\xf0\x9f\x98\x80", 5),
+             std::string("\x1b\x00", 2), // NUL: Ctrl+Space, Ctrl+@
+             std::string("\x1b\x1c", 2), std::string("\x1b\x1d", 2), std::string("\x1b\x1e", 2),
+             std::string("\x1b\x1f", 2),
+             std::string("\x1b\xa0", 2), // a byte that starts no UTF-8 sequence
+         })
+        cases.push_back({bytes, {none}});
+    for (const Case& c : cases) {
+        KeyDecoder whole, bytewise;
+        Keys expected = c.keys;
+        expected.push_back(ch('x'));
+        EXPECT_EQ(feedWhole(whole, c.bytes + "x"), expected) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(feedBytewise(bytewise, c.bytes + "x"), expected)
+            << testing::PrintToString(c.bytes);
+    }
+    EXPECT_EQ(cases[0].keys, Keys{ext(pc::kAltA)}); // Alt+Ctrl+A: 30, as the PC gives it
+    EXPECT_EQ(cases[9].keys, Keys{ext(pc::kAltJ)}); // Ctrl+J: line feed, no key of its own
+}
+
 TEST(KeyDecoder, LoneEscapeNeedsTheTimeOut) {
     KeyDecoder d;
     Keys out;
@@ -367,8 +409,6 @@ TEST(KeyDecoder, UnknownAndMalformedSequencesAreSwallowedWhole) {
         "\x1bOE",               // keypad 5
         "\x1b[99999999999999A", // huge number
         "\x1b[[Z",              // unknown console form
-        "\x1b\x01",             // Alt with a control byte that has no code
-        "\x1b\xc3\xa9",         // Alt with a UTF-8 character
     };
     for (const std::string& c : cases) {
         KeyDecoder whole, bytewise;

@@ -19,14 +19,34 @@ Started start(const std::string& program, const std::filesystem::path& workDir,
               const std::filesystem::path& inputFile, const std::filesystem::path& outputFile,
               const std::filesystem::path& errorFile, const std::vector<std::string>& environment,
               const std::vector<std::string>& args) {
+    const int in = open(inputFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (in < 0 || out < 0 || err < 0) {
+        for (int fd : {in, out, err})
+            if (fd >= 0) close(fd);
+        throw std::runtime_error("cannot open the program's standard files");
+    }
+    Setup setup;
+    setup.environment = environment;
+    setup.args = args;
+    Started s = startWith(program, workDir, in, out, err, setup);
+    close(in);
+    close(out);
+    close(err);
+    return s;
+}
+
+Started startWith(const std::string& program, const std::filesystem::path& workDir, int in, int out,
+                  int err, const Setup& setup) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env.insert(env.end(), environment.begin(), environment.end());
+    env.insert(env.end(), setup.environment.begin(), setup.environment.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::vector<std::string> argStrings{program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    argStrings.insert(argStrings.end(), setup.args.begin(), setup.args.end());
     std::vector<char*> argv;
     for (std::string& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -34,12 +54,29 @@ Started start(const std::string& program, const std::filesystem::path& workDir,
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        const int in = open(inputFile.c_str(), O_RDONLY);
-        const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0)
-            _exit(126);
+        // Copies above 2 first, so that placing one cannot close another.
+        int from[3] = {in, out, err};
+        for (int& fd : from)
+            if (fd != kClosed && (fd = fcntl(fd, F_DUPFD_CLOEXEC, 3)) < 0) _exit(126);
+        for (int target = 0; target < 3; ++target) {
+            if (from[target] == kClosed) {
+                close(target);
+            } else if (dup2(from[target], target) < 0) {
+                _exit(126);
+            }
+        }
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigaction(SIGPIPE, &dfl, nullptr);
+        if (setup.fileSizeLimit >= 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, nullptr);
+            const rlimit limit{static_cast<rlim_t>(setup.fileSizeLimit),
+                               static_cast<rlim_t>(setup.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+        }
+        if (chdir(workDir.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -48,6 +85,28 @@ Started start(const std::string& program, const std::filesystem::path& workDir,
     s.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (s.pidfd < 0) throw std::runtime_error("pidfd_open failed");
     return s;
+}
+
+Pipe::Pipe() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+    read = ends[0];
+    write = ends[1];
+}
+
+Pipe::~Pipe() {
+    closeRead();
+    closeWrite();
+}
+
+void Pipe::closeRead() {
+    if (read >= 0) close(read);
+    read = -1;
+}
+
+void Pipe::closeWrite() {
+    if (write >= 0) close(write);
+    write = -1;
 }
 
 Finished finish(Started& s, std::chrono::seconds deadline) {

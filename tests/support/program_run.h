@@ -35,6 +35,35 @@ Started start(const std::string& program, const std::filesystem::path& workDir,
               const std::filesystem::path& errorFile,
               const std::vector<std::string>& environment = {},
               const std::vector<std::string>& args = {});
+
+// A standard descriptor the program starts without (startWith).
+inline constexpr int kClosed = -1;
+
+// What else the program starts with.
+struct Setup {
+    std::vector<std::string> environment; // "NAME=value", added
+    std::vector<std::string> args;        // after the program's name
+    long long fileSizeLimit = -1;         // bytes a write may reach in a file (EFBIG beyond)
+};
+
+// Starts `program` in `workDir` with the test's descriptors `in`, `out` and `err` as its
+// standard input, output and error output, or kClosed. SIGPIPE is at its default in the
+// program whatever the test does with it. The test's own descriptors should be
+// close-on-exec (O_CLOEXEC, pipe2), or the program holds them too.
+Started startWith(const std::string& program, const std::filesystem::path& workDir, int in, int out,
+                  int err, const Setup& setup = {});
+// A pipe whose ends are close-on-exec, closed with it unless closed before.
+struct Pipe {
+    Pipe();
+    ~Pipe();
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    void closeRead();
+    void closeWrite();
+    int read = -1;
+    int write = -1;
+};
+
 // Waits for the end (killing the program after the deadline) and reaps it.
 Finished finish(Started& s, std::chrono::seconds deadline);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tally/datafile.h"
@@ -17,9 +18,16 @@ class CannedInput : public tally::InputSource {
         chunk += pieces_[next_++];
         return Result::Data;
     }
+    // What comes back is the next piece.
+    void giveBack(std::string_view unread) override {
+        givenBack.emplace_back(unread);
+        if (!unread.empty())
+            pieces_.insert(pieces_.begin() + static_cast<long>(next_), std::string(unread));
+    }
     bool allTaken() const { return next_ == pieces_.size(); }
 
-    int reads = 0; // calls of read so far
+    int reads = 0;                      // calls of read so far
+    std::vector<std::string> givenBack; // by each call of giveBack
 
   private:
     std::vector<std::string> pieces_;

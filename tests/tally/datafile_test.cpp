@@ -339,6 +339,48 @@ TEST_F(DataFileTest, ByteTwentySixIsNeverConsumed) {
     EXPECT_EQ(fetchError(F), kNoError);
 }
 
+// Standard input ends its data at byte 26, and what follows the mark is the next input
+// for whoever reads standard input after the reader: the same bytes whatever the sizes of
+// the pieces it came in. A file's mark gives nothing back.
+TEST_F(DataFileTest, StandardInputGivesBackWhatFollowsByteTwentySix) {
+    struct Case {
+        std::string data; // up to the mark
+        std::vector<Record> records;
+    };
+    const std::string after = "i\nnext.txt\n\x1a 5 6 C\n";
+    const Case cases[] = {
+        {"1 2 A\r\n3 4 B\n\x1a", {{1, 2, " A"}, {3, 4, " B"}}},
+        {"1 2 A\x1a", {{1, 2, " A"}}}, // the mark ends the city
+        {"\x1a", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.data + after;
+        for (std::size_t pieceSize :
+             {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, bytes.size()}) {
+            std::vector<std::string> pieces;
+            for (std::size_t at = 0; at < bytes.size(); at += pieceSize)
+                pieces.push_back(bytes.substr(at, pieceSize));
+            CannedInput typed(pieces);
+            openDataFile(F, "", typed);
+            const ReadResult r = readAll(F);
+            closeDataFile(F);
+            EXPECT_EQ(r.records, c.records)
+                << testing::PrintToString(c.data) << ", pieces of " << pieceSize;
+            EXPECT_EQ(r.error, kNoError);
+            std::string next;
+            while (typed.read(next) == InputSource::Result::Data) {
+            }
+            EXPECT_EQ(next, after) << testing::PrintToString(c.data) << ", pieces of " << pieceSize;
+            EXPECT_LE(typed.givenBack.size(), 1u);
+        }
+    }
+    for (std::size_t readSize : kReadSizes) {
+        ASSERT_EQ(readBytes("1 2 A\n\x1a" + after, readSize).records,
+                  (std::vector<Record>{{1, 2, " A"}}));
+    }
+    EXPECT_TRUE(noInput.givenBack.empty());
+}
+
 TEST_F(DataFileTest, PendingErrorBlocksTheRestOfTheRecordUntilFetched) {
     openDataFile(F, dir.write("bad.txt", "1x 22 Eger\n3 4 B\n"), noInput);
     EXPECT_EQ(readNumber(F), 0);

@@ -1,0 +1,13 @@
+// The three standard descriptors as the session finds them, one file per system
+// (standard_streams_posix.cpp).
+#pragma once
+
+namespace console {
+
+// A closed standard descriptor would be taken by the next file the program opens (a data
+// file as standard output, say). So a closed output throws OutputFailed and a closed input
+// a std::runtime_error that says there is no input; a closed error output is given the
+// null device, where messages are lost as they would be anyway.
+void checkStandardStreams();
+
+} // namespace console
