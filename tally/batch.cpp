@@ -1,5 +1,6 @@
 #include "tally/batch.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -64,16 +65,14 @@ class StandardError : public Remarks {
 // The csv and json forms on standard output.
 class StandardOutput : public ReportSink {
   public:
+    // The first failed write ends the run, as on the console.
     void put(std::string_view text) override {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) failed_ = true;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+            throw console::OutputFailed(errno);
     }
     void finish() {
-        if (std::fflush(stdout) != 0 || failed_)
-            throw std::runtime_error("a szabványos kimenet nem írható");
+        if (std::fflush(stdout) != 0) throw console::OutputFailed(errno);
     }
-
-  private:
-    bool failed_ = false;
 };
 
 void writeReports(TLista& L, ReportFormat format) {

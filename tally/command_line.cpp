@@ -1,8 +1,10 @@
 #include "tally/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
+#include "console/console.h"
 #include "tally/batch.h"
 #include "tally_version.h"
 
@@ -37,8 +39,8 @@ std::string quoted(std::string_view s) {
 }
 
 void writeOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0) throw std::runtime_error("a szabványos kimenet nem írható");
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw console::OutputFailed(errno);
 }
 
 } // namespace
