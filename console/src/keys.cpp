@@ -95,7 +95,7 @@ constexpr SequenceEntry kSequenceTable[] = {
     {Introducer::Csi, 'R', 0, 0, kF3, kShiftF3, kCtrlF3, kAltF3}, // CSI 1;m R
     {Introducer::Csi, 'S', 0, 0, kF4, kShiftF4, kCtrlF4, kAltF4}, // CSI 1;m S
     // Shift+Tab
-    {Introducer::Csi, 'Z', 0, 0, kShiftTab, kShiftTab, kShiftTab, kShiftTab}, // CSI Z
+    {Introducer::Csi, 'Z', 0, 0, kShiftTab, kShiftTab, kShiftTab, kAltTab}, // CSI Z, CSI 1;m Z
     // editing keys, the "~" forms
     {Introducer::Csi, '~', 1, 0, kHome, kHome, kCtrlHome, kAltHome},                 // CSI 1~
     {Introducer::Csi, '~', 7, 0, kHome, kHome, kCtrlHome, kAltHome},                 // CSI 7~

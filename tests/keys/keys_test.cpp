@@ -117,6 +117,8 @@ const std::vector<Case>& sequenceCases() {
         {"\x1b[6;5~", {ext(pc::kCtrlPageDown)}},
         {"\x1b[6;3~", {ext(pc::kAltPageDown)}},
         {"\x1b[Z", {ext(pc::kShiftTab)}},
+        {"\x1b[1;5Z", {ext(pc::kShiftTab)}}, // Ctrl+Shift+Tab: no code of its own
+        {"\x1b[1;3Z", {ext(pc::kAltTab)}},   // Alt+Shift+Tab: Alt over Shift, as Alt+Tab
         // function keys: SS3, CSI with modifier, "~" forms and the console's ESC [ [ form
         {"\x1bOP", {ext(pc::kF1)}},
         {"\x1bOQ", {ext(pc::kF2)}},
