@@ -21,12 +21,10 @@ class TerminalBackend : public InteractiveBackend {
     void clearScreen() override;
     void moveCursor(int x, int y) override;
     void write(std::string_view bytes, std::size_t dataLength) override;
-    // Blocks for the next key; once the terminal is gone, every key is Enter.
+    // Blocks for the next key (a descriptor set to not block is waited on all the same).
+    // Throws TerminalGone once the terminal is gone: its end or a failing read.
     Key nextKey() override;
     void flush() override;
-
-  protected:
-    bool inputClosed() const override { return inputClosed_; }
 
   private:
     struct Drawing; // what the units of a write send (terminal_backend.cpp)
@@ -40,7 +38,7 @@ class TerminalBackend : public InteractiveBackend {
     std::deque<Key> keys_;
     int colorsSent_ = -1;        // attribute the terminal draws in, -1 unknown
     bool positionKnown_ = false; // the terminal's cursor is where the model says
-    bool inputClosed_ = false;
+    bool gone_ = false;          // the terminal went away
 };
 
 } // namespace console

@@ -79,28 +79,30 @@ Key TerminalBackend::nextKey() {
     flush();
     std::vector<Key> found;
     while (keys_.empty()) {
-        if (inputClosed_) return characterKey("\r");
-        if (decoder_.pending()) {
-            pollfd p{inputFd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, KeyDecoder::kEscapeTimeoutMs);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) {
-                found.clear();
-                decoder_.elapsed(KeyDecoder::kEscapeTimeoutMs, found);
-                keys_.insert(keys_.end(), found.begin(), found.end());
-                continue;
-            }
+        if (gone_) throw TerminalGone();
+        pollfd p{inputFd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, decoder_.pending() ? KeyDecoder::kEscapeTimeoutMs : -1);
+        if (ready < 0) {
+            if (errno != EINTR) gone_ = true;
+            continue;
+        }
+        if (ready == 0) {
+            found.clear();
+            decoder_.elapsed(KeyDecoder::kEscapeTimeoutMs, found);
+            keys_.insert(keys_.end(), found.begin(), found.end());
+            continue;
         }
         char bytes[256];
         const ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            inputClosed_ = true;
+        if (n > 0) {
+            found.clear();
+            decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), found);
+            keys_.insert(keys_.end(), found.begin(), found.end());
             continue;
         }
-        found.clear();
-        decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), found);
-        keys_.insert(keys_.end(), found.begin(), found.end());
+        // Nothing yet on a descriptor that does not block (another reader was first): no end.
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        gone_ = true; // the end (hung up, closed) or EIO: no key will come
     }
     const Key key = keys_.front();
     keys_.pop_front();

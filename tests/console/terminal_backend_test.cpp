@@ -1,7 +1,11 @@
 // The bytes the terminal backend sends, checked on a plain file and pipe.
 #include "console/src/terminal_backend.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <thread>
 #include <unistd.h>
 
 #include "console/console.h"
@@ -160,14 +164,53 @@ TEST(TerminalInput, LineInputEchoesAndErases) {
     EXPECT_EQ(t.sent(), "abc\x1b[1;3H \x1b[1;3H\r\n");
 }
 
-TEST(TerminalInput, GoneKeyboardEndsInputInsteadOfHanging) {
+// A terminal that went away ends line input, key waits and typed standard input at once,
+// instead of hanging or handing over what was half typed: its end (a closed pipe) and the
+// error of a hung-up terminal (EIO) alike.
+TEST(TerminalInput, GoneTerminalEndsInputInsteadOfActingOnIt) {
+    {
+        TerminalOnFile t;
+        t.type("ab");
+        t.closeKeyboard();
+        EXPECT_THROW(console::readLine(), console::TerminalGone);
+        EXPECT_THROW(console::waitKey(), console::TerminalGone);
+        std::string chunk;
+        EXPECT_THROW(console::readStandardInput(chunk), console::TerminalGone);
+        EXPECT_EQ(chunk, "");
+    }
+    {
+        int master = -1;
+        int slave = -1;
+        termios raw{};
+        ::cfmakeraw(&raw);
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+        OutputFile out;
+        console::TerminalBackend backend(slave, out.fd);
+        console::Backend* previous = console::installBackend(&backend);
+        ASSERT_EQ(::write(master, "x", 1), 1);
+        EXPECT_EQ(console::waitKey(), 'x');
+        ::close(master);
+        try {
+            console::waitKey();
+            ADD_FAILURE() << "a key from a closed terminal";
+        } catch (const console::TerminalGone& gone) {
+            EXPECT_STREQ(gone.what(), "a termin\u00e1l megsz\u0171nt");
+        }
+        console::installBackend(previous);
+        ::close(slave);
+    }
+}
+
+// A descriptor that another process set to not block has no key yet: no end, a wait.
+TEST(TerminalInput, NonBlockingTerminalIsWaitedOn) {
     TerminalOnFile t;
-    t.type("ab");
-    t.closeKeyboard();
-    EXPECT_EQ(console::readLine(), "ab");
-    EXPECT_EQ(console::waitKey(), 13);
-    std::string chunk;
-    EXPECT_EQ(console::readStandardInput(chunk), console::InputResult::End);
+    ASSERT_EQ(::fcntl(t.keys[0], F_SETFL, ::fcntl(t.keys[0], F_GETFL) | O_NONBLOCK), 0);
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the wait has begun
+        t.type("k");
+    });
+    EXPECT_EQ(console::waitKey(), 'k');
+    typist.join();
 }
 
 } // namespace

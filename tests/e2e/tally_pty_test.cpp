@@ -2,6 +2,8 @@
 // as a user sees it, with rows, columns, colours and the exit code.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <ostream>
 #include <string>
 
 #include "pty/pty_harness.h"
@@ -99,5 +101,68 @@ TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
     EXPECT_EQ(t.exitStatus().code, 1) << t.exitStatus().describe();
     EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
 }
+
+// Another process sharing the terminal set it to not block: a read that finds no key yet
+// is no end, and the session goes on as typed.
+TEST_F(TallyOnTerminal, TerminalSetToNotBlockStillWaitsForKeys) {
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.setTerminalNonBlocking();
+    t.type("w");
+    ASSERT_TRUE(t.waitForRow(4, kPrompt + "w"));
+    t.type("est.txt\r");
+    ASSERT_TRUE(t.waitForRow(6, kQuestion));
+    EXPECT_TRUE(t.running());
+    t.type("n");
+    ASSERT_TRUE(t.waitForRow(10, " Debrecen: 310 / 280"));
+    t.type(" ");
+    ASSERT_TRUE(t.waitForRow(16, "Liverpool mellett: 375"));
+    t.type(" ");
+    ASSERT_TRUE(t.waitForTextAnywhere("Liverpool mellett szavaz"));
+    EXPECT_TRUE(t.running()); // the last report waits for its key
+    t.type(" ");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
+    EXPECT_EQ(t.rowText(20), "Loki mellett szavaz\u00f3k sz\u00e1ma:310, a szavaz\u00e1s helye: "
+                             "Debrecen");
+}
+
+// The terminal goes away (its window closed) with hangups ignored: the program ends at
+// once with exit code 2 and a line on standard error, acting on nothing half typed.
+struct GoneCase {
+    const char* name;
+    const char* typed;   // before the terminal goes
+    const char* showing; // on the screen once that is typed
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TerminalGoes : public TallyOnTerminal, public testing::WithParamInterface<GoneCase> {};
+
+TEST_P(TerminalGoes, ProgramEndsWithExitCode2) {
+    const GoneCase& c = GetParam();
+    pty::Options o = options();
+    o.ignoredSignals = {SIGHUP};
+    o.errorOutput = (dir.path() / "errors.txt").string();
+    pty::Terminal t(TALLY_BIN, {}, o);
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.type(c.typed);
+    ASSERT_TRUE(t.waitForTextAnywhere(c.showing));
+    t.closeTerminal();
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().code, 2) << t.exitStatus().describe();
+    EXPECT_EQ(dir.read("errors.txt"), "tally: a termin\u00e1l megsz\u0171nt\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TerminalGoes,
+    testing::Values(GoneCase{"HalfTypedName", "west.txt", "A f\u00e1jl neve:west.txt"},
+                    GoneCase{"KeyWait", "west.txt\r", "Van m\u00e9g"},
+                    GoneCase{"HalfTypedRecord", "\r1 2 Half", "1 2 Half"},
+                    GoneCase{"ReportWait", "west.txt\rn", "Debrecen: 310 / 280"}),
+    [](const testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.name); });
 
 } // namespace
