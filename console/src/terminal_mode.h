@@ -9,8 +9,8 @@ namespace console {
 
 // The settings the program runs with: no echo, no canonical input, no output
 // post-processing, no flow control (Ctrl+S arrives), no extended input processing;
-// signals stay on (Ctrl+C, Ctrl+\) but the suspend character is disabled (Ctrl+Z
-// arrives as 26).
+// Ctrl+C still interrupts, but the quit and suspend characters are disabled (Ctrl+\ and
+// Ctrl+Z arrive as 28 and 26).
 termios rawModeFrom(const termios& original);
 
 // Saves the mode of fd, installs the signal handlers, then switches to raw mode.

@@ -37,7 +37,7 @@ bool sameMode(const termios& a, const termios& b) {
            a.c_cc[VSUSP] == b.c_cc[VSUSP] && a.c_cc[VMIN] == b.c_cc[VMIN];
 }
 
-TEST(TerminalMode, RawModeKeepsSignalsButNotSuspendOrFlowControl) {
+TEST(TerminalMode, RawModeKeepsInterruptButNotQuitSuspendOrFlowControl) {
     termios cooked{};
     cooked.c_lflag = ECHO | ICANON | ISIG | IEXTEN | ECHOE;
     cooked.c_iflag = ICRNL | IXON | BRKINT;
@@ -51,7 +51,7 @@ TEST(TerminalMode, RawModeKeepsSignalsButNotSuspendOrFlowControl) {
     EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
     EXPECT_EQ(raw.c_oflag & OPOST, 0u);
     EXPECT_EQ(raw.c_cc[VINTR], 3);
-    EXPECT_EQ(raw.c_cc[VQUIT], 28);
+    EXPECT_EQ(raw.c_cc[VQUIT], _POSIX_VDISABLE); // Ctrl+\\ arrives as 28
     EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(raw.c_cc[VTIME], 0);

@@ -142,6 +142,28 @@ TEST(ConsoleOnTerminal, BottomRowScrollsTheWindow) {
     expectCleanExit(t);
 }
 
+// Ctrl+\\ is a character like any other: the quit character is off, as the suspend one is.
+TEST(ConsoleOnTerminal, QuitAndSuspendCharactersAreKeys) {
+    pty::Terminal keys(CONSOLE_DRIVER, {"key"});
+    ASSERT_TRUE(keys.waitForCursor(6, 1));
+    keys.type("\x1c");
+    ASSERT_TRUE(keys.waitForRow(1, "Keys:28"));
+    keys.type("\x1a");
+    ASSERT_TRUE(keys.waitForRow(1, "Keys:28 26"));
+    keys.type("\x1c\x1c");
+    ASSERT_TRUE(keys.waitForRow(1, "Keys:28 26 28 28"));
+    expectCleanExit(keys);
+
+    pty::Terminal line(CONSOLE_DRIVER, {"line"});
+    ASSERT_TRUE(line.waitForCursor(6, 1));
+    line.type("a\x1c"
+              "b\r");
+    ASSERT_TRUE(line.waitForRow(2, "[a\u221fb]"));
+    EXPECT_EQ(line.rowText(1), "Name:a\u221fb"); // echoed as its glyph
+    line.type("\r");
+    expectCleanExit(line);
+}
+
 // The terminal is raw while the program waits for a key, and a normal end gives the mode
 // back. (Ends by a signal: tests/signals.)
 TEST(ConsoleOnTerminal, NormalEndGivesTheTerminalModeBack) {

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     Signals, TerminalGivenBack,
     testing::Values(Case{"SIGINT", SIGINT, nullptr}, Case{"SIGTERM", SIGTERM, nullptr},
                     Case{"SIGHUP", SIGHUP, nullptr}, Case{"SIGQUIT", SIGQUIT, nullptr},
-                    Case{"CtrlC", SIGINT, "\x03"}, Case{"CtrlBackslash", SIGQUIT, "\x1c"}),
+                    Case{"CtrlC", SIGINT, "\x03"}),
     [](const testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 } // namespace
