@@ -34,6 +34,7 @@ class TerminalBackend : public InteractiveBackend {
     FileDevice device_;
     OutputBuffer out_{device_};
     int inputFd_;
+    int outputFd_;
     KeyDecoder decoder_;
     std::deque<Key> keys_;
     int colorsSent_ = -1;        // attribute the terminal draws in, -1 unknown

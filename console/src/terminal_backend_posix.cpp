@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include "console/src/draw.h"
+#include "console/src/terminal_mode.h"
 #include "console/src/terminal_output.h"
 
 namespace console {
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd, int width, int height)
-    : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd) {}
+    : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd),
+      outputFd_(outputFd) {}
 
 TerminalBackend::~TerminalBackend() {
     flush();
@@ -28,6 +30,7 @@ void TerminalBackend::ensureColors() {
     if (colorsSent_ == screen.attribute) return;
     out_.appendControl(sgrForAttribute(screen.attribute).view());
     colorsSent_ = screen.attribute;
+    noteProgramColors(outputFd_); // the end gives the terminal its own back
 }
 
 void TerminalBackend::clearScreen() {

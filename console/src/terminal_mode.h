@@ -1,6 +1,11 @@
-// The terminal's mode: raw while the program runs, and always given back. A normal end
-// (and an exception) goes through leaveRawMode; SIGINT, SIGTERM, SIGHUP and SIGQUIT
-// restore the saved mode in their handler and end the process by the same signal.
+// The terminal's mode: raw while the program runs, and always given back.
+//
+// A normal end (and an exception) goes through leaveRawMode. Every signal whose default
+// action ends the process (but one ignored when the program started) restores the saved
+// mode in its handler, resets the colours when the program had set any (SGR 0), and ends
+// the process by the same signal with its default action; std::terminate gives the
+// terminal back the same way before the usual report and abort. The handlers use
+// async-signal-safe calls only and allocate nothing.
 #pragma once
 
 #include <termios.h>
@@ -13,10 +18,17 @@ namespace console {
 // Ctrl+Z arrive as 28 and 26).
 termios rawModeFrom(const termios& original);
 
-// Saves the mode of fd, installs the signal handlers, then switches to raw mode.
+// Saves the mode of fd, installs the handlers, then switches to raw mode.
 // False (and nothing changed) when fd is not a terminal.
 bool enterRawMode(int fd);
-// Gives back the saved mode and the previous signal dispositions; harmless twice.
+// Gives back the saved mode, the terminal's own colours when the program's show (after
+// the program's last output: flush it first), and the previous signal dispositions and
+// terminate handler; harmless twice.
 void leaveRawMode();
+
+// The program set colours on outputFd (while in raw mode): until the terminal is given
+// back (leaveRawMode, a signal) its own are restored with SGR 0 then. Without
+// this no colour sequence is ever sent from here.
+void noteProgramColors(int outputFd);
 
 } // namespace console

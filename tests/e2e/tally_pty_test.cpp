@@ -20,6 +20,17 @@ const std::string kPrompt = "A f\u00e1jl neve:";
 const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
 const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
 
+// The terminal has its mode back, and what the shell writes next is in the terminal's own
+// colours (the cells the program drew keep theirs).
+void expectTerminalGivenBack(pty::Terminal& t) {
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    t.writeAsShell("\n$ ");
+    const pty::Cell prompt = t.cell(1, t.cursorRow());
+    EXPECT_EQ(prompt.text, "$") << t.screenDump();
+    EXPECT_EQ(prompt.foreground, pty::kDefaultColor);
+    EXPECT_EQ(prompt.background, pty::kDefaultColor);
+}
+
 class TallyOnTerminal : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -85,7 +96,8 @@ TEST_F(TallyOnTerminal, WholeSessionThroughAllThreeReports) {
               "Debrecen");
     EXPECT_EQ(t.cursorRow(), 25); // the last line end scrolled the window
     EXPECT_EQ(t.cursorColumn(), 1);
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    expectTerminalGivenBack(t);
+    EXPECT_EQ(t.cell(1, 22).foreground, kWhite); // the report keeps its colours
 }
 
 TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
@@ -99,7 +111,7 @@ TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
     t.type("k");
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitStatus().code, 1) << t.exitStatus().describe();
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    expectTerminalGivenBack(t);
 }
 
 // Another process sharing the terminal set it to not block: a read that finds no key yet

@@ -17,12 +17,23 @@ constexpr int kBrightYellow = 11; // PC 14 (yellow)
 constexpr int kBlack = 0;         // PC 0
 constexpr int kBrightBlack = 8;   // PC background 0 with bit 7
 
-// The program ended normally and gave the terminal its mode back.
+// The terminal has its mode back, and what the shell writes next is in the terminal's own
+// colours.
+void expectTerminalGivenBack(pty::Terminal& t) {
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    t.writeAsShell("\n$ ");
+    const pty::Cell prompt = t.cell(1, t.cursorRow());
+    EXPECT_EQ(prompt.text, "$") << t.screenDump();
+    EXPECT_EQ(prompt.foreground, pty::kDefaultColor);
+    EXPECT_EQ(prompt.background, pty::kDefaultColor);
+}
+
+// The program ended normally and gave the terminal back.
 void expectCleanExit(pty::Terminal& t) {
     ASSERT_TRUE(t.waitForExit());
     EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
     EXPECT_EQ(t.exitStatus().code, 0);
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    expectTerminalGivenBack(t);
 }
 
 TEST(ConsoleOnTerminal, ClearAndColours) {
@@ -162,6 +173,31 @@ TEST(ConsoleOnTerminal, QuitAndSuspendCharactersAreKeys) {
     EXPECT_EQ(line.rowText(1), "Name:a\u221fb"); // echoed as its glyph
     line.type("\r");
     expectCleanExit(line);
+}
+
+// std::terminate skips the session's end: its handler gives the terminal back, then the
+// usual report and SIGABRT follow.
+TEST(ConsoleOnTerminal, TerminateGivesTheTerminalBack) {
+    pty::Terminal t(CONSOLE_DRIVER, {"terminate"});
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().signalled) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().signal, SIGABRT);
+    // The report comes after the terminal was given back: in its own colours.
+    EXPECT_EQ(t.rowText(1), "endingterminate called without an active exception");
+    EXPECT_EQ(t.cell(6, 1).foreground, kBrightYellow);
+    EXPECT_EQ(t.cell(7, 1).foreground, pty::kDefaultColor);
+    EXPECT_EQ(t.cell(7, 1).background, pty::kDefaultColor);
+    expectTerminalGivenBack(t);
+}
+
+// A stack overflow leaves no stack for the SIGSEGV handler: it runs on one of its own.
+TEST(ConsoleOnTerminal, StackOverflowGivesTheTerminalBack) {
+    pty::Terminal t(CONSOLE_DRIVER, {"overflow"});
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().signalled) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().signal, SIGSEGV);
+    EXPECT_EQ(t.rowText(1), "deeper");
+    expectTerminalGivenBack(t);
 }
 
 // The terminal is raw while the program waits for a key, and a normal end gives the mode
