@@ -1,7 +1,9 @@
 // The console on a real terminal: the screen model drawn with the sequences listed in
 // terminal_output.h, keys read through the key decoder. Output is gathered in the output
 // buffer and written before every wait for input. The terminal's mode is not touched
-// here (see terminal_mode.h), so the backend can also drive a pipe in tests.
+// here (see terminal_mode.h), so the backend can also drive a pipe in tests; from there it
+// learns that the terminal was taken again after a stop, and then places the cursor where
+// the model has it and sets its colours anew.
 #pragma once
 
 #include <deque>
@@ -30,6 +32,8 @@ class TerminalBackend : public InteractiveBackend {
     struct Drawing; // what the units of a write send (terminal_backend.cpp)
     void ensurePosition();
     void ensureColors();
+    void forgetTerminalState(); // after a continue: cursor and colours unknown
+    void noticeResume();
 
     FileDevice device_;
     OutputBuffer out_{device_};

@@ -1,7 +1,6 @@
 #include "console/src/terminal_backend.h"
 
 #include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 #include "console/src/draw.h"
@@ -33,7 +32,18 @@ void TerminalBackend::ensureColors() {
     noteProgramColors(outputFd_); // the end gives the terminal its own back
 }
 
+// The terminal was given back on a stop and the shell wrote meanwhile.
+void TerminalBackend::forgetTerminalState() {
+    positionKnown_ = false;
+    colorsSent_ = -1;
+}
+
+void TerminalBackend::noticeResume() {
+    if (takeResumed()) forgetTerminalState();
+}
+
 void TerminalBackend::clearScreen() {
+    noticeResume();
     clearWindow(screen);
     ensureColors();
     out_.appendControl(kClearScreen);
@@ -41,6 +51,7 @@ void TerminalBackend::clearScreen() {
 }
 
 void TerminalBackend::moveCursor(int x, int y) {
+    noticeResume();
     if (!placeCursor(screen, x, y)) return;
     out_.appendControl(cursorPosition(x, y).view());
     positionKnown_ = true;
@@ -69,6 +80,7 @@ struct TerminalBackend::Drawing {
 };
 
 void TerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
+    noticeResume();
     ensurePosition();
     Drawing drawing{*this};
     drawBytes(screen, bytes, dataLength, drawing);
@@ -83,17 +95,25 @@ Key TerminalBackend::nextKey() {
     std::vector<Key> found;
     while (keys_.empty()) {
         if (gone_) throw TerminalGone();
-        pollfd p{inputFd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, decoder_.pending() ? KeyDecoder::kEscapeTimeoutMs : -1);
-        if (ready < 0) {
-            if (errno != EINTR) gone_ = true;
+        const int timeout = decoder_.pending() ? KeyDecoder::kEscapeTimeoutMs : -1;
+        switch (waitForInput(inputFd_, timeout)) {
+        case WaitResult::Resumed:
+            // Taken again after a stop: the cursor goes back at once, colours with the next
+            // character.
+            forgetTerminalState();
+            ensurePosition();
+            flush();
             continue;
-        }
-        if (ready == 0) {
+        case WaitResult::TimedOut:
             found.clear();
             decoder_.elapsed(KeyDecoder::kEscapeTimeoutMs, found);
             keys_.insert(keys_.end(), found.begin(), found.end());
             continue;
+        case WaitResult::Failed:
+            gone_ = true;
+            continue;
+        case WaitResult::Input:
+            break;
         }
         char bytes[256];
         const ssize_t n = ::read(inputFd_, bytes, sizeof bytes);

@@ -4,8 +4,10 @@
 // action ends the process (but one ignored when the program started) restores the saved
 // mode in its handler, resets the colours when the program had set any (SGR 0), and ends
 // the process by the same signal with its default action; std::terminate gives the
-// terminal back the same way before the usual report and abort. The handlers use
-// async-signal-safe calls only and allocate nothing.
+// terminal back the same way before the usual report and abort. SIGTSTP sent from outside
+// gives the terminal back, then stops; SIGCONT takes it again (raw mode) and tells the
+// backend, which places the cursor and sets its colours anew (takeResumed, waitForInput).
+// The handlers use async-signal-safe calls only and allocate nothing.
 #pragma once
 
 #include <termios.h>
@@ -27,8 +29,19 @@ bool enterRawMode(int fd);
 void leaveRawMode();
 
 // The program set colours on outputFd (while in raw mode): until the terminal is given
-// back (leaveRawMode, a signal) its own are restored with SGR 0 then. Without
+// back (leaveRawMode, a signal, a stop) its own are restored with SGR 0 then. Without
 // this no colour sequence is ever sent from here.
 void noteProgramColors(int outputFd);
+
+// True once after the terminal was taken again on a continue: the screen may have been
+// written meanwhile, and the terminal's cursor and colours are not the program's.
+bool takeResumed();
+
+enum class WaitResult { Input, TimedOut, Resumed, Failed };
+// Waits until fd has input (or its end, or an error: a read tells which), the time-out
+// passes (milliseconds; -1 waits without one), or the terminal is taken again after a
+// stop (Resumed, as takeResumed; never missed between the look and the wait). Failed:
+// the wait itself failed.
+WaitResult waitForInput(int fd, int timeoutMs);
 
 } // namespace console

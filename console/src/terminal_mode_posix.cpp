@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "console/src/terminal_output.h"
@@ -38,7 +40,10 @@ termios savedMode;
 termios rawMode;
 int savedFd = -1;
 volatile std::sig_atomic_t modeSaved = 0; // the saved mode may be given back
+volatile std::sig_atomic_t rawWanted = 0; // a continue takes the terminal again
 volatile std::sig_atomic_t colorsFd = -1; // where SGR 0 goes while the program's colours show
+volatile std::sig_atomic_t resumed = 0;   // taken again after a stop, not yet told
+struct sigaction stopAction;
 Handled handled[kMaxHandled];
 int handledCount = 0;
 bool handlersInstalled = false;
@@ -79,11 +84,46 @@ void giveTerminalBack() {
     }
 }
 
+// Async-signal-safe.
+void takeTerminalAgain() {
+    if (!rawWanted) return;
+    ::tcsetattr(savedFd, TCSANOW, &rawMode);
+    resumed = 1;
+}
+
 // The disposition is the default again on entry (SA_RESETHAND); the raised signal is
 // delivered as the handler returns and ends the process by it.
 extern "C" void endBySignal(int sig) {
     giveTerminalBack();
     ::raise(sig);
+}
+
+// SIGTSTP: give the terminal back, stop with the default action, and take the terminal
+// again once continued. The stop is discarded in an orphaned process group; the terminal
+// is taken again all the same.
+extern "C" void stopBySignal(int) {
+    const int savedErrno = errno;
+    giveTerminalBack();
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(SIGTSTP, &byDefault, nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP); // stopped here until SIGCONT
+    ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &stopAction, nullptr);
+    takeTerminalAgain();
+    errno = savedErrno;
+}
+
+// SIGCONT after any stop (SIGSTOP too): raw mode again, whatever the shell set meanwhile.
+extern "C" void continued(int) {
+    const int savedErrno = errno;
+    takeTerminalAgain();
+    errno = savedErrno;
 }
 
 [[noreturn]] void terminateGivingTerminalBack() {
@@ -97,11 +137,12 @@ void install(int sig, void (*handler)(int), int flags) {
     struct sigaction current {};
     if (::sigaction(sig, nullptr, &current) != 0) return;
     // Ignored when the program started (nohup, a shell's background job): it stays so.
-    if (current.sa_handler == SIG_IGN) return;
+    if (current.sa_handler == SIG_IGN && sig != SIGCONT) return;
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
+    action.sa_flags = flags; // no SA_RESTART: a wait is interrupted and looks at the flags
+    if (sig == SIGTSTP) stopAction = action;
     handled[handledCount] = {sig, current};
     if (::sigaction(sig, &action, nullptr) == 0) ++handledCount;
 }
@@ -119,6 +160,8 @@ void installHandlers() {
 #ifdef SIGRTMIN
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, endBySignal, ending);
 #endif
+    install(SIGTSTP, stopBySignal, 0);
+    install(SIGCONT, continued, 0);
     previousTerminate = std::set_terminate(terminateGivingTerminalBack);
     handlersInstalled = true;
 }
@@ -136,6 +179,12 @@ void restoreHandlers() {
         handlerStackInstalled = false;
     }
     handlersInstalled = false;
+}
+
+timespec now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
 }
 
 } // namespace
@@ -161,7 +210,9 @@ bool enterRawMode(int fd) {
     rawMode = rawModeFrom(original);
     savedFd = fd;
     colorsFd = -1;
+    resumed = 0;
     modeSaved = 1;
+    rawWanted = 1;
     installHandlers(); // before the mode changes: from then on a signal gives it back
     if (::tcsetattr(fd, TCSANOW, &rawMode) != 0) {
         leaveRawMode();
@@ -171,6 +222,7 @@ bool enterRawMode(int fd) {
 }
 
 void leaveRawMode() {
+    rawWanted = 0; // a continue from here on leaves the mode alone
     giveTerminalBack();
     restoreHandlers();
     modeSaved = 0;
@@ -178,6 +230,64 @@ void leaveRawMode() {
 
 void noteProgramColors(int outputFd) {
     if (modeSaved) colorsFd = outputFd;
+}
+
+bool takeResumed() {
+    if (!resumed) return false;
+    resumed = 0;
+    return true;
+}
+
+WaitResult waitForInput(int fd, int timeoutMs) {
+    // The signals that take the terminal again are held while the flag is looked at and let
+    // through only during the wait itself, so that none comes unseen between the two.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGCONT);
+    sigaddset(&held, SIGTSTP);
+    sigset_t during;
+    ::pthread_sigmask(SIG_BLOCK, &held, &during);
+    timespec deadline = now();
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    WaitResult result;
+    for (;;) {
+        if (takeResumed()) {
+            result = WaitResult::Resumed;
+            break;
+        }
+        timespec left{};
+        if (timeoutMs >= 0) {
+            const timespec t = now();
+            left.tv_sec = deadline.tv_sec - t.tv_sec;
+            left.tv_nsec = deadline.tv_nsec - t.tv_nsec;
+            if (left.tv_nsec < 0) {
+                left.tv_sec -= 1;
+                left.tv_nsec += 1000000000L;
+            }
+            if (left.tv_sec < 0) left = {};
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::ppoll(&p, 1, timeoutMs >= 0 ? &left : nullptr, &during);
+        if (ready > 0) {
+            result = WaitResult::Input;
+            break;
+        }
+        if (ready == 0) {
+            result = WaitResult::TimedOut;
+            break;
+        }
+        if (errno != EINTR) {
+            result = WaitResult::Failed;
+            break;
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &during, nullptr);
+    return result;
 }
 
 } // namespace console

@@ -13,8 +13,8 @@
 //   ESC [ 0 ; f ; b m   colours from the attribute: f in 30..37 or 90..97, b in 40..47 or
 //                       100..107
 //   ESC [ 0 m           the terminal's own colours again, when it is given back (at the
-//                       end, on a signal: terminal_mode.h), and only when colours were set
-//                       before
+//                       end, on a signal, on a stop: terminal_mode.h), and only when colours
+//                       were set before
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 #include "console/src/terminal_backend.h"
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -10,6 +11,7 @@
 
 #include "console/console.h"
 #include "console/src/pc_keys.h"
+#include "console/src/terminal_mode.h"
 #include "console/src/terminal_output.h"
 #include "pipe_fixture.h"
 
@@ -211,6 +213,33 @@ TEST(TerminalInput, NonBlockingTerminalIsWaitedOn) {
     });
     EXPECT_EQ(console::waitKey(), 'k');
     typist.join();
+}
+
+// After a stop the shell wrote on the terminal and the stop reset its colours: once
+// continued, the next output places the cursor where the model has it and sets the
+// colours again.
+TEST(TerminalOutput, ContinuedTerminalGetsCursorAndColoursAgain) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(console::enterRawMode(slave));
+    {
+        TerminalOnFile t;
+        console::write("ab");
+        EXPECT_EQ(t.sent(), "\x1b[1;1H\x1b[0;37;40mab");
+        ::raise(SIGCONT);
+        console::write("c");
+        console::write("d");
+        EXPECT_EQ(t.sent(), "\x1b[1;3H\x1b[0;37;40mcd");
+        ::raise(SIGCONT);
+        console::moveCursor(2, 2);
+        console::write("e");
+        EXPECT_EQ(t.sent(), "\x1b[2;2H\x1b[0;37;40me");
+        console::leaveRawMode(); // after the last output: the terminal's own colours
+        EXPECT_EQ(t.sent(), "\x1b[0m");
+    }
+    ::close(slave);
+    ::close(master);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // Raw mode on a pseudo-terminal, and the mode and colours given back on a normal end and
-// when a signal ends the process.
+// when a signal ends the process; the terminal taken again on a continue.
 #include "console/src/terminal_mode.h"
 
 #include <csignal>
@@ -155,6 +155,31 @@ TEST(TerminalMode, IgnoredSignalsStayIgnored) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(sameMode(pty.now(), pty.cooked));
+}
+
+// SIGCONT takes the terminal again, whatever mode the shell left it in, and the wait is
+// told once.
+TEST(TerminalMode, ContinueTakesTheTerminalAgainAndTellsTheWait) {
+    Pty pty;
+    ASSERT_TRUE(console::enterRawMode(pty.slave));
+    const termios raw = pty.now();
+    ::tcsetattr(pty.slave, TCSANOW, &pty.cooked); // the shell's mode while stopped
+    EXPECT_FALSE(console::takeResumed());
+    ::raise(SIGCONT);
+    EXPECT_TRUE(sameMode(pty.now(), raw));
+    EXPECT_EQ(console::waitForInput(pty.slave, -1), console::WaitResult::Resumed);
+    EXPECT_FALSE(console::takeResumed());
+    EXPECT_EQ(console::waitForInput(pty.slave, 10), console::WaitResult::TimedOut);
+    ::raise(SIGCONT);
+    EXPECT_TRUE(console::takeResumed());
+    EXPECT_EQ(::write(pty.master, "k", 1), 1);
+    EXPECT_EQ(console::waitForInput(pty.slave, 5000), console::WaitResult::Input);
+
+    console::leaveRawMode();
+    ::tcsetattr(pty.slave, TCSANOW, &pty.cooked);
+    ::raise(SIGCONT); // the default again: nothing happens
+    EXPECT_TRUE(sameMode(pty.now(), pty.cooked));
+    EXPECT_FALSE(console::takeResumed());
 }
 
 } // namespace

@@ -175,6 +175,49 @@ TEST(ConsoleOnTerminal, QuitAndSuspendCharactersAreKeys) {
     expectCleanExit(line);
 }
 
+// A stop sent from outside gives the terminal back while the program is stopped; the
+// continue takes it again: raw mode, the cursor where the program's screen has it, its
+// colours, and the wait goes on.
+TEST(ConsoleOnTerminal, StopAndContinueFromOutside) {
+    pty::Options options;
+    options.jobControl = true;
+    pty::Terminal t(CONSOLE_DRIVER, {"key"}, options);
+    ASSERT_TRUE(t.waitForCursor(6, 1));
+    t.type("a");
+    ASSERT_TRUE(t.waitForRow(1, "Keys:97"));
+    const termios raw = t.currentMode();
+
+    t.sendSignal(SIGTSTP);
+    ASSERT_TRUE(t.waitForStop());
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    // The shell reports the stop and takes the next command, in the terminal's own colours
+    // and its own mode.
+    t.setMode(t.modeBefore());
+    t.writeAsShell("\n[1]+  Stopped\n$ fg\n");
+    ASSERT_TRUE(t.waitForRow(3, "$ fg"));
+    EXPECT_EQ(t.cell(1, 2).foreground, pty::kDefaultColor);
+    EXPECT_EQ(t.cell(1, 2).background, pty::kDefaultColor);
+    ASSERT_TRUE(t.waitForCursor(1, 4));
+
+    t.sendSignal(SIGCONT);
+    ASSERT_TRUE(t.waitForCursor(9, 1)); // placed where the program left it
+    EXPECT_TRUE(pty::sameMode(raw, t.currentMode()));
+    t.type("b"); // a key without Enter, not echoed by the terminal
+    ASSERT_TRUE(t.waitForRow(1, "Keys:97 98"));
+    EXPECT_EQ(t.rowText(4), "");
+    EXPECT_EQ(t.cell(9, 1).foreground, 7); // in the program's colours again
+    EXPECT_EQ(t.cell(9, 1).background, kBlack);
+
+    t.sendSignal(SIGTSTP); // a second time, as the first
+    ASSERT_TRUE(t.waitForStop());
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    t.sendSignal(SIGCONT);
+    ASSERT_TRUE(t.waitFor([&] { return pty::sameMode(raw, t.currentMode()); }, "raw mode"));
+    t.type("cd");
+    ASSERT_TRUE(t.waitForRow(1, "Keys:97 98 99 100"));
+    expectCleanExit(t);
+}
+
 // std::terminate skips the session's end: its handler gives the terminal back, then the
 // usual report and SIGABRT follow.
 TEST(ConsoleOnTerminal, TerminateGivesTheTerminalBack) {

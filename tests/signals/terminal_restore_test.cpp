@@ -29,6 +29,7 @@ void PrintTo(const Signal& s, std::ostream* os) {
 enum class State {
     KeyWait,       // the question after a merged file
     HalfTypedName, // line input with a name begun
+    Continued,     // the key wait again after a stop and a continue
 };
 
 const char* stateName(State s) {
@@ -37,6 +38,8 @@ const char* stateName(State s) {
         return "KeyWait";
     case State::HalfTypedName:
         return "HalfTypedName";
+    case State::Continued:
+        return "Continued";
     }
     return "?";
 }
@@ -79,6 +82,12 @@ TEST_P(TerminalGivenBack, ModeAndColoursRestoredAndEndedBySignal) {
     } else {
         t.type("data.txt\r");
         ASSERT_TRUE(t.waitForTextAnywhere(kQuestion));
+    }
+    if (state == State::Continued) {
+        t.sendSignal(SIGTSTP);
+        ASSERT_TRUE(t.waitForStop());
+        t.sendSignal(SIGCONT);
+        ASSERT_TRUE(t.waitFor([&] { return !t.stopped(); }, "the program to go on"));
     }
     // The program has the terminal in its own mode now, so the check below means something.
     ASSERT_TRUE(t.waitFor([&] { return !pty::sameMode(t.modeBefore(), t.currentMode()); },
@@ -141,7 +150,8 @@ std::vector<Signal> signals() {
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalGivenBack,
                          testing::Combine(testing::ValuesIn(signals()),
-                                          testing::Values(State::KeyWait, State::HalfTypedName)),
+                                          testing::Values(State::KeyWait, State::HalfTypedName,
+                                                          State::Continued)),
                          [](const testing::TestParamInfo<Case>& p) {
                              return std::get<0>(p.param).name + "_" +
                                     stateName(std::get<1>(p.param));
