@@ -128,7 +128,7 @@ TEST(ConsoleOnTerminal, KeyWaitAnswersAnArrowWithZeroThenItsCode) {
 TEST(ConsoleOnTerminal, CharacterPastTheRightEdgeWraps) {
     pty::Terminal t(CONSOLE_DRIVER, {"wrap"});
     ASSERT_TRUE(t.waitForRow(2, "B 3,2"));
-    EXPECT_EQ(t.rowText(1), std::string(79, '.') + "A");
+    EXPECT_EQ(t.rowText(1), std::string(79, '.').append("A"));
     EXPECT_EQ(t.cell(1, 2).text, "B");
     EXPECT_TRUE(t.waitForCursor(6, 2));
     t.type("x");
