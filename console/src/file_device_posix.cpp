@@ -1,5 +1,6 @@
 // Output to a file descriptor on POSIX systems.
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 #include "console/src/output_buffer.h"
@@ -14,6 +15,11 @@ bool FileDevice::writeAll(const char* data, std::size_t size) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor that another process set to not block has no room yet (a
+            // terminal nobody reads for a moment): that is no failure, so wait for room.
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
         } else {
             return false;
         }

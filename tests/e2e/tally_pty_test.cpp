@@ -2,9 +2,11 @@
 // as a user sees it, with rows, columns, colours and the exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "pty/pty_harness.h"
 #include "support/temp_dir.h"
@@ -137,6 +139,25 @@ TEST_F(TallyOnTerminal, TerminalSetToNotBlockStillWaitsForKeys) {
     EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
     EXPECT_EQ(t.rowText(20), "Loki mellett szavaz\u00f3k sz\u00e1ma:310, a szavaz\u00e1s helye: "
                              "Debrecen");
+}
+
+// The same terminal while nobody reads it for a moment: the program's output fills the
+// terminal's queue, and a write that finds no room waits instead of failing.
+TEST_F(TallyOnTerminal, TerminalSetToNotBlockTakesAllOutput) {
+    std::string records;
+    for (int i = 0; i < 3000; ++i) records += "1 2 City" + std::to_string(100000 + i) + "\r\n";
+    dir.write("big.txt", records);
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.setTerminalNonBlocking();
+    t.type("big.txt\r");
+    ASSERT_TRUE(t.waitForRow(6, kQuestion));
+    t.type("n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // nobody reads meanwhile
+    ASSERT_TRUE(t.waitForRow(24, " City102999: 1 / 2"));
+    EXPECT_EQ(t.rowText(23), " City102998: 1 / 2");
+    t.type(" ");
+    ASSERT_TRUE(t.waitForTextAnywhere("Loki mellett: 3000"));
 }
 
 // The terminal goes away (its window closed) with hangups ignored: the program ends at
