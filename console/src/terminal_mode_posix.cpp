@@ -137,6 +137,7 @@ void install(int sig, void (*handler)(int), int flags) {
     struct sigaction current {};
     if (::sigaction(sig, nullptr, &current) != 0) return;
     // Ignored when the program started (nohup, a shell's background job): it stays so.
+    // SIGCONT continues the process whatever its disposition: the terminal is taken again.
     if (current.sa_handler == SIG_IGN && sig != SIGCONT) return;
     struct sigaction action {};
     action.sa_handler = handler;
