@@ -149,6 +149,7 @@ void install(int sig, void (*handler)(int), int flags) {
 }
 
 void installHandlers() {
+    if (handlersInstalled) return; // entered twice: the first dispositions are the ones to keep
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
         stack_t own{};
