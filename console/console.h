@@ -14,6 +14,13 @@
 
 namespace console {
 
+// Thrown by a key wait or line input (readLine, waitKey, readStandardInput) when the
+// terminal went away (closed, hung up): the program ends at once, acting on nothing half
+// typed. The message is for standard error.
+struct TerminalGone : std::runtime_error {
+    TerminalGone() : std::runtime_error("a terminál megszűnt") {}
+};
+
 // The attribute becomes (c AND 143) OR (attribute AND 112): foreground and bit 7 from
 // c, background kept. Nothing on screen is repainted.
 void setTextColor(std::uint8_t c);

@@ -1,7 +1,9 @@
 // The console on a real terminal: the screen model drawn with the sequences listed in
 // terminal_output.h, keys read through the key decoder. Output is gathered in the output
 // buffer and written before every wait for input. The terminal's mode is not touched
-// here (see terminal_mode.h), so the backend can also drive a pipe in tests.
+// here (see terminal_mode.h), so the backend can also drive a pipe in tests; from there it
+// learns that the terminal was taken again after a stop, and then places the cursor where
+// the model has it and sets its colours anew.
 #pragma once
 
 #include <deque>
@@ -21,30 +23,31 @@ class TerminalBackend : public InteractiveBackend {
     void clearScreen() override;
     void moveCursor(int x, int y) override;
     void write(std::string_view bytes, std::size_t dataLength) override;
-    // Blocks for the next key; once the terminal is gone, every key is Enter.
+    // Blocks for the next key (a descriptor set to not block is waited on all the same).
+    // Throws TerminalGone once the terminal is gone: its end or a failing read.
     Key nextKey() override;
     void flush() override;
 
     // NO_COLOR: the attribute is still modelled, but no colour is ever sent.
     void sendNoColors() { colorsOff_ = true; }
 
-  protected:
-    bool inputClosed() const override { return inputClosed_; }
-
   private:
     struct Drawing; // what the units of a write send (terminal_backend.cpp)
     void ensurePosition();
     void ensureColors();
+    void forgetTerminalState(); // after a continue: cursor and colours unknown
+    void noticeResume();
 
     FileDevice device_;
     OutputBuffer out_{device_};
     int inputFd_;
+    int outputFd_;
     KeyDecoder decoder_;
     std::deque<Key> keys_;
     int colorsSent_ = -1;        // attribute the terminal draws in, -1 unknown
     bool positionKnown_ = false; // the terminal's cursor is where the model says
-    bool inputClosed_ = false;
-    bool colorsOff_ = false;
+    bool gone_ = false;          // the terminal went away
+    bool colorsOff_ = false;     // NO_COLOR
 };
 
 } // namespace console

@@ -1,16 +1,17 @@
 #include "console/src/terminal_backend.h"
 
 #include <cerrno>
-#include <poll.h>
 #include <unistd.h>
 
 #include "console/src/draw.h"
+#include "console/src/terminal_mode.h"
 #include "console/src/terminal_output.h"
 
 namespace console {
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd, int width, int height)
-    : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd) {}
+    : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd),
+      outputFd_(outputFd) {}
 
 TerminalBackend::~TerminalBackend() {
     out_.flushAtEnd();
@@ -28,9 +29,21 @@ void TerminalBackend::ensureColors() {
     if (colorsOff_ || colorsSent_ == screen.attribute) return;
     out_.appendControl(sgrForAttribute(screen.attribute).view());
     colorsSent_ = screen.attribute;
+    noteProgramColors(outputFd_); // the end gives the terminal its own back
+}
+
+// The terminal was given back on a stop and the shell wrote meanwhile.
+void TerminalBackend::forgetTerminalState() {
+    positionKnown_ = false;
+    colorsSent_ = -1;
+}
+
+void TerminalBackend::noticeResume() {
+    if (takeResumed()) forgetTerminalState();
 }
 
 void TerminalBackend::clearScreen() {
+    noticeResume();
     clearWindow(screen);
     ensureColors();
     out_.appendControl(kClearScreen);
@@ -38,6 +51,7 @@ void TerminalBackend::clearScreen() {
 }
 
 void TerminalBackend::moveCursor(int x, int y) {
+    noticeResume();
     if (!placeCursor(screen, x, y)) return;
     out_.appendControl(cursorPosition(x, y).view());
     positionKnown_ = true;
@@ -66,6 +80,7 @@ struct TerminalBackend::Drawing {
 };
 
 void TerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
+    noticeResume();
     ensurePosition();
     Drawing drawing{*this};
     drawBytes(screen, bytes, dataLength, drawing);
@@ -79,28 +94,38 @@ Key TerminalBackend::nextKey() {
     flush();
     std::vector<Key> found;
     while (keys_.empty()) {
-        if (inputClosed_) return characterKey("\r");
-        if (decoder_.pending()) {
-            pollfd p{inputFd_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, KeyDecoder::kEscapeTimeoutMs);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) {
-                found.clear();
-                decoder_.elapsed(KeyDecoder::kEscapeTimeoutMs, found);
-                keys_.insert(keys_.end(), found.begin(), found.end());
-                continue;
-            }
+        if (gone_) throw TerminalGone();
+        const int timeout = decoder_.pending() ? KeyDecoder::kEscapeTimeoutMs : -1;
+        switch (waitForInput(inputFd_, timeout)) {
+        case WaitResult::Resumed:
+            // Taken again after a stop: the cursor goes back at once, colours with the next
+            // character.
+            forgetTerminalState();
+            ensurePosition();
+            flush();
+            continue;
+        case WaitResult::TimedOut:
+            found.clear();
+            decoder_.elapsed(KeyDecoder::kEscapeTimeoutMs, found);
+            keys_.insert(keys_.end(), found.begin(), found.end());
+            continue;
+        case WaitResult::Failed:
+            gone_ = true;
+            continue;
+        case WaitResult::Input:
+            break;
         }
         char bytes[256];
         const ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            inputClosed_ = true;
+        if (n > 0) {
+            found.clear();
+            decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), found);
+            keys_.insert(keys_.end(), found.begin(), found.end());
             continue;
         }
-        found.clear();
-        decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), found);
-        keys_.insert(keys_.end(), found.begin(), found.end());
+        // Nothing yet on a descriptor that does not block (another reader was first): no end.
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        gone_ = true; // the end (hung up, closed) or EIO: no key will come
     }
     const Key key = keys_.front();
     keys_.pop_front();

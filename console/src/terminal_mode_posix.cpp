@@ -1,49 +1,192 @@
 #include "console/src/terminal_mode.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
+
+#include "console/src/terminal_output.h"
 
 namespace console {
 
 namespace {
 
-constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kSignalCount = sizeof kRestoringSignals / sizeof kRestoringSignals[0];
+// The signals whose default action ends the process, besides the real-time ones; SIGKILL
+// and SIGSTOP cannot be caught. Where another system's default for one is to ignore it
+// (SIGPWR, SIGIO), it is left out there.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef __linux__
+    SIGSTKFLT, SIGPWR,  SIGPOLL, // SIGPOLL is SIGIO
+#endif
+};
 
-// Written before the handlers are installed, only read inside them.
+// Room for every signal a system numbers, real-time ones included.
+constexpr int kMaxHandled = 128;
+
+struct Handled {
+    int signal;
+    struct sigaction previous;
+};
+
+// Written before the handlers are installed and only read inside them, but for the flags.
 termios savedMode;
+termios rawMode;
 int savedFd = -1;
-volatile std::sig_atomic_t modeSaved = 0;
-struct sigaction previousActions[kSignalCount];
+volatile std::sig_atomic_t modeSaved = 0; // the saved mode may be given back
+volatile std::sig_atomic_t rawWanted = 0; // a continue takes the terminal again
+volatile std::sig_atomic_t colorsFd = -1; // where SGR 0 goes while the program's colours show
+volatile std::sig_atomic_t resumed = 0;   // taken again after a stop, not yet told
+struct sigaction stopAction;
+Handled handled[kMaxHandled];
+int handledCount = 0;
 bool handlersInstalled = false;
+std::terminate_handler previousTerminate = nullptr;
 
-// Only async-signal-safe calls: give the terminal back, then die by the same signal
-// (the disposition was reset to the default on entry).
-extern "C" void restoreModeAndReraise(int sig) {
-    if (modeSaved) ::tcsetattr(savedFd, TCSANOW, &savedMode);
+// A stack of its own for the handlers, so that a stack overflow (SIGSEGV) still gives the
+// terminal back. Used only when none is set up (a sanitizer brings its own).
+alignas(16) char handlerStack[64 * 1024];
+bool handlerStackInstalled = false;
+
+// Async-signal-safe. A description set to not block by another process may refuse for a
+// moment; a terminal that stays stalled is not waited for long.
+void writeAllSafely(int fd, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n > 0) {
+            bytes += n;
+            size -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) > 0) continue;
+        }
+        return; // the terminal is gone: nothing more to do
+    }
+}
+
+// Async-signal-safe: the saved mode, then the terminal's own colours when the program's
+// show. Failures are ignored: a terminal that went away cannot be given anything back.
+void giveTerminalBack() {
+    if (modeSaved) ::tcsetattr(savedFd, TCSANOW, &savedMode); // never waits on a stalled reader
+    const int fd = colorsFd;
+    if (fd >= 0) {
+        colorsFd = -1;
+        writeAllSafely(fd, kResetAttributes.data(), kResetAttributes.size());
+    }
+}
+
+// Async-signal-safe.
+void takeTerminalAgain() {
+    if (!rawWanted) return;
+    ::tcsetattr(savedFd, TCSANOW, &rawMode);
+    resumed = 1;
+}
+
+// The disposition is the default again on entry (SA_RESETHAND); the raised signal is
+// delivered as the handler returns and ends the process by it.
+extern "C" void endBySignal(int sig) {
+    giveTerminalBack();
     ::raise(sig);
 }
 
+// SIGTSTP: give the terminal back, stop with the default action, and take the terminal
+// again once continued. The stop is discarded in an orphaned process group; the terminal
+// is taken again all the same.
+extern "C" void stopBySignal(int) {
+    const int savedErrno = errno;
+    giveTerminalBack();
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(SIGTSTP, &byDefault, nullptr);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
+    ::raise(SIGTSTP); // stopped here until SIGCONT
+    ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    ::sigaction(SIGTSTP, &stopAction, nullptr);
+    takeTerminalAgain();
+    errno = savedErrno;
+}
+
+// SIGCONT after any stop (SIGSTOP too): raw mode again, whatever the shell set meanwhile.
+extern "C" void continued(int) {
+    const int savedErrno = errno;
+    takeTerminalAgain();
+    errno = savedErrno;
+}
+
+[[noreturn]] void terminateGivingTerminalBack() {
+    giveTerminalBack();
+    if (previousTerminate != nullptr) previousTerminate(); // the usual report, then abort
+    std::abort();
+}
+
+void install(int sig, void (*handler)(int), int flags) {
+    if (handledCount == kMaxHandled) return;
+    struct sigaction current {};
+    if (::sigaction(sig, nullptr, &current) != 0) return;
+    // Ignored when the program started (nohup, a shell's background job): it stays so.
+    // SIGCONT continues the process whatever its disposition: the terminal is taken again.
+    if (current.sa_handler == SIG_IGN && sig != SIGCONT) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags; // no SA_RESTART: a wait is interrupted and looks at the flags
+    if (sig == SIGTSTP) stopAction = action;
+    handled[handledCount] = {sig, current};
+    if (::sigaction(sig, &action, nullptr) == 0) ++handledCount;
+}
+
 void installHandlers() {
-    for (int i = 0; i < kSignalCount; ++i) {
-        struct sigaction current {};
-        ::sigaction(kRestoringSignals[i], nullptr, &current);
-        previousActions[i] = current;
-        if (current.sa_handler == SIG_IGN) continue; // e.g. started with hangups ignored
-        struct sigaction action {};
-        action.sa_handler = restoreModeAndReraise;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = static_cast<int>(SA_RESETHAND);
-        ::sigaction(kRestoringSignals[i], &action, nullptr);
+    if (handlersInstalled) return; // entered twice: the first dispositions are the ones to keep
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t own{};
+        own.ss_sp = handlerStack;
+        own.ss_size = sizeof handlerStack;
+        handlerStackInstalled = ::sigaltstack(&own, nullptr) == 0;
     }
+    const int ending = static_cast<int>(SA_RESETHAND | SA_ONSTACK);
+    for (int sig : kEndingSignals) install(sig, endBySignal, ending);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, endBySignal, ending);
+#endif
+    install(SIGTSTP, stopBySignal, 0);
+    install(SIGCONT, continued, 0);
+    previousTerminate = std::set_terminate(terminateGivingTerminalBack);
     handlersInstalled = true;
 }
 
 void restoreHandlers() {
     if (!handlersInstalled) return;
-    for (int i = 0; i < kSignalCount; ++i)
-        ::sigaction(kRestoringSignals[i], &previousActions[i], nullptr);
+    std::set_terminate(previousTerminate);
+    for (int i = handledCount - 1; i >= 0; --i)
+        ::sigaction(handled[i].signal, &handled[i].previous, nullptr);
+    handledCount = 0;
+    if (handlerStackInstalled) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        ::sigaltstack(&off, nullptr);
+        handlerStackInstalled = false;
+    }
     handlersInstalled = false;
+}
+
+timespec now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
 }
 
 } // namespace
@@ -57,6 +200,7 @@ termios rawModeFrom(const termios& original) {
     raw.c_cflag = (raw.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     return raw;
 }
@@ -65,11 +209,14 @@ bool enterRawMode(int fd) {
     termios original{};
     if (::tcgetattr(fd, &original) != 0) return false;
     savedMode = original;
+    rawMode = rawModeFrom(original);
     savedFd = fd;
+    colorsFd = -1;
+    resumed = 0;
     modeSaved = 1;
-    installHandlers();
-    const termios raw = rawModeFrom(original);
-    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
+    rawWanted = 1;
+    installHandlers(); // before the mode changes: from then on a signal gives it back
+    if (::tcsetattr(fd, TCSANOW, &rawMode) != 0) {
         leaveRawMode();
         return false;
     }
@@ -77,11 +224,72 @@ bool enterRawMode(int fd) {
 }
 
 void leaveRawMode() {
-    if (modeSaved) {
-        ::tcsetattr(savedFd, TCSANOW, &savedMode); // never waits on a stalled reader
-        modeSaved = 0;
-    }
+    rawWanted = 0; // a continue from here on leaves the mode alone
+    giveTerminalBack();
     restoreHandlers();
+    modeSaved = 0;
+}
+
+void noteProgramColors(int outputFd) {
+    if (modeSaved) colorsFd = outputFd;
+}
+
+bool takeResumed() {
+    if (!resumed) return false;
+    resumed = 0;
+    return true;
+}
+
+WaitResult waitForInput(int fd, int timeoutMs) {
+    // The signals that take the terminal again are held while the flag is looked at and let
+    // through only during the wait itself, so that none comes unseen between the two.
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGCONT);
+    sigaddset(&held, SIGTSTP);
+    sigset_t during;
+    ::pthread_sigmask(SIG_BLOCK, &held, &during);
+    timespec deadline = now();
+    deadline.tv_sec += timeoutMs / 1000;
+    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    WaitResult result;
+    for (;;) {
+        if (takeResumed()) {
+            result = WaitResult::Resumed;
+            break;
+        }
+        timespec left{};
+        if (timeoutMs >= 0) {
+            const timespec t = now();
+            left.tv_sec = deadline.tv_sec - t.tv_sec;
+            left.tv_nsec = deadline.tv_nsec - t.tv_nsec;
+            if (left.tv_nsec < 0) {
+                left.tv_sec -= 1;
+                left.tv_nsec += 1000000000L;
+            }
+            if (left.tv_sec < 0) left = {};
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::ppoll(&p, 1, timeoutMs >= 0 ? &left : nullptr, &during);
+        if (ready > 0) {
+            result = WaitResult::Input;
+            break;
+        }
+        if (ready == 0) {
+            result = WaitResult::TimedOut;
+            break;
+        }
+        if (errno != EINTR) {
+            result = WaitResult::Failed;
+            break;
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &during, nullptr);
+    return result;
 }
 
 } // namespace console

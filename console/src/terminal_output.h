@@ -12,6 +12,9 @@
 //   ESC [ 2 K           blank the whole row the cursor is on (the new row after a scroll)
 //   ESC [ 0 ; f ; b m   colours from the attribute: f in 30..37 or 90..97, b in 40..47 or
 //                       100..107
+//   ESC [ 0 m           the terminal's own colours again, when it is given back (at the
+//                       end, on a signal, on a stop: terminal_mode.h), and only when colours
+//                       were set before
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,7 @@ namespace console {
 
 inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 inline constexpr std::string_view kEraseRow = "\x1b[2K";
+inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 
 // One sequence with numbers in it.
 struct Sequence {

@@ -1,11 +1,17 @@
 // The bytes the terminal backend sends, checked on a plain file and pipe.
 #include "console/src/terminal_backend.h"
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <thread>
 #include <unistd.h>
 
 #include "console/console.h"
 #include "console/src/pc_keys.h"
+#include "console/src/terminal_mode.h"
 #include "console/src/terminal_output.h"
 #include "pipe_fixture.h"
 
@@ -160,14 +166,80 @@ TEST(TerminalInput, LineInputEchoesAndErases) {
     EXPECT_EQ(t.sent(), "abc\x1b[1;3H \x1b[1;3H\r\n");
 }
 
-TEST(TerminalInput, GoneKeyboardEndsInputInsteadOfHanging) {
+// A terminal that went away ends line input, key waits and typed standard input at once,
+// instead of hanging or handing over what was half typed: its end (a closed pipe) and the
+// error of a hung-up terminal (EIO) alike.
+TEST(TerminalInput, GoneTerminalEndsInputInsteadOfActingOnIt) {
+    {
+        TerminalOnFile t;
+        t.type("ab");
+        t.closeKeyboard();
+        EXPECT_THROW(console::readLine(), console::TerminalGone);
+        EXPECT_THROW(console::waitKey(), console::TerminalGone);
+        std::string chunk;
+        EXPECT_THROW(console::readStandardInput(chunk), console::TerminalGone);
+        EXPECT_EQ(chunk, "");
+    }
+    {
+        int master = -1;
+        int slave = -1;
+        termios raw{};
+        ::cfmakeraw(&raw);
+        ASSERT_EQ(::openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+        OutputFile out;
+        console::TerminalBackend backend(slave, out.fd);
+        console::Backend* previous = console::installBackend(&backend);
+        ASSERT_EQ(::write(master, "x", 1), 1);
+        EXPECT_EQ(console::waitKey(), 'x');
+        ::close(master);
+        try {
+            console::waitKey();
+            ADD_FAILURE() << "a key from a closed terminal";
+        } catch (const console::TerminalGone& gone) {
+            EXPECT_STREQ(gone.what(), "a termin\u00e1l megsz\u0171nt");
+        }
+        console::installBackend(previous);
+        ::close(slave);
+    }
+}
+
+// A descriptor that another process set to not block has no key yet: no end, a wait.
+TEST(TerminalInput, NonBlockingTerminalIsWaitedOn) {
     TerminalOnFile t;
-    t.type("ab");
-    t.closeKeyboard();
-    EXPECT_EQ(console::readLine(), "ab");
-    EXPECT_EQ(console::waitKey(), 13);
-    std::string chunk;
-    EXPECT_EQ(console::readStandardInput(chunk), console::InputResult::End);
+    ASSERT_EQ(::fcntl(t.keys[0], F_SETFL, ::fcntl(t.keys[0], F_GETFL) | O_NONBLOCK), 0);
+    std::thread typist([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the wait has begun
+        t.type("k");
+    });
+    EXPECT_EQ(console::waitKey(), 'k');
+    typist.join();
+}
+
+// After a stop the shell wrote on the terminal and the stop reset its colours: once
+// continued, the next output places the cursor where the model has it and sets the
+// colours again.
+TEST(TerminalOutput, ContinuedTerminalGetsCursorAndColoursAgain) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(console::enterRawMode(slave));
+    {
+        TerminalOnFile t;
+        console::write("ab");
+        EXPECT_EQ(t.sent(), "\x1b[1;1H\x1b[0;37;40mab");
+        ::raise(SIGCONT);
+        console::write("c");
+        console::write("d");
+        EXPECT_EQ(t.sent(), "\x1b[1;3H\x1b[0;37;40mcd");
+        ::raise(SIGCONT);
+        console::moveCursor(2, 2);
+        console::write("e");
+        EXPECT_EQ(t.sent(), "\x1b[2;2H\x1b[0;37;40me");
+        console::leaveRawMode(); // after the last output: the terminal's own colours
+        EXPECT_EQ(t.sent(), "\x1b[0m");
+    }
+    ::close(slave);
+    ::close(master);
 }
 
 } // namespace

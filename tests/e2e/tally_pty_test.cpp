@@ -2,7 +2,11 @@
 // as a user sees it, with rows, columns, colours and the exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <ostream>
 #include <string>
+#include <thread>
 
 #include "pty/pty_harness.h"
 #include "support/temp_dir.h"
@@ -17,6 +21,17 @@ constexpr int kBlack = 0;
 const std::string kPrompt = "A f\u00e1jl neve:";
 const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
 const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
+
+// The terminal has its mode back, and what the shell writes next is in the terminal's own
+// colours (the cells the program drew keep theirs).
+void expectTerminalGivenBack(pty::Terminal& t) {
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    t.writeAsShell("\n$ ");
+    const pty::Cell prompt = t.cell(1, t.cursorRow());
+    EXPECT_EQ(prompt.text, "$") << t.screenDump();
+    EXPECT_EQ(prompt.foreground, pty::kDefaultColor);
+    EXPECT_EQ(prompt.background, pty::kDefaultColor);
+}
 
 class TallyOnTerminal : public ::testing::Test {
   protected:
@@ -83,7 +98,8 @@ TEST_F(TallyOnTerminal, WholeSessionThroughAllThreeReports) {
               "Debrecen");
     EXPECT_EQ(t.cursorRow(), 25); // the last line end scrolled the window
     EXPECT_EQ(t.cursorColumn(), 1);
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    expectTerminalGivenBack(t);
+    EXPECT_EQ(t.cell(1, 22).foreground, kWhite); // the report keeps its colours
 }
 
 TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
@@ -97,7 +113,89 @@ TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
     t.type("k");
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitStatus().code, 1) << t.exitStatus().describe();
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    expectTerminalGivenBack(t);
 }
+
+// Another process sharing the terminal set it to not block: a read that finds no key yet
+// is no end, and the session goes on as typed.
+TEST_F(TallyOnTerminal, TerminalSetToNotBlockStillWaitsForKeys) {
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.setTerminalNonBlocking();
+    t.type("w");
+    ASSERT_TRUE(t.waitForRow(4, kPrompt + "w"));
+    t.type("est.txt\r");
+    ASSERT_TRUE(t.waitForRow(6, kQuestion));
+    EXPECT_TRUE(t.running());
+    t.type("n");
+    ASSERT_TRUE(t.waitForRow(10, " Debrecen: 310 / 280"));
+    t.type(" ");
+    ASSERT_TRUE(t.waitForRow(16, "Liverpool mellett: 375"));
+    t.type(" ");
+    ASSERT_TRUE(t.waitForTextAnywhere("Liverpool mellett szavaz"));
+    EXPECT_TRUE(t.running()); // the last report waits for its key
+    t.type(" ");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
+    EXPECT_EQ(t.rowText(20), "Loki mellett szavaz\u00f3k sz\u00e1ma:310, a szavaz\u00e1s helye: "
+                             "Debrecen");
+}
+
+// The same terminal while nobody reads it for a moment: the program's output fills the
+// terminal's queue, and a write that finds no room waits instead of failing.
+TEST_F(TallyOnTerminal, TerminalSetToNotBlockTakesAllOutput) {
+    std::string records;
+    for (int i = 0; i < 3000; ++i) records += "1 2 City" + std::to_string(100000 + i) + "\r\n";
+    dir.write("big.txt", records);
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.setTerminalNonBlocking();
+    t.type("big.txt\r");
+    ASSERT_TRUE(t.waitForRow(6, kQuestion));
+    t.type("n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // nobody reads meanwhile
+    ASSERT_TRUE(t.waitForRow(24, " City102999: 1 / 2"));
+    EXPECT_EQ(t.rowText(23), " City102998: 1 / 2");
+    t.type(" ");
+    ASSERT_TRUE(t.waitForTextAnywhere("Loki mellett: 3000"));
+}
+
+// The terminal goes away (its window closed) with hangups ignored: the program ends at
+// once with exit code 2 and a line on standard error, acting on nothing half typed.
+struct GoneCase {
+    const char* name;
+    const char* typed;   // before the terminal goes
+    const char* showing; // on the screen once that is typed
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TerminalGoes : public TallyOnTerminal, public testing::WithParamInterface<GoneCase> {};
+
+TEST_P(TerminalGoes, ProgramEndsWithExitCode2) {
+    const GoneCase& c = GetParam();
+    pty::Options o = options();
+    o.ignoredSignals = {SIGHUP};
+    o.errorOutput = (dir.path() / "errors.txt").string();
+    pty::Terminal t(TALLY_BIN, {}, o);
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.type(c.typed);
+    ASSERT_TRUE(t.waitForTextAnywhere(c.showing));
+    t.closeTerminal();
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().code, 2) << t.exitStatus().describe();
+    EXPECT_EQ(dir.read("errors.txt"), "tally: a termin\u00e1l megsz\u0171nt\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, TerminalGoes,
+    testing::Values(GoneCase{"HalfTypedName", "west.txt", "A f\u00e1jl neve:west.txt"},
+                    GoneCase{"KeyWait", "west.txt\r", "Van m\u00e9g"},
+                    GoneCase{"HalfTypedRecord", "\r1 2 Half", "1 2 Half"},
+                    GoneCase{"ReportWait", "west.txt\rn", "Debrecen: 310 / 280"}),
+    [](const testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.name); });
 
 } // namespace

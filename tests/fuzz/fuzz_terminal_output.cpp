@@ -223,7 +223,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             case 5:
-                term.readLine();
+                try {
+                    term.readLine();
+                } catch (const console::TerminalGone&) {
+                    i = size; // the typed keys ran out: the program ends here
+                }
                 break;
             default: {
                 // Code 4 writes the bytes as data from a file.

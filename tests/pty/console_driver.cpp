@@ -2,6 +2,7 @@
 // script of console calls whose effect on a real terminal the tests check.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "console/console.h"
@@ -90,6 +91,35 @@ void wait() {
     console::write(" done");
 }
 
+// An end that skips every destructor, as when memory runs out during unwinding.
+void terminate() {
+    console::setTextColor(14);
+    console::clearScreen();
+    console::write("ending");
+    console::flush();
+    std::terminate();
+}
+
+volatile bool deeper = true;
+
+// A frame that cannot be folded away, and recursion without end (as far as the compiler
+// can tell).
+int descend(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (!deeper) return frame[0];
+    return descend(depth + 1) + frame[0];
+}
+
+// A stack overflow: SIGSEGV where the stack has no room left for a handler of its own.
+void overflow() {
+    console::setTextColor(14);
+    console::clearScreen();
+    console::write("deeper");
+    console::flush();
+    console::writeNumber(descend(0));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,8 +127,10 @@ int main(int argc, char** argv) {
         const char* name;
         void (*run)();
     };
-    static const Script scripts[] = {{"colors", colors}, {"line", line},     {"key", key},
-                                     {"wrap", wrap},     {"scroll", scroll}, {"wait", wait}};
+    static const Script scripts[] = {
+        {"colors", colors},       {"line", line},        {"key", key},
+        {"wrap", wrap},           {"scroll", scroll},    {"wait", wait},
+        {"terminate", terminate}, {"overflow", overflow}};
     for (const Script& s : scripts) {
         if (argc == 2 && std::strcmp(argv[1], s.name) == 0) {
             console::Session session;
@@ -106,6 +138,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::fprintf(stderr, "usage: console_driver colors|line|key|wrap|scroll|wait\n");
+    std::fprintf(stderr,
+                 "usage: console_driver colors|line|key|wrap|scroll|wait|terminate|overflow\n");
     return 2;
 }

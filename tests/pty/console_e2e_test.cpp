@@ -17,12 +17,23 @@ constexpr int kBrightYellow = 11; // PC 14 (yellow)
 constexpr int kBlack = 0;         // PC 0
 constexpr int kBrightBlack = 8;   // PC background 0 with bit 7
 
-// The program ended normally and gave the terminal its mode back.
+// The terminal has its mode back, and what the shell writes next is in the terminal's own
+// colours.
+void expectTerminalGivenBack(pty::Terminal& t) {
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    t.writeAsShell("\n$ ");
+    const pty::Cell prompt = t.cell(1, t.cursorRow());
+    EXPECT_EQ(prompt.text, "$") << t.screenDump();
+    EXPECT_EQ(prompt.foreground, pty::kDefaultColor);
+    EXPECT_EQ(prompt.background, pty::kDefaultColor);
+}
+
+// The program ended normally and gave the terminal back.
 void expectCleanExit(pty::Terminal& t) {
     ASSERT_TRUE(t.waitForExit());
     EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
     EXPECT_EQ(t.exitStatus().code, 0);
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    expectTerminalGivenBack(t);
 }
 
 TEST(ConsoleOnTerminal, ClearAndColours) {
@@ -117,7 +128,7 @@ TEST(ConsoleOnTerminal, KeyWaitAnswersAnArrowWithZeroThenItsCode) {
 TEST(ConsoleOnTerminal, CharacterPastTheRightEdgeWraps) {
     pty::Terminal t(CONSOLE_DRIVER, {"wrap"});
     ASSERT_TRUE(t.waitForRow(2, "B 3,2"));
-    EXPECT_EQ(t.rowText(1), std::string(79, '.') + "A");
+    EXPECT_EQ(t.rowText(1), std::string(79, '.').append("A"));
     EXPECT_EQ(t.cell(1, 2).text, "B");
     EXPECT_TRUE(t.waitForCursor(6, 2));
     t.type("x");
@@ -140,6 +151,96 @@ TEST(ConsoleOnTerminal, BottomRowScrollsTheWindow) {
     EXPECT_TRUE(t.waitForCursor(5, 25));
     t.type("x");
     expectCleanExit(t);
+}
+
+// Ctrl+\\ is a character like any other: the quit character is off, as the suspend one is.
+TEST(ConsoleOnTerminal, QuitAndSuspendCharactersAreKeys) {
+    pty::Terminal keys(CONSOLE_DRIVER, {"key"});
+    ASSERT_TRUE(keys.waitForCursor(6, 1));
+    keys.type("\x1c");
+    ASSERT_TRUE(keys.waitForRow(1, "Keys:28"));
+    keys.type("\x1a");
+    ASSERT_TRUE(keys.waitForRow(1, "Keys:28 26"));
+    keys.type("\x1c\x1c");
+    ASSERT_TRUE(keys.waitForRow(1, "Keys:28 26 28 28"));
+    expectCleanExit(keys);
+
+    pty::Terminal line(CONSOLE_DRIVER, {"line"});
+    ASSERT_TRUE(line.waitForCursor(6, 1));
+    line.type("a\x1c"
+              "b\r");
+    ASSERT_TRUE(line.waitForRow(2, "[a\u221fb]"));
+    EXPECT_EQ(line.rowText(1), "Name:a\u221fb"); // echoed as its glyph
+    line.type("\r");
+    expectCleanExit(line);
+}
+
+// A stop sent from outside gives the terminal back while the program is stopped; the
+// continue takes it again: raw mode, the cursor where the program's screen has it, its
+// colours, and the wait goes on.
+TEST(ConsoleOnTerminal, StopAndContinueFromOutside) {
+    pty::Options options;
+    options.jobControl = true;
+    pty::Terminal t(CONSOLE_DRIVER, {"key"}, options);
+    ASSERT_TRUE(t.waitForCursor(6, 1));
+    t.type("a");
+    ASSERT_TRUE(t.waitForRow(1, "Keys:97"));
+    const termios raw = t.currentMode();
+
+    t.sendSignal(SIGTSTP);
+    ASSERT_TRUE(t.waitForStop());
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    // The shell reports the stop and takes the next command, in the terminal's own colours
+    // and its own mode.
+    t.setMode(t.modeBefore());
+    t.writeAsShell("\n[1]+  Stopped\n$ fg\n");
+    ASSERT_TRUE(t.waitForRow(3, "$ fg"));
+    EXPECT_EQ(t.cell(1, 2).foreground, pty::kDefaultColor);
+    EXPECT_EQ(t.cell(1, 2).background, pty::kDefaultColor);
+    ASSERT_TRUE(t.waitForCursor(1, 4));
+
+    t.sendSignal(SIGCONT);
+    ASSERT_TRUE(t.waitForCursor(9, 1)); // placed where the program left it
+    EXPECT_TRUE(pty::sameMode(raw, t.currentMode()));
+    t.type("b"); // a key without Enter, not echoed by the terminal
+    ASSERT_TRUE(t.waitForRow(1, "Keys:97 98"));
+    EXPECT_EQ(t.rowText(4), "");
+    EXPECT_EQ(t.cell(9, 1).foreground, 7); // in the program's colours again
+    EXPECT_EQ(t.cell(9, 1).background, kBlack);
+
+    t.sendSignal(SIGTSTP); // a second time, as the first
+    ASSERT_TRUE(t.waitForStop());
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
+    t.sendSignal(SIGCONT);
+    ASSERT_TRUE(t.waitFor([&] { return pty::sameMode(raw, t.currentMode()); }, "raw mode"));
+    t.type("cd");
+    ASSERT_TRUE(t.waitForRow(1, "Keys:97 98 99 100"));
+    expectCleanExit(t);
+}
+
+// std::terminate skips the session's end: its handler gives the terminal back, then the
+// usual report and SIGABRT follow.
+TEST(ConsoleOnTerminal, TerminateGivesTheTerminalBack) {
+    pty::Terminal t(CONSOLE_DRIVER, {"terminate"});
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().signalled) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().signal, SIGABRT);
+    // The report comes after the terminal was given back: in its own colours.
+    EXPECT_EQ(t.rowText(1), "endingterminate called without an active exception");
+    EXPECT_EQ(t.cell(6, 1).foreground, kBrightYellow);
+    EXPECT_EQ(t.cell(7, 1).foreground, pty::kDefaultColor);
+    EXPECT_EQ(t.cell(7, 1).background, pty::kDefaultColor);
+    expectTerminalGivenBack(t);
+}
+
+// A stack overflow leaves no stack for the SIGSEGV handler: it runs on one of its own.
+TEST(ConsoleOnTerminal, StackOverflowGivesTheTerminalBack) {
+    pty::Terminal t(CONSOLE_DRIVER, {"overflow"});
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_TRUE(t.exitStatus().signalled) << t.exitStatus().describe();
+    EXPECT_EQ(t.exitStatus().signal, SIGSEGV);
+    EXPECT_EQ(t.rowText(1), "deeper");
+    expectTerminalGivenBack(t);
 }
 
 // The terminal is raw while the program waits for a key, and a normal end gives the mode

@@ -5,7 +5,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <stdexcept>
+#include <string>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -134,6 +138,87 @@ TEST(PtyHarness, FailedWaitShowsTheScreen) {
     EXPECT_FALSE(early);
     EXPECT_NE(std::string(early.message()).find("ended"), std::string::npos) << early.message();
     EXPECT_NE(std::string(early.message()).find(" 1|gone"), std::string::npos);
+}
+
+// A session leader's process group counts as orphaned: the system discards a stop signal
+// sent to it. As a shell's job the program stops, and its end passes through the shell.
+TEST(PtyHarness, JobControlLetsTheProgramStop) {
+    pty::Terminal leader("/bin/cat");
+    leader.sendSignal(SIGTSTP);
+    EXPECT_FALSE(leader.waitForStop(300ms));
+
+    pty::Options options;
+    options.jobControl = true;
+    pty::Terminal job("/bin/cat", {}, options);
+    job.type("one\r");
+    ASSERT_TRUE(job.waitForRow(2, "one"));
+    job.sendSignal(SIGTSTP);
+    ASSERT_TRUE(job.waitForStop());
+    EXPECT_TRUE(job.running());
+    job.sendSignal(SIGCONT);
+    ASSERT_TRUE(job.waitFor([&] { return !job.stopped(); }, "the program to go on"));
+    job.type("two\r");
+    ASSERT_TRUE(job.waitForRow(4, "two"));
+    job.type("\x03"); // Ctrl+C reaches the job: it is the terminal's foreground group
+    ASSERT_TRUE(job.waitForExit());
+    EXPECT_TRUE(job.exitStatus().signalled) << job.exitStatus().describe();
+    EXPECT_EQ(job.exitStatus().signal, SIGINT);
+
+    pty::Terminal exits("/bin/sh", {"-c", "exit 4"}, options);
+    ASSERT_TRUE(exits.waitForExit());
+    EXPECT_EQ(exits.exitStatus().code, 4) << exits.exitStatus().describe();
+}
+
+TEST(PtyHarness, ShellOutputAfterTheProgramShowsTheColoursLeftBehind) {
+    pty::Terminal t("/usr/bin/printf", {"\\033[33;44mleft on"});
+    ASSERT_TRUE(t.waitForExit());
+    t.writeAsShell("\n$ ");
+    ASSERT_TRUE(t.waitForRow(2, "$"));
+    EXPECT_EQ(t.cell(1, 2).foreground, 3);
+    EXPECT_EQ(t.cell(1, 2).background, 4);
+    EXPECT_EQ(t.cursorColumn(), 3); // ONLCR: the line feed came back as CR LF
+}
+
+TEST(PtyHarness, IgnoredSignalsAndErrorOutput) {
+    TempDir folder;
+    pty::Options options;
+    options.ignoredSignals = {SIGHUP, SIGUSR1};
+    options.errorOutput = (folder.path() / "errors").string();
+    pty::Terminal t("/bin/sh", {"-c", "grep SigIgn /proc/self/status; echo to-errors >&2"},
+                    options);
+    ASSERT_TRUE(t.waitForExit());
+    const std::string row = t.rowText(1);
+    ASSERT_EQ(row.rfind("SigIgn:", 0), 0u) << row;
+    const unsigned long long ignored = std::stoull(row.substr(7), nullptr, 16);
+    EXPECT_TRUE(ignored & (1ull << (SIGHUP - 1))) << row;
+    EXPECT_TRUE(ignored & (1ull << (SIGUSR1 - 1))) << row;
+    EXPECT_FALSE(ignored & (1ull << (SIGTERM - 1))) << row;
+    EXPECT_EQ(folder.read("errors"), "to-errors\n");
+    EXPECT_FALSE(t.waitForTextAnywhere("to-errors", 0ms));
+}
+
+TEST(PtyHarness, TerminalSharedNonBlocking) {
+    // The shell reads a line, then shows its terminal's file status flags.
+    pty::Terminal t("/bin/sh", {"-c", "read x; grep flags /proc/$$/fdinfo/0"});
+    t.setTerminalNonBlocking();
+    t.type("go\r");
+    ASSERT_TRUE(t.waitForTextAnywhere("flags:"));
+    ASSERT_TRUE(t.waitForExit());
+    std::string flags = t.rowText(2);
+    flags = flags.substr(flags.find(':') + 1);
+    EXPECT_TRUE(std::stoul(flags, nullptr, 8) & O_NONBLOCK) << t.rowText(2);
+}
+
+TEST(PtyHarness, ClosedTerminalEndsTheRead) {
+    TempDir folder;
+    pty::Options options;
+    options.errorOutput = (folder.path() / "errors").string();
+    pty::Terminal t("/bin/sh", {"-c", "trap '' HUP; echo waiting; read x; echo \"read $?\" >&2"},
+                    options);
+    ASSERT_TRUE(t.waitForRow(1, "waiting"));
+    t.closeTerminal();
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(folder.read("errors"), "read 1\n");
 }
 
 TEST(PtyHarness, StartFailuresThrow) {

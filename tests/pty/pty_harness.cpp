@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
@@ -91,11 +93,56 @@ void writeToMaster(const char* bytes, std::size_t len, void* user) {
     }
 }
 
-// What a failed child reports through the exec pipe before it ends.
-struct ChildFailure {
-    int stage; // 0 working directory, 1 exec
-    int error;
+// What the child reports through the exec pipe: a failure before the program runs, or
+// (jobControl) the program's pid from the stand-in shell.
+struct ChildReport {
+    enum Kind { Chdir, Exec, LoginTty, ErrorOutput, JobControl, ProgramPid } kind;
+    int value; // errno, or the pid
 };
+
+void report(int fd, ChildReport::Kind kind, int value) {
+    const ChildReport r{kind, value};
+    if (write(fd, &r, sizeof r) < 0) _exit(126);
+}
+
+// The stand-in shell of jobControl, in the child after login_tty: the program goes into a
+// process group of its own in the terminal's foreground, under this process, which ends
+// as the program ends. Returns in the program's process only.
+void becomeShellOfJob(int reportFd) {
+    const pid_t job = fork();
+    if (job < 0) {
+        report(reportFd, ChildReport::JobControl, errno);
+        _exit(127);
+    }
+    if (job == 0) {
+        // The foreground group is taken by the job itself, so it is there before the
+        // program touches the terminal; a background group may take it with SIGTTOU held off.
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        if (tcsetpgrp(STDIN_FILENO, getpid()) != 0) {
+            report(reportFd, ChildReport::JobControl, errno);
+            _exit(127);
+        }
+        signal(SIGTTOU, SIG_DFL);
+        return;
+    }
+    setpgid(job, job);
+    report(reportFd, ChildReport::ProgramPid, job);
+    close(reportFd);
+    // What is meant for the job does not end the shell, as in an interactive shell.
+    for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) signal(s, SIG_IGN);
+    int st = 0;
+    while (waitpid(job, &st, 0) < 0)
+        if (errno != EINTR) _exit(127);
+    if (WIFSIGNALED(st)) {
+        const int sig = WTERMSIG(st);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(sig, &byDefault, nullptr);
+        kill(getpid(), sig);
+    }
+    _exit(WIFEXITED(st) ? WEXITSTATUS(st) : 127);
+}
 
 } // namespace
 
@@ -170,13 +217,16 @@ void Terminal::start(const std::string& program, const std::vector<std::string>&
     std::vector<char*> envp = pointers(envStrings);
     const char* directory =
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+    const char* errorFile = options.errorOutput.empty() ? nullptr : options.errorOutput.c_str();
+    const std::vector<int> ignored = options.ignoredSignals;
+    const bool jobControl = options.jobControl;
 
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) throw systemError("pipe2");
+    int reports[2];
+    if (pipe2(reports, O_CLOEXEC) != 0) throw systemError("pipe2");
     pid_ = fork();
     if (pid_ < 0) throw systemError("fork");
     if (pid_ == 0) {
-        close(report[0]);
+        close(reports[0]);
         close(master_);
         sigset_t none;
         sigemptyset(&none);
@@ -185,33 +235,55 @@ void Terminal::start(const std::string& program, const std::vector<std::string>&
             signal(s, SIG_DFL);
         const rlimit noCore{0, 0}; // a program ended by SIGQUIT leaves no core file behind
         setrlimit(RLIMIT_CORE, &noCore);
-        ChildFailure failure{0, 0};
         // login_tty: a new session with the pty as its controlling terminal on 0, 1, 2.
-        if (login_tty(slave_) == 0) {
-            if (directory == nullptr || chdir(directory) == 0) {
-                execve(argv[0], argv.data(), envp.data());
-                failure.stage = 1;
-            }
-        } else {
-            failure.stage = 2;
+        if (login_tty(slave_) != 0) {
+            report(reports[1], ChildReport::LoginTty, errno);
+            _exit(127);
         }
-        failure.error = errno;
-        if (write(report[1], &failure, sizeof failure) < 0) _exit(126);
+        if (errorFile != nullptr) {
+            const int fd = open(errorFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) {
+                report(reports[1], ChildReport::ErrorOutput, errno);
+                _exit(127);
+            }
+        }
+        if (jobControl) becomeShellOfJob(reports[1]);
+        for (int s : ignored) signal(s, SIG_IGN);
+        if (directory != nullptr && chdir(directory) != 0) {
+            report(reports[1], ChildReport::Chdir, errno);
+            _exit(127);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        report(reports[1], ChildReport::Exec, errno);
         _exit(127);
     }
-    close(report[1]);
-    ChildFailure failure{};
-    ssize_t got;
-    do got = read(report[0], &failure, sizeof failure);
-    while (got < 0 && errno == EINTR);
-    close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof failure)) {
+    close(reports[1]);
+    programPid_ = pid_;
+    // Reports until every end of the pipe is closed: by exec, or by the end of the child.
+    std::vector<ChildReport> failures;
+    for (;;) {
+        ChildReport r{};
+        const ssize_t got = read(reports[0], &r, sizeof r);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != static_cast<ssize_t>(sizeof r)) break;
+        if (r.kind == ChildReport::ProgramPid) {
+            programPid_ = r.value;
+        } else {
+            failures.push_back(r);
+        }
+    }
+    close(reports[0]);
+    if (!failures.empty()) {
         reap(0);
-        pid_ = -1;
-        static const char* const stages[] = {"chdir", "exec", "login_tty"};
-        errno = failure.error;
-        throw systemError(std::string(stages[failure.stage]) + " " +
-                          (failure.stage == 0 ? options.workingDirectory : program));
+        pid_ = programPid_ = -1;
+        static const char* const stages[] = {"chdir", "exec", "login_tty", "open", "job control"};
+        const ChildReport& first = failures.front();
+        errno = first.value;
+        std::string what = stages[first.kind];
+        if (first.kind == ChildReport::Chdir) what += " " + options.workingDirectory;
+        if (first.kind == ChildReport::Exec) what += " " + program;
+        if (first.kind == ChildReport::ErrorOutput) what += " " + options.errorOutput;
+        throw systemError(what);
     }
 #ifdef SYS_pidfd_open
     pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
@@ -224,6 +296,7 @@ Terminal::~Terminal() {
 
 void Terminal::release() {
     if (status_.running && pid_ > 0) {
+        if (programPid_ != pid_) kill(programPid_, SIGKILL); // the job, then its shell
         kill(pid_, SIGKILL);
         reap(0);
     }
@@ -262,17 +335,47 @@ bool Terminal::running() {
 }
 
 void Terminal::sendSignal(int signal) {
-    if (running()) kill(pid_, signal);
+    if (running()) kill(programPid_, signal);
+}
+
+bool Terminal::stopped() const {
+    if (!status_.running) return false;
+    std::ifstream in("/proc/" + std::to_string(programPid_) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t nameEnd = stat.rfind(')'); // the name may hold anything
+    return nameEnd != std::string::npos && nameEnd + 2 < stat.size() &&
+           (stat[nameEnd + 2] == 'T' || stat[nameEnd + 2] == 't');
+}
+
+testing::AssertionResult Terminal::waitForStop(std::chrono::milliseconds timeout) {
+    // A stop writes nothing, so the state is asked again in short steps.
+    const auto deadline = Clock::now() + timeout;
+    while (!stopped()) {
+        if (!running())
+            return testing::AssertionFailure() << "the program ended instead of stopping\n"
+                                               << screenDump();
+        if (Clock::now() >= deadline)
+            return testing::AssertionFailure()
+                   << "the program did not stop within " << timeout.count() << " ms\n"
+                   << screenDump();
+        readOutput(5);
+    }
+    return testing::AssertionSuccess();
 }
 
 bool Terminal::readOutput(int timeoutMs) {
-    pollfd fds[2] = {{master_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+    pollfd fds[2];
+    nfds_t count = 0;
+    const int masterAt = master_ >= 0 ? static_cast<int>(count++) : -1;
+    if (masterAt >= 0) fds[masterAt] = {master_, POLLIN, 0};
     const bool watchChild = pidfd_ >= 0 && status_.running;
+    const int childAt = watchChild ? static_cast<int>(count++) : -1;
+    if (childAt >= 0) fds[childAt] = {pidfd_, POLLIN, 0};
     // Without a process descriptor the end of the program shows only by asking again.
     if (!watchChild && status_.running) timeoutMs = std::min(timeoutMs, 20);
-    const int r = poll(fds, watchChild ? 2 : 1, timeoutMs);
-    if (r > 0 && watchChild && fds[1].revents != 0) reap(WNOHANG);
-    if (r <= 0 || !(fds[0].revents & POLLIN)) return false;
+    const int r = poll(fds, count, timeoutMs);
+    if (r > 0 && childAt >= 0 && fds[childAt].revents != 0) reap(WNOHANG);
+    if (r <= 0 || masterAt < 0 || !(fds[masterAt].revents & POLLIN)) return false;
     bool any = false;
     char buf[4096];
     for (;;) {
@@ -281,6 +384,7 @@ bool Terminal::readOutput(int timeoutMs) {
         if (n <= 0) break;
         vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
         raw_.append(buf, static_cast<std::size_t>(n));
+        bytesRead_ += static_cast<std::size_t>(n);
         any = true;
     }
     return any;
@@ -297,6 +401,7 @@ void Terminal::pump(std::chrono::milliseconds upTo) {
 }
 
 void Terminal::type(std::string_view bytes) {
+    if (master_ < 0) throw std::runtime_error("the terminal is closed");
     const auto deadline = Clock::now() + kDefaultTimeout;
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
@@ -444,6 +549,43 @@ termios Terminal::currentMode() const {
     termios t{};
     if (tcgetattr(slave_, &t) != 0) throw systemError("tcgetattr");
     return t;
+}
+
+void Terminal::setMode(const termios& mode) {
+    if (tcsetattr(slave_, TCSANOW, &mode) != 0) throw systemError("tcsetattr");
+}
+
+void Terminal::writeAsShell(std::string_view bytes) {
+    if (master_ < 0) throw std::runtime_error("the terminal is closed");
+    // Output processing only adds bytes (CR before LF), so at least as many come back.
+    const std::size_t expected = bytesRead_ + bytes.size();
+    const auto deadline = Clock::now() + kDefaultTimeout;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(slave_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) throw systemError("write to the tty");
+        if (Clock::now() >= deadline) throw std::runtime_error("the tty takes no more output");
+        readOutput(10);
+    }
+    while (bytesRead_ < expected) {
+        if (Clock::now() >= deadline)
+            throw std::runtime_error("the shell's output did not come back\n" + screenDump());
+        readOutput(10);
+    }
+}
+
+void Terminal::setTerminalNonBlocking() {
+    // login_tty gave the child this very description as 0, 1 and 2.
+    const int flags = fcntl(slave_, F_GETFL);
+    if (flags < 0 || fcntl(slave_, F_SETFL, flags | O_NONBLOCK) != 0) throw systemError("fcntl");
+}
+
+void Terminal::closeTerminal() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
 }
 
 testing::AssertionResult sameMode(const termios& expected, const termios& actual) {

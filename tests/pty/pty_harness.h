@@ -50,6 +50,16 @@ struct Options {
     // alone removes the variable. TERM is set to xterm-256color unless given here.
     std::vector<std::string> environment;
     std::string workingDirectory; // empty: the test's own
+    // Signals the program starts with ignored (as under nohup); all others are at their
+    // defaults.
+    std::vector<int> ignoredSignals;
+    // Standard error output to this file instead of the terminal (empty: the terminal).
+    std::string errorOutput;
+    // The program runs as a shell's foreground job: in a process group of its own, under a
+    // parent that stands for the shell and ends as the program ends (same exit code, same
+    // signal). Without it the program leads its session, whose process group the system
+    // counts as orphaned: a stop signal sent to it (SIGTSTP, SIGTTIN, SIGTTOU) is discarded.
+    bool jobControl = false;
 };
 
 struct ExitStatus {
@@ -114,14 +124,29 @@ class Terminal {
     // Waits for the program to end and reads all it wrote before.
     testing::AssertionResult waitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
 
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return programPid_; }
     void sendSignal(int signal);
     bool running(); // reaps the program when it has ended
     const ExitStatus& exitStatus() const { return status_; }
+    // True while the program is stopped (by SIGTSTP, SIGSTOP and the like).
+    bool stopped() const;
+    testing::AssertionResult waitForStop(std::chrono::milliseconds timeout = kDefaultTimeout);
 
     // The tty mode before the program started, and now (also after it ended).
     const termios& modeBefore() const { return modeBefore_; }
     termios currentMode() const;
+    // Sets the tty mode, as a shell does when it takes the terminal back from a job.
+    void setMode(const termios& mode);
+
+    // Writes to the terminal as another program on it would (the shell after the program
+    // stopped or ended), through the tty's output processing, and reads it onto the screen.
+    void writeAsShell(std::string_view bytes);
+    // Sets O_NONBLOCK on the open file description the program has as its terminal, as
+    // another process sharing the terminal may do.
+    void setTerminalNonBlocking();
+    // The terminal goes away (its window closed): the master side is closed, the tty hung
+    // up. Nothing more is typed or read onto the screen; the tty mode can no longer be read.
+    void closeTerminal();
 
   private:
     void start(const std::string& program, const std::vector<std::string>& args,
@@ -135,12 +160,14 @@ class Terminal {
     int master_ = -1;
     int slave_ = -1; // kept open: the tty and its mode outlive the program
     int pidfd_ = -1;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;        // the child: the program, or the stand-in shell (jobControl)
+    pid_t programPid_ = -1; // the program
     ExitStatus status_;
     termios modeBefore_{};
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string raw_;
+    std::size_t bytesRead_ = 0; // from the master, since the start
 };
 
 // Compares two tty modes field by field (flags, control characters, speeds); a failure
