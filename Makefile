@@ -64,7 +64,7 @@ fuzz:
 WINDOWS    := build/windows
 windows:
 	$(PACKAGES) windows
-	$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Debug \
+	$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Debug -DTALLY_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
 	$(CMAKE) --build $(WINDOWS) -j $(JOBS)
 
