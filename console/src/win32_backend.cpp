@@ -41,14 +41,18 @@ Win32Backend::~Win32Backend() {
 bool Win32Backend::Device::writeAll(const char* data, std::size_t size) {
     units_.clear();
     appendUtf16({data, size}, units_);
-    backend_.call([&] { return backend_.console_->writeText(units_); });
+    if (!backend_.failed_ && !backend_.console_->writeText(units_)) backend_.failed_ = true;
     return !backend_.failed_;
 }
 
+// A refused move is tried again before the next unit.
 void Win32Backend::moveConsoleCursor(int x, int y) {
     out_.flush();
-    call([&] { return console_->setCursor(window_.left + x - 1, window_.top + y - 1); });
     positionKnown_ = true;
+    call([&] {
+        positionKnown_ = console_->setCursor(window_.left + x - 1, window_.top + y - 1);
+        return positionKnown_;
+    });
 }
 
 void Win32Backend::ensureAttribute() {

@@ -59,10 +59,12 @@ class Win32Backend : public InteractiveBackend {
     void moveConsoleCursor(int x, int y);
     void ensureAttribute();
     void scrollWindow();
-    // One console call; after the first refusal none is made any more (the console is
-    // gone), as the output buffer writes nothing after a failed write.
+    // One console call, none once a write was refused: the console is gone, and as the
+    // output buffer writes nothing after a failed write, nothing else is asked of it. A
+    // refused move, colour, fill or scroll (a window made smaller meanwhile, say) loses
+    // only itself.
     template <class Call> void call(Call&& c) {
-        if (!failed_ && !c()) failed_ = true;
+        if (!failed_) c();
     }
 
     std::unique_ptr<Win32Console> console_;

@@ -38,7 +38,7 @@ class ModelConsole : public console::Win32Console {
           cells(static_cast<std::size_t>(bufferWidth * bufferHeight)) {}
 
     bool writeText(std::u16string_view text) override {
-        if (!allowed()) return false;
+        if (!allowed(true)) return false;
         ++writes;
         for (std::size_t i = 0; i < text.size(); ++i) {
             char32_t c = text[i];
@@ -63,7 +63,7 @@ class ModelConsole : public console::Win32Console {
         return true;
     }
     bool setCursor(int column, int row) override {
-        if (!allowed()) return false;
+        if (!allowed() || refuseMoves) return false;
         if (column < 0 || column >= width || row < 0 || row >= height) return false;
         if (!inWindow(column, row)) fault("the cursor was put outside the window");
         ++moves;
@@ -112,10 +112,11 @@ class ModelConsole : public console::Win32Console {
         return cells[static_cast<std::size_t>(row * width + column)];
     }
     void fault(const std::string& what) { faults.push_back(what); }
-    bool allowed() {
+    bool allowed(bool isWrite = false) {
         ++calls;
+        if (refusedWrites > 0) ++callsAfterRefusedWrite;
         if (refuseFrom >= 0 && calls > refuseFrom) {
-            ++callsAfterRefusal;
+            if (isWrite) ++refusedWrites;
             return false;
         }
         return true;
@@ -134,7 +135,9 @@ class ModelConsole : public console::Win32Console {
     int moves = 0;
     int calls = 0;
     int refuseFrom = -1; // calls after this many are refused
-    int callsAfterRefusal = 0;
+    int refusedWrites = 0;
+    int callsAfterRefusedWrite = 0;
+    bool refuseMoves = false;
     std::vector<ConsoleKeyEvent> input;
     bool inputGone = false;
     std::function<void()> onRead;
@@ -441,8 +444,8 @@ TEST(Win32Backend, InputGoneGivesEnterEverywhere) {
     EXPECT_EQ(chunk, "");
 }
 
-// Once the console refused a call it is taken as gone: nothing more is asked of it.
-TEST(Win32Backend, NoCallsAfterARefusal) {
+// A console that refused a write is gone: nothing more is asked of it.
+TEST(Win32Backend, NoCallsAfterARefusedWrite) {
     Fixture f;
     f.clear();
     f.write("abc");
@@ -453,7 +456,23 @@ TEST(Win32Backend, NoCallsAfterARefusal) {
     f.write("and more");
     f.clear();
     console::flush();
-    EXPECT_EQ(f.con->callsAfterRefusal, 1);
+    ASSERT_GE(f.con->refusedWrites, 1);
+    EXPECT_EQ(f.con->callsAfterRefusedWrite, 0);
+}
+
+// A refused move (the window made smaller meanwhile) loses the move, not the output.
+TEST(Win32Backend, ARefusedMoveLosesOnlyItself) {
+    Fixture f;
+    f.clear();
+    f.con->refuseMoves = true;
+    f.move(5, 3);
+    f.write("still shown");
+    console::flush();
+    f.con->refuseMoves = false;
+    f.write("x");
+    console::flush();
+    EXPECT_GE(f.con->writes, 2);
+    EXPECT_EQ(f.con->at(f.con->cursorX - 1, f.con->cursorY).character, U'x');
 }
 
 // A report line goes out as one write and one cursor move for its line end, not cell by

@@ -305,6 +305,31 @@ class Checks:
         print("  Ctrl+C: Linux by SIGINT, Windows with STATUS_CONTROL_C_EXIT; the console "
               "given back")
 
+    def stream_on_the_console(self):
+        """Answers from a file, output on the console: stream mode, whose UTF-8 shows right
+        while the output code page is UTF-8, and the code page given back after."""
+        answers = os.path.join(self.folder, "answers")
+        with open(answers, "wb") as f:
+            f.write(b"examples/nyugat_cp852.txt\ni\nexamples/nincs.txt\ni\n"
+                    b"examples/kelet_utf8.txt\nn\n")
+        log = os.path.join(self.folder, "stream.state")
+        linux = Pane(self.tmux, "stream-linux", f"{self.linux} < {answers}", {})
+        windows = Pane(self.tmux, "stream-windows",
+                       f"wine {self.exe('console_state.exe')} {log} {self.exe('tally.exe')} "
+                       f"< {answers}", self.env)
+        linux.dead()
+        code = self.state(windows, log)
+        expect(code == "0", f"Windows: exit code {code}, not 0")
+        a, b = ([r for r in p.text(history=True) if not r.startswith("Pane is dead")]
+                for p in (linux, windows))
+        expect(MAXIMA in a, "Linux: no largest counts shown")
+        if a != b:
+            row = next(i for i in range(min(len(a), len(b)) + 1)
+                       if i >= len(a) or i >= len(b) or a[i] != b[i])
+            raise Failed(f"row {row + 1} differs\n  Linux:   {a[row] if row < len(a) else ''!r}"
+                         f"\n  Windows: {b[row] if row < len(b) else ''!r}")
+        print("  same text; the output code page given back")
+
     def key_codes(self):
         """The console layer's own driver writes what four key waits give."""
         self.count += 1
@@ -329,7 +354,8 @@ def main():
     checks = Checks(linux, bin_dir, prefix, folder)
     failed = False
     try:
-        for check in (checks.session, checks.alt_x_and_ctrl_c, checks.key_codes):
+        for check in (checks.session, checks.alt_x_and_ctrl_c, checks.stream_on_the_console,
+                      checks.key_codes):
             print(f"{check.__name__}:")
             try:
                 check()
