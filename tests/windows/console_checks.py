@@ -127,8 +127,19 @@ class Pane:
     def type(self, text):
         self.tmux("send-keys", "-t", self.name, "-l", text)
 
-    def dead(self):
-        self.wait("end of the program", lambda rows: self.info("#{pane_dead}") == "1")
+    def ended(self, what, path, line):
+        """The line of the file that starts with `line`, once it is there: the end of the
+        program, told by its wrapper (tmux's own notice of a dead pane can come late)."""
+        found = []
+
+        def there(rows):
+            if os.path.exists(path):
+                with open(path) as f:
+                    found.extend(l for l in f.read().split("\n") if l.startswith(line))
+            return bool(found)
+
+        self.wait(what, there)
+        return found[0][len(line):]
 
 
 def same_screens(step, linux, windows):
@@ -169,30 +180,43 @@ class Checks:
         self.folder = folder
         self.tmux = Tmux(folder)
         self.env = {"WINEPREFIX": prefix, "WINEDEBUG": "-all"}
-        self.count = 0
 
     def exe(self, name):
         return os.path.join(self.bin, name)
 
-    def both(self, name):
-        """tally on Linux, and tally.exe under console_state.exe, which logs the console's
-        state before and after it and its exit code."""
-        self.count += 1
-        log = os.path.join(self.folder, f"{name}.state")
-        linux = Pane(self.tmux, f"{name}-linux", self.linux, {})
-        windows = Pane(self.tmux, f"{name}-windows",
-                       f"wine {self.exe('console_state.exe')} {log} {self.exe('tally.exe')}",
-                       self.env)
-        return linux, windows, log
+    def linux_pane(self, name, redirect=""):
+        """tally on Linux under a shell that writes its exit status to a file: 130 for an
+        end by SIGINT (the shell's trap is reset to the default in the program)."""
+        status = os.path.join(self.folder, f"{name}.status")
+        pane = Pane(self.tmux, name, f"sh -c 'trap true INT; {self.linux} {redirect}; "
+                                     f"echo exit=$? > {status}'", {})
+        pane.status = status
+        return pane
 
-    def state(self, pane, log):
-        pane.dead()
-        with open(log) as f:
+    def windows_pane(self, name, redirect=""):
+        """tally.exe under console_state.exe, which logs the console's state before and
+        after it and its exit code."""
+        log = os.path.join(self.folder, f"{name}.state")
+        pane = Pane(self.tmux, name, f"wine {self.exe('console_state.exe')} {log} "
+                                     f"{self.exe('tally.exe')} {redirect}", self.env)
+        pane.status = log
+        return pane
+
+    def both(self, name):
+        return self.linux_pane(f"{name}-linux"), self.windows_pane(f"{name}-windows")
+
+    @staticmethod
+    def linux_exit(pane):
+        return pane.ended("the program's exit status", pane.status, "exit=")
+
+    @staticmethod
+    def windows_exit(pane):
+        """The exit code, after checking the console's state is as before the program."""
+        after = pane.ended("the console's state after the program", pane.status, "after ")
+        with open(pane.status) as f:
             lines = f.read().split("\n")
         before = next((l[len("before "):] for l in lines if l.startswith("before ")), None)
-        after = next((l[len("after "):] for l in lines if l.startswith("after ")), None)
         code = next((l[len("exit="):] for l in lines if l.startswith("exit=")), None)
-        expect(before is not None and after is not None, f"{pane.name}: no state logged")
         expect(before == after, f"{pane.name}: the console was left in another state:\n"
                                 f"  before: {before}\n  after:  {after}")
         return code
@@ -200,7 +224,7 @@ class Checks:
     def session(self):
         """The README's session, with the line editor's keys on the way and F1 at the
         last question."""
-        linux, windows, log = self.both("session")
+        linux, windows = self.both("session")
         panes = (linux, windows)
 
         def on_both(action):
@@ -265,15 +289,15 @@ class Checks:
         on_both(lambda p: p.wait_for(MAXIMA))
         check("the largest counts")
         on_both(lambda p: p.keys("Enter"))
-        linux.dead()
-        expect(linux.info("#{pane_dead_status}") == "0", "Linux: exit code not 0")
-        code = self.state(windows, log)
+        code = self.linux_exit(linux)
+        expect(code == "0", f"Linux: exit code {code}, not 0")
+        code = self.windows_exit(windows)
         expect(code == "0", f"Windows: exit code {code}, not 0")
         print("  both ended with exit code 0; the console's modes and code pages given back")
 
     def alt_x_and_ctrl_c(self):
         """A name wider than the row, Alt+x at the question, Ctrl+C at the totals."""
-        linux, windows, log = self.both("altx")
+        linux, windows = self.both("altx")
         panes = (linux, windows)
 
         def on_both(action):
@@ -297,10 +321,9 @@ class Checks:
         same_screens("Alt+x ended the dialogue and answered the list's wait", linux, windows)
         print("  same screen: Alt+x ended the dialogue and answered the list's wait")
         on_both(lambda p: p.keys("C-c"))
-        linux.dead()
-        how = linux.info("#{pane_dead_status} #{pane_dead_signal}")
-        expect(how.split()[-1:] == ["2"], f"Linux: not ended by SIGINT (status, signal: {how})")
-        code = self.state(windows, log)
+        code = self.linux_exit(linux)
+        expect(code == "130", f"Linux: exit status {code}, not SIGINT's 130")
+        code = self.windows_exit(windows)
         expect(code == "c000013a", f"Windows: Ctrl+C gave exit code {code}, not c000013a")
         print("  Ctrl+C: Linux by SIGINT, Windows with STATUS_CONTROL_C_EXIT; the console "
               "given back")
@@ -312,13 +335,11 @@ class Checks:
         with open(answers, "wb") as f:
             f.write(b"examples/nyugat_cp852.txt\ni\nexamples/nincs.txt\ni\n"
                     b"examples/kelet_utf8.txt\nn\n")
-        log = os.path.join(self.folder, "stream.state")
-        linux = Pane(self.tmux, "stream-linux", f"{self.linux} < {answers}", {})
-        windows = Pane(self.tmux, "stream-windows",
-                       f"wine {self.exe('console_state.exe')} {log} {self.exe('tally.exe')} "
-                       f"< {answers}", self.env)
-        linux.dead()
-        code = self.state(windows, log)
+        linux = self.linux_pane("stream-linux", f"< {answers}")
+        windows = self.windows_pane("stream-windows", f"< {answers}")
+        code = self.linux_exit(linux)
+        expect(code == "0", f"Linux: exit code {code}, not 0")
+        code = self.windows_exit(windows)
         expect(code == "0", f"Windows: exit code {code}, not 0")
         a, b = ([r for r in p.text(history=True) if not r.startswith("Pane is dead")]
                 for p in (linux, windows))
@@ -332,14 +353,12 @@ class Checks:
 
     def key_codes(self):
         """The console layer's own driver writes what four key waits give."""
-        self.count += 1
         pane = Pane(self.tmux, "keys", f"wine {self.exe('console_driver.exe')} key", self.env)
         pane.wait_for("Keys:")
         pane.keys("F1")
         pane.wait_for("Keys:0 59")  # rows come without their trailing blanks
         pane.keys("M-x")
         pane.wait_for("Keys:0 59 0 45", history=True)  # the program ends at once
-        pane.dead()
         print("  key waits: F1 gave 0 then 59, Alt+x 0 then 45")
 
 
