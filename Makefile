@@ -62,7 +62,8 @@ fuzz:
 # and the suites that run on Windows. windows-test runs them under wine: the unit suites
 # (ctest), stream mode against the Linux program (LINUX_TALLY, else the release build) and
 # wine's console in tmux. wine-session.sh keeps one wineserver and wine's services up for
-# the runs (started by the first test they would hold ctest's pipe) and ends them after.
+# the ctest run (started by the first test they would hold ctest's pipe) and ends them
+# after; the two scripts do the same for themselves.
 WINDOWS     := build/windows
 LINUX_TALLY ?=
 linux_tally  = $(or $(LINUX_TALLY),$(RELEASE)/bin/tally)
@@ -80,9 +81,10 @@ windows-test: windows $(if $(LINUX_TALLY),,release)
 	cmake/wine-session.sh start $(WINDOWS)/wineprefix
 	@status=0; \
 	  (cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	  cmake/wine-session.sh stop $(WINDOWS)/wineprefix; \
 	  tests/windows/stream_golden.py $(linux_tally) $(WINDOWS)/bin/tally.exe $(WINDOWS)/wineprefix || status=1; \
 	  tests/windows/console_checks.py $(linux_tally) $(WINDOWS)/bin $(WINDOWS)/wineprefix || status=1; \
-	  cmake/wine-session.sh stop $(WINDOWS)/wineprefix; exit $$status
+	  exit $$status
 
 clean:
 	rm -rf build

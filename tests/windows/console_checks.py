@@ -12,7 +12,7 @@ Alt+x, and the console's modes and code pages given back at the end and after Ct
 Wine's gaps are kept clear of: Home and End are sent as ESC [ H and ESC [ F, nothing is
 typed with accents, the start cursor is never relied on (the program clears first), and
 no resize. Each wait is for text with a time-out; the tmux server runs on a socket of its
-own and is ended at the end, the wineserver is cmake/wine-session.sh's.
+own, and it and the wineserver are ended at the end.
 """
 import os
 import re
@@ -23,6 +23,13 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def wine_session(action, prefix):
+    """cmake/wine-session.sh: start keeps one wineserver and wine's services running for
+    the prefix (one that runs already is kept), stop ends them."""
+    subprocess.run([os.path.join(ROOT, "cmake", "wine-session.sh"), action, prefix],
+                   check=action == "start")
 TIMEOUT = 30  # seconds for anything to appear; a cold wine start takes a few
 
 HOME = "\x1b[H"  # wine reads ESC [ 1 ~ as no key; a terminal's other Home
@@ -372,6 +379,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="tally-console-")
     checks = Checks(linux, bin_dir, prefix, folder)
     failed = False
+    wine_session("start", prefix)
     try:
         for check in (checks.session, checks.alt_x_and_ctrl_c, checks.stream_on_the_console,
                       checks.key_codes):
@@ -383,6 +391,7 @@ def main():
                 print(f"FAILED: {e}")
     finally:
         checks.tmux.end()
+        wine_session("stop", prefix)
         shutil.rmtree(folder, ignore_errors=True)
     print(f"console checks: {'FAILED' if failed else 'passed'} "
           f"({time.monotonic() - started:.1f} s)")

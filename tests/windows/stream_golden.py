@@ -4,7 +4,7 @@
     stream_golden.py LINUX_TALLY TALLY_EXE WINEPREFIX
 
 Runs the same data files and answers through the Linux program and through tally.exe
-under wine (in WINEPREFIX, whose wineserver cmake/wine-session.sh keeps running); their
+under wine (in WINEPREFIX; the wineserver is ended at the end); their
 standard output bytes and exit codes must be identical. The Linux program's output is
 the one the end-to-end suite (tests/e2e/stream_run_test.cpp) holds to its golden texts;
 these inputs are those, the README's session and what differs between the systems:
@@ -19,6 +19,13 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def wine_session(action, prefix):
+    """cmake/wine-session.sh: start keeps one wineserver and wine's services running for
+    the prefix (one that runs already is kept), stop ends them."""
+    subprocess.run([os.path.join(ROOT, "cmake", "wine-session.sh"), action, prefix],
+                   check=action == "start")
 
 
 def generated(seed, count):
@@ -106,6 +113,7 @@ def main():
     failures = 0
     started = time.monotonic()
     work = tempfile.mkdtemp(prefix="tally-golden-")
+    wine_session("start", prefix)
     try:
         for number, (name, files, answers) in enumerate(CASES):
             folder = os.path.join(work, str(number))
@@ -132,6 +140,7 @@ def main():
             if got[2]:
                 print(f"  Windows error output: {got[2][:500]!r}")
     finally:
+        wine_session("stop", prefix)
         shutil.rmtree(work, ignore_errors=True)
     print(f"stream mode: {len(CASES) - failures} of {len(CASES)} runs byte-identical "
           f"({time.monotonic() - started:.1f} s)")
