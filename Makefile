@@ -58,20 +58,33 @@ fuzz:
 	$(CMAKE) --build build/fuzz -j $(JOBS)
 	tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
-# Cross-build for Windows with mingw-w64 (the .exe files land in build/windows/bin) and the
-# portable suites under wine. wine-session.sh keeps one wineserver and wine's services up for
-# the ctest run (started by the first test they would hold ctest's pipe) and ends them after.
-WINDOWS    := build/windows
+# Cross-build for Windows with mingw-w64: build/windows/bin/tally.exe, statically linked,
+# and the suites that run on Windows. windows-test runs them under wine: the unit suites
+# (ctest), stream mode against the Linux program (LINUX_TALLY, else the release build) and
+# wine's console in tmux. wine-session.sh keeps one wineserver and wine's services up for
+# the ctest run (started by the first test they would hold ctest's pipe) and ends them
+# after; the two scripts do the same for themselves.
+WINDOWS     := build/windows
+LINUX_TALLY ?=
+linux_tally  = $(or $(LINUX_TALLY),$(RELEASE)/bin/tally)
 windows:
 	$(PACKAGES) windows
-	$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Debug \
+	$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Debug -DTALLY_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
 	$(CMAKE) --build $(WINDOWS) -j $(JOBS)
+	@dlls=$$(x86_64-w64-mingw32-objdump -p $(WINDOWS)/bin/tally.exe | sed -n 's/^[[:space:]]*DLL Name: //p'); \
+	  echo "tally.exe imports:" $$dlls; \
+	  for d in $$dlls; do case $$d in KERNEL32.dll|msvcrt.dll|ucrtbase.dll|api-ms-win-crt-*) ;; \
+	    *) echo "tally.exe needs $$d: it is not linked statically"; exit 1 ;; esac; done
 
-windows-test: windows
+windows-test: windows $(if $(LINUX_TALLY),,release)
 	cmake/wine-session.sh start $(WINDOWS)/wineprefix
-	cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS); status=$$?; \
-	  cd $(CURDIR) && cmake/wine-session.sh stop $(WINDOWS)/wineprefix; exit $$status
+	@status=0; \
+	  (cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	  cmake/wine-session.sh stop $(WINDOWS)/wineprefix; \
+	  tests/windows/stream_golden.py $(linux_tally) $(WINDOWS)/bin/tally.exe $(WINDOWS)/wineprefix || status=1; \
+	  tests/windows/console_checks.py $(linux_tally) $(WINDOWS)/bin $(WINDOWS)/wineprefix || status=1; \
+	  exit $$status
 
 clean:
 	rm -rf build

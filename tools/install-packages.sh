@@ -24,7 +24,9 @@ for group in "$@"; do
     fuzz) wanted="$wanted clang libclang-rt-14-dev" ;;
     bench) wanted="$wanted libbenchmark-dev mawk time python3" ;;
     package) wanted="$wanted dpkg-dev file man-db groff-base" ;;
-    windows) wanted="$wanted g++-mingw-w64-x86-64-posix wine wine64 tmux" ;;
+    # The cell table is generated with python3 from unicode-data; GoogleTest is built from
+    # its sources (googletest); the checks use python3 and tmux.
+    windows) wanted="$wanted g++-mingw-w64-x86-64-posix wine wine64 tmux python3 unicode-data googletest" ;;
     -h | --help) usage ;;
     *)
       echo "$0: unknown group '$group'" >&2

@@ -166,7 +166,6 @@ EditedLine editLine(Backend& console, bool ctrlDEndsInput) {
 }
 
 InputResult InteractiveBackend::readStandardInput(std::string& chunk) {
-    if (inputClosed()) return InputResult::End;
     EditedLine line = editLine(*this, true);
     if (line.endOfInput) return InputResult::End;
     chunk += line.text;

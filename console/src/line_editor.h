@@ -19,17 +19,14 @@ struct EditedLine {
 // empty line ends the input instead (nothing is written, the cursor stays).
 EditedLine editLine(Backend& console, bool ctrlDEndsInput);
 
-// Backends that read keys typed by a person (the terminal, the memory console): line
-// input and standard input both go through the line editor.
+// Backends that read keys typed by a person (the terminal, the Windows console, the
+// memory console): line input and standard input both go through the line editor. A
+// key source that can give nothing more throws TerminalGone from nextKey.
 class InteractiveBackend : public Backend {
   public:
     using Backend::Backend;
     std::string readLine() override { return editLine(*this, false).text; }
     InputResult readStandardInput(std::string& chunk) override;
-
-  protected:
-    // True once the key source can give nothing more (the terminal went away).
-    virtual bool inputClosed() const { return false; }
 };
 
 } // namespace console

@@ -1,51 +1,46 @@
-// Pipes and temporary files for backends that talk to descriptors.
+// Temporary files for backends that talk to descriptors, in a scratch folder removed
+// with them (Windows removes no file that is still open).
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
+#include "support/temp_dir.h"
+
 namespace console_test {
 
-// A temporary file holding the given bytes, opened for reading; removed at the end.
+// Bytes as they are: Windows opens in text mode unless told.
+#ifdef O_BINARY
+inline constexpr int kBinary = O_BINARY;
+#else
+inline constexpr int kBinary = 0;
+#endif
+
+// A temporary file holding the given bytes, opened for reading.
 struct InputFile {
     explicit InputFile(std::string_view bytes) {
-        char name[] = "/tmp/console_input_XXXXXX";
-        fd = ::mkstemp(name);
-        if (fd < 0) throw std::runtime_error("mkstemp failed");
-        ::unlink(name);
-        if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            throw std::runtime_error("write failed");
-        ::lseek(fd, 0, SEEK_SET);
+        const std::string path = dir.write("input", bytes);
+        fd = ::open(path.c_str(), O_RDONLY | kBinary);
+        if (fd < 0) throw std::runtime_error("cannot open " + path);
     }
     ~InputFile() { ::close(fd); }
+    TempDir dir; // first in, last out: the descriptor is closed before it goes
     int fd = -1;
 };
 
 // A temporary file that collects output; contents() reads back all of it.
 struct OutputFile {
     OutputFile() {
-        char name[] = "/tmp/console_output_XXXXXX";
-        fd = ::mkstemp(name);
-        if (fd < 0) throw std::runtime_error("mkstemp failed");
-        ::unlink(name);
+        const std::string path = (dir.path() / "output").string();
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | kBinary, 0600);
+        if (fd < 0) throw std::runtime_error("cannot create " + path);
     }
     ~OutputFile() { ::close(fd); }
-    std::string contents() const {
-        std::string all;
-        char buf[4096];
-        for (off_t at = 0;;) {
-            const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-            if (n <= 0) break;
-            all.append(buf, static_cast<std::size_t>(n));
-            at += n;
-        }
-        return all;
-    }
+    std::string contents() const { return dir.read("output"); }
+    TempDir dir;
     int fd = -1;
 };
 

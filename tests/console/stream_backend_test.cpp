@@ -204,8 +204,7 @@ TEST(StreamInput, LongInputIsReadInPiecesWithoutLoss) {
 
 TEST(StreamInput, FailedReadIsReported) {
     OutputFile out;
-    const int notReadable = ::open("/tmp", O_RDONLY | O_DIRECTORY); // read() fails: EISDIR
-    ASSERT_GE(notReadable, 0);
+    const int notReadable = out.dir.openWriteOnly("unreadable"); // its reads fail
     {
         console::StreamBackend backend(notReadable, out.fd);
         std::string chunk;

@@ -1,20 +1,36 @@
 // A scratch folder for tests that need real files; removed with everything in it.
 #pragma once
 
-#include <cstdlib>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 class TempDir {
   public:
+    // A folder of a new random name, for the owner only; create_directory makes none that
+    // exists already. (No mkdtemp: Windows has none.)
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tally-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device seed;
+        std::mt19937_64 random((std::uint64_t{seed()} << 32) | seed());
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "tally-%016llx",
+                          static_cast<unsigned long long>(random()));
+            if (std::filesystem::create_directory(base / name)) {
+                path_ = base / name;
+                std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+                return;
+            }
+        }
+        throw std::runtime_error("no scratch folder could be made in " + base.string());
     }
     ~TempDir() {
         std::error_code ignored;
@@ -40,6 +56,14 @@ class TempDir {
     std::string read(std::string_view name) const {
         std::ifstream in(path_ / name, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // A new file `name` open for writing only: a descriptor whose reads fail, on every
+    // system. The caller closes it.
+    int openWriteOnly(std::string_view name) const {
+        const int fd = ::open((path_ / name).string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot create " + (path_ / name).string());
+        return fd;
     }
 
   private:

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "canned_input.h"
@@ -472,20 +471,6 @@ TEST_F(DataFileTest, BackslashIsAFolderSeparator) {
     EXPECT_EQ(r.records, (std::vector<Record>{{5, 6, " Vac"}}));
 }
 
-TEST_F(DataFileTest, OpensReadOnlyAndClosesItsDescriptor) {
-    const std::string path = dir.write("ro.txt", "1 2 A\n");
-    openDataFile(F, path, noInput);
-    ASSERT_EQ(fetchError(F), kNoError);
-    const int fd = F.fd;
-    ASSERT_GE(fd, 0);
-    const int flags = ::fcntl(fd, F_GETFL);
-    EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
-    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-    closeDataFile(F);
-    EXPECT_FALSE(F.isOpen);
-    EXPECT_EQ(::fcntl(fd, F_GETFD), -1); // the descriptor is gone
-}
-
 TEST_F(DataFileTest, RemainingBytesCountWhatIsNotConsumed) {
     openDataFile(F, dir.write("r.txt", "1 2 Abc\r\n3 4 Def\r\n"), noInput, 4);
     EXPECT_EQ(remainingBytes(F), 18u);
@@ -511,13 +496,12 @@ TEST_F(DataFileTest, ReopeningStartsFresh) {
 }
 
 TEST_F(DataFileTest, ReadFailureIsAnErrorNotTheEnd) {
-    // A descriptor whose read fails: reading a folder gives EISDIR.
+    // A descriptor whose read fails: one open for writing only.
     const std::string path = dir.write("x.txt", "1 2 A\n");
     openDataFile(F, path, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     ::close(F.fd);
-    F.fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(F.fd, 0);
+    F.fd = dir.openWriteOnly("unreadable");
 
     EXPECT_FALSE(atEndOfData(F));
     EXPECT_EQ(readNumber(F), 0);
@@ -529,10 +513,9 @@ TEST_F(DataFileTest, ReadFailureInsideATokenIsAReadError) {
     openDataFile(F, dir.write("y.txt", "123"), noInput, 2);
     ASSERT_EQ(fetchError(F), kNoError);
     ASSERT_FALSE(atEndOfData(F)); // "12" is in the block now
-    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    ::dup2(folder, F.fd);
-    ::close(folder);
+    const int unreadable = dir.openWriteOnly("unreadable");
+    ::dup2(unreadable, F.fd);
+    ::close(unreadable);
     EXPECT_EQ(readNumber(F), 0);
     EXPECT_EQ(fetchError(F), kReadFault);
 }

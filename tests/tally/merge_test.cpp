@@ -309,10 +309,9 @@ TEST_F(FailureTest, TheMessageWaitsForAKeyBeforeTheEnd) {
 TEST_F(FailureTest, ReadFailureOfTheSystemEndsLikeAnInvalidNumber) {
     openDataFile(F, dir.write("x.txt", "1 2 A\n"), noInput);
     ASSERT_EQ(fetchError(F), kNoError);
-    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    ::dup2(folder, F.fd);
-    ::close(folder);
+    const int unreadable = dir.openWriteOnly("unreadable"); // its reads fail
+    ::dup2(unreadable, F.fd);
+    ::close(unreadable);
     screen.typeBytes(" ");
     ASSERT_FALSE(atEndOfData(F)); // a failure is no end of data: the merge goes on to it
     EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "x.txt", F); }), 1);

@@ -1,0 +1,43 @@
+#include "console/session.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include "console/src/console_mode.h"
+#include "console/src/stream_backend.h"
+#include "console/src/system_console.h"
+#include "console/src/win32_backend.h"
+
+namespace console {
+
+// Both standard handles consoles: the Win32 backend; otherwise stream mode.
+Session::Session() {
+    ConsoleWindow window;
+    std::unique_ptr<Win32Console> system;
+    if (enterConsoleMode()) {
+        system = openSystemConsole(window);
+        if (system != nullptr)
+            rawMode_ = true;
+        else
+            leaveConsoleMode();
+    }
+    if (rawMode_) {
+        backend_ = std::make_unique<Win32Backend>(std::move(system), window);
+    } else {
+        // Bytes as they are: no "\r\n" for "\n" on output, no "\r" dropped and no end at
+        // byte 26 on input.
+        ::_setmode(0, _O_BINARY);
+        ::_setmode(1, _O_BINARY);
+        showUtf8OnConsoleOutput();
+        backend_ = std::make_unique<StreamBackend>(0, 1);
+    }
+    previous_ = installBackend(backend_.get());
+}
+
+Session::~Session() {
+    backend_->flush();
+    if (installedBackend() == backend_.get()) installBackend(previous_);
+    leaveConsoleMode();
+}
+
+} // namespace console

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Stream mode on Windows against the Linux build.
+
+    stream_golden.py LINUX_TALLY TALLY_EXE WINEPREFIX
+
+Runs the same data files and answers through the Linux program and through tally.exe
+under wine (in WINEPREFIX; the wineserver is ended at the end); their
+standard output bytes and exit codes must be identical. The Linux program's output is
+the one the end-to-end suite (tests/e2e/stream_run_test.cpp) holds to its golden texts;
+these inputs are those, the README's session and what differs between the systems:
+line ends, names with accents, '/' and '\\', large output.
+"""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def wine_session(action, prefix):
+    """cmake/wine-session.sh: start keeps one wineserver and wine's services running for
+    the prefix (one that runs already is kept), stop ends them."""
+    subprocess.run([os.path.join(ROOT, "cmake", "wine-session.sh"), action, prefix],
+                   check=action == "start")
+
+
+def generated(seed, count):
+    """Unsorted records with code page 852 names, to go past the buffers' sizes."""
+    rng = random.Random(seed)
+    letters = b"abcdefghijklmnopqrstuvwxyz\xa0\x82\xa1\xa2\x8b\xa3\xfb\x81\x94"
+    lines = []
+    for _ in range(count):
+        name = bytes(rng.choice(letters) for _ in range(rng.randint(1, 12)))
+        lines.append(b"%d %d %s\r\n" % (rng.randint(-99999, 99999), rng.randint(0, 99999),
+                                        name.capitalize()))
+    return b"".join(lines)
+
+
+def examples(*names):
+    files = {}
+    for name in names:
+        with open(os.path.join(ROOT, "examples", name), "rb") as f:
+            files["examples/" + name] = f.read()
+    return files
+
+
+WEST = b"150 95 Gy\x8br\r\n10 20 Pecs\r\n2147483647 1 Szeged\r\n"
+EAST = b"60 75 Eger\n5 7 Pecs\n2147483647 300 Z\xc3\xa1hony\n"
+
+# name, {file: bytes}, answers (one input line each)
+CASES = [
+    ("two files and a missing name", {"west.txt": WEST, "east.txt": EAST},
+     b"west.txt\ni\nnowhere.txt\nI\neast.txt\nn\n"),
+    ("empty name reads the rest as records", {}, b"\n-3 4 B\n1 -2 A\n"),
+    ("read error ends with exit code 1", {"bad.txt": b"1 2 Ok\n1x 2 Bad\n"}, b"bad.txt\n"),
+    ("no input at all", {}, b""),
+    ("the README's session",
+     examples("nyugat_cp852.txt", "kelet_utf8.txt"),
+     b"examples/nyugat_cp852.txt\ni\nexamples/nincs.txt\ni\nexamples/kelet_utf8.txt\nn\n\n\n\n"),
+    ("the README's scripted run", examples("nyugat_cp852.txt", "kelet_utf8.txt"),
+     b"examples/nyugat_cp852.txt\ni\nexamples/kelet_utf8.txt\nn\n"),
+    ("answers with CR LF line ends", {"west.txt": WEST, "east.txt": EAST},
+     b"west.txt\r\ni\r\neast.txt\r\nn\r\n\r\n"),
+    ("UTF-8 names, folders, '/' and '\\'",
+     {"Gy\xc5\x91r adatok.txt".encode(): b"1 2 Gy\xc5\x91r\n",
+      "Sz\xc3\xa9kesfeh\xc3\xa9rv\xc3\xa1r/adat.txt".encode(): b"3 4 Sz\xc3\xa9kesfeh\xc3\xa9rv\xc3\xa1r\n",
+      "sub/deeper/data.txt": b"5 6 Vac\n"},
+     "Gy\u0151r adatok.txt\ni\nSz\u00e9kesfeh\u00e9rv\u00e1r\\adat.txt\ni\n"
+     "sub\\deeper/data.txt\ni\nsub\ni\nsub/deeper/\nn\n".encode()),
+    # Valid UTF-8 on neither system's disk: missing on both.
+    ("a code page 852 name that names no file", {}, b"nincs\xa0.txt\nn\n"),
+    ("data drawn as glyphs, numbers in every base, long cities",
+     {"odd.txt": b"$1F %101 A\x07\x08\x1bB\n&17 0x1F " + b"N" * 40 + b"\n"
+                 b"-2147483648 0 \xff\xfe \xc3\n1 2 \xe2\x82\xac uro\n"},
+     b"odd.txt\nn\n"),
+    ("a long typed line", {}, b"x" * 300 + b"\nn\n"),
+    ("large unsorted files", {"a.txt": generated(1, 20000), "b.txt": generated(2, 15000)},
+     b"a.txt\ni\nb.txt\nn\n"),
+]
+
+
+def run(command, folder, answers, env=None):
+    """Exit code and standard output of one run; the streams go through files, so wine's
+    helper processes hold no pipe of ours open."""
+    with open(os.path.join(folder, ".answers"), "wb") as f:
+        f.write(answers)
+    with open(os.path.join(folder, ".answers"), "rb") as stdin, \
+            open(os.path.join(folder, ".out"), "wb") as stdout, \
+            open(os.path.join(folder, ".err"), "wb") as stderr:
+        code = subprocess.run(command, cwd=folder, stdin=stdin, stdout=stdout, stderr=stderr,
+                              env=env, timeout=120).returncode
+    with open(os.path.join(folder, ".out"), "rb") as f:
+        out = f.read()
+    with open(os.path.join(folder, ".err"), "rb") as f:
+        err = f.read()
+    return code, out, err
+
+
+def first_difference(a, b):
+    n = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+    return n, a[max(0, n - 40):n + 40], b[max(0, n - 40):n + 40]
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    linux, exe, prefix = (os.path.abspath(a) for a in sys.argv[1:])
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    failures = 0
+    started = time.monotonic()
+    work = tempfile.mkdtemp(prefix="tally-golden-")
+    wine_session("start", prefix)
+    try:
+        for number, (name, files, answers) in enumerate(CASES):
+            folder = os.path.join(work, str(number))
+            for path, data in files.items():
+                path = os.path.join(folder, os.fsdecode(path))
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as f:
+                    f.write(data)
+            os.makedirs(folder, exist_ok=True)
+            want = run([linux], folder, answers)
+            got = run(["wine", exe], folder, answers, env)
+            if got[:2] == want[:2]:
+                print(f"same: {name} (exit code {want[0]}, {len(want[1])} bytes)")
+                continue
+            failures += 1
+            print(f"DIFFERENT: {name}")
+            if got[0] != want[0]:
+                print(f"  exit code: Linux {want[0]}, Windows {got[0]}")
+            if got[1] != want[1]:
+                at, a, b = first_difference(want[1], got[1])
+                print(f"  output: Linux {len(want[1])} bytes, Windows {len(got[1])}; "
+                      f"first difference at byte {at}")
+                print(f"    Linux:   {a!r}\n    Windows: {b!r}")
+            if got[2]:
+                print(f"  Windows error output: {got[2][:500]!r}")
+    finally:
+        wine_session("stop", prefix)
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"stream mode: {len(CASES) - failures} of {len(CASES)} runs byte-identical "
+          f"({time.monotonic() - started:.1f} s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
