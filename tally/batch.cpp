@@ -77,7 +77,6 @@ class StandardOutput : public ReportSink {
 
 void writeReports(TLista& L, ReportFormat format) {
     if (format == ReportFormat::Text) {
-        console::ReportSession session;
         B(L);
         C(L);
         D(L);
@@ -125,6 +124,7 @@ MergeOutcome mergeFiles(TLista& L, const std::vector<std::string>& files,
 }
 
 int runBatch(TLista& L, const std::vector<std::string>& files, ReportFormat format) {
+    console::ReportSession session; // "-" is read and the reports are written as bytes
     DescriptorInput standardInput;
     StandardError remarks;
     const MergeOutcome merged = mergeFiles(L, files, standardInput, remarks);

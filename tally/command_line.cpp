@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "console/console.h"
+#include "console/report_session.h"
 #include "tally/batch.h"
 #include "tally_version.h"
 
@@ -125,12 +126,16 @@ int runCommandLine(const CommandLine& line, TLista& L) {
         break;
     case Action::Batch:
         return runBatch(L, line.files, line.format);
-    case Action::Help:
+    case Action::Help: {
+        console::ReportSession session;
         writeOut(usageText());
         return 0;
-    case Action::Version:
+    }
+    case Action::Version: {
+        console::ReportSession session;
         writeOut("tally " + std::string(kTallyVersion) + "\n");
         return 0;
+    }
     case Action::UsageError: {
         const std::string message = "tally: " + line.error + "\n" + std::string(usageLine());
         std::fwrite(message.data(), 1, message.size(), stderr);

@@ -1,6 +1,7 @@
 #include "console/report_session.h"
 
 #include "console/console.h"
+#include "console/src/standard_streams.h"
 #include "console/src/stream_backend.h"
 
 namespace console {
@@ -21,7 +22,9 @@ class ReportBackend : public StreamBackend {
 
 } // namespace
 
-ReportSession::ReportSession() : backend_(std::make_unique<ReportBackend>()) {
+ReportSession::ReportSession() {
+    useByteStreams();
+    backend_ = std::make_unique<ReportBackend>();
     previous_ = installBackend(backend_.get());
 }
 
@@ -32,6 +35,7 @@ ReportSession::~ReportSession() {
     } catch (const OutputFailed&) {
     }
     if (installedBackend() == backend_.get()) installBackend(previous_);
+    releaseByteStreams();
 }
 
 } // namespace console

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "console/console.h"
 #include "console/src/console_mode.h"
+#include "console/src/standard_streams.h"
 #include "console/src/stream_backend.h"
 #include "console/src/system_console.h"
 #include "console/src/win32_backend.h"
@@ -12,6 +14,7 @@ namespace console {
 
 // Both standard handles consoles: the Win32 backend; otherwise stream mode.
 Session::Session() {
+    checkStandardStreams();
     ConsoleWindow window;
     std::unique_ptr<Win32Console> system;
     if (enterConsoleMode()) {
@@ -24,18 +27,18 @@ Session::Session() {
     if (rawMode_) {
         backend_ = std::make_unique<Win32Backend>(std::move(system), window);
     } else {
-        // Bytes as they are: no "\r\n" for "\n" on output, no "\r" dropped and no end at
-        // byte 26 on input.
-        ::_setmode(0, _O_BINARY);
-        ::_setmode(1, _O_BINARY);
-        showUtf8OnConsoleOutput();
+        useByteStreams(); // given back by leaveConsoleMode below
         backend_ = std::make_unique<StreamBackend>(0, 1);
     }
     previous_ = installBackend(backend_.get());
 }
 
 Session::~Session() {
-    backend_->flush();
+    // A failure here is on the way out of another exception; the normal end flushes first.
+    try {
+        backend_->flush();
+    } catch (const OutputFailed&) {
+    }
     if (installedBackend() == backend_.get()) installBackend(previous_);
     leaveConsoleMode();
 }

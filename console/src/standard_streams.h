@@ -10,4 +10,10 @@ namespace console {
 // null device, where messages are lost as they would be anyway.
 void checkStandardStreams();
 
+// Standard input and output carry the bytes as they are: on Windows binary descriptors
+// (no CR LF for LF, no end of input at byte 26), and with the output on a console its
+// code page UTF-8, given back by releaseByteStreams. Nothing to do on POSIX.
+void useByteStreams();
+void releaseByteStreams();
+
 } // namespace console

@@ -29,4 +29,7 @@ void checkStandardStreams() {
     if (!isOpen(STDIN_FILENO)) throw std::runtime_error("nincs bemenet");
 }
 
+void useByteStreams() {}
+void releaseByteStreams() {}
+
 } // namespace console

@@ -19,7 +19,7 @@
 #include "console/src/display.h"
 #include "console/src/screen_model.h"
 #include "console/src/stream_backend.h"
-#include "fuzz_check.h"
+#include "fuzz_output_file.h"
 
 using namespace console;
 

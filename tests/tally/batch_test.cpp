@@ -39,12 +39,14 @@ class BatchMergeTest : public ::testing::Test {
     }
     MergeOutcome merge(const std::vector<std::string>& names, CannedInput& input) {
         std::vector<std::string> paths;
+        // The name's bytes joined as they are: a path made of them would convert them
+        // through the system's code page on Windows.
         for (const std::string& n : names)
-            paths.push_back(n.empty() || n == "-" ? n : (dir.path() / n).string());
+            paths.push_back(n.empty() || n == "-" ? n : dir.path().string() + "/" + n);
         return mergeFiles(L, paths, input, remarks);
     }
     std::string remark(const std::string& name) const {
-        return (dir.path() / name).string() + kRemark;
+        return dir.path().string() + "/" + name + kRemark;
     }
     void TearDown() override { Ures(L); }
 
@@ -92,7 +94,7 @@ TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAndTheText) {
         {"an invalid number",
          {"a.txt", "bad.txt", "b.txt"},
          CannedInput{},
-         (dir.path() / "bad.txt").string() + ": olvas\u00e1si hiba"},
+         dir.path().string() + "/bad.txt: olvas\u00e1si hiba"},
         {"a failing read of standard input",
          {"-", "b.txt"},
          CannedInput({"1 1 Tata\n"}, CannedInput::Result::Error),
@@ -116,7 +118,7 @@ TEST_F(BatchMergeTest, NoMemoryForARecordStops) {
         out = merge({"b.txt", "a.txt"}, none);
     }
     EXPECT_TRUE(out.stopped);
-    EXPECT_EQ(remarks.got, std::vector<std::string>{(dir.path() / "b.txt").string() +
+    EXPECT_EQ(remarks.got, std::vector<std::string>{dir.path().string() + "/b.txt" +
                                                     ": nincs el\u00e9g mem\u00f3ria"});
 }
 

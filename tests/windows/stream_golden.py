@@ -7,8 +7,8 @@ Runs the same data files and answers through the Linux program and through tally
 under wine (in WINEPREFIX; the wineserver is ended at the end); their
 standard output bytes and exit codes must be identical. The Linux program's output is
 the one the end-to-end suite (tests/e2e/stream_run_test.cpp) holds to its golden texts;
-these inputs are those, the README's session and what differs between the systems:
-line ends, names with accents, '/' and '\\', large output.
+these inputs are those, the README's session, batch mode, and what differs between the
+systems: line ends, names with accents, '/' and '\\', large output.
 """
 import os
 import random
@@ -51,7 +51,7 @@ def examples(*names):
 WEST = b"150 95 Gy\x8br\r\n10 20 Pecs\r\n2147483647 1 Szeged\r\n"
 EAST = b"60 75 Eger\n5 7 Pecs\n2147483647 300 Z\xc3\xa1hony\n"
 
-# name, {file: bytes}, answers (one input line each)
+# name, {file: bytes}, answers (one input line each)[, arguments]
 CASES = [
     ("two files and a missing name", {"west.txt": WEST, "east.txt": EAST},
      b"west.txt\ni\nnowhere.txt\nI\neast.txt\nn\n"),
@@ -80,6 +80,17 @@ CASES = [
     ("a long typed line", {}, b"x" * 300 + b"\nn\n"),
     ("large unsorted files", {"a.txt": generated(1, 20000), "b.txt": generated(2, 15000)},
      b"a.txt\ni\nb.txt\nn\n"),
+    ("byte 26 ends piped records, the answers follow it", {},
+     b"\n1 2 A\n\x1a3 4 B\nn\n"),
+    # Batch mode: the files on the command line, the answers never read.
+    ("batch: text reports and a missing file", {"west.txt": WEST, "east.txt": EAST}, b"",
+     ["west.txt", "nowhere.txt", "east.txt"]),
+    ("batch: csv", {"west.txt": WEST, "odd.txt": b"1 2 A,\"B\"\x07\n"}, b"",
+     ["--format", "csv", "west.txt", "odd.txt"]),
+    ("batch: json, standard input as a file", {"east.txt": EAST}, b"7 8 Stdin\n",
+     ["--format=json", "east.txt", "-"]),
+    ("batch: a read error", {"bad.txt": b"1 2 Ok\n1x 2 Bad\n"}, b"", ["bad.txt"]),
+    ("batch: an unknown option", {}, b"", ["--bogus"]),
 ]
 
 
@@ -115,7 +126,8 @@ def main():
     work = tempfile.mkdtemp(prefix="tally-golden-")
     wine_session("start", prefix)
     try:
-        for number, (name, files, answers) in enumerate(CASES):
+        for number, (name, files, answers, *arguments) in enumerate(CASES):
+            args = arguments[0] if arguments else []
             folder = os.path.join(work, str(number))
             for path, data in files.items():
                 path = os.path.join(folder, os.fsdecode(path))
@@ -123,8 +135,8 @@ def main():
                 with open(path, "wb") as f:
                     f.write(data)
             os.makedirs(folder, exist_ok=True)
-            want = run([linux], folder, answers)
-            got = run(["wine", exe], folder, answers, env)
+            want = run([linux] + args, folder, answers)
+            got = run(["wine", exe] + args, folder, answers, env)
             if got[:2] == want[:2]:
                 print(f"same: {name} (exit code {want[0]}, {len(want[1])} bytes)")
                 continue
