@@ -49,14 +49,11 @@ std::uint8_t byteForCharacterKey(const Key& key) {
 std::string dataAsUtf8(std::string_view bytes) {
     std::string text;
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
-        const char32_t shown = unit.kind == UnitKind::Cell
-                                   ? unit.codePoint
-                                   : glyphForByte(static_cast<std::uint8_t>(bytes[pos]));
+        const Glyph cell = nextCell(bytes, pos);
         char character[kMaxCharacterBytes];
         text.append(character,
-                    static_cast<std::size_t>(putCharacter(character, shown) - character));
-        pos += unit.kind == UnitKind::Cell ? unit.length : 1;
+                    static_cast<std::size_t>(putCharacter(character, cell.codePoint) - character));
+        pos += cell.length;
     }
     return text;
 }

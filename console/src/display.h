@@ -48,26 +48,45 @@ constexpr bool mayStartOneCellSequence(std::uint8_t byte) {
     return byte >= 0xC2 && byte <= 0xF4;
 }
 
-// The next unit of a write starting at bytes[pos] (pos < size).
-inline DisplayUnit nextDisplayUnit(std::string_view bytes, std::size_t pos) {
+// The bytes that act when written as text.
+namespace control {
+inline constexpr std::uint8_t kBell = 7;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kCarriageReturn = 13;
+} // namespace control
+
+// The cell drawn for the bytes at bytes[pos] (pos < size), whatever they do when they
+// act: a one-cell sequence's character, or the glyph of the one byte.
+struct Glyph {
+    char32_t codePoint;
+    std::uint8_t length; // bytes taken
+};
+inline Glyph nextCell(std::string_view bytes, std::size_t pos) {
     const auto b = static_cast<std::uint8_t>(bytes[pos]);
-    switch (b) {
-    case 7:
+    if (mayStartOneCellSequence(b)) {
+        const AcceptedSequence s = acceptedSequenceAt(bytes, pos);
+        if (s.length != 0) return {s.codePoint, s.length};
+    }
+    return {glyphForByte(b), 1};
+}
+
+// The next unit of a write of text starting at bytes[pos] (pos < size).
+inline DisplayUnit nextDisplayUnit(std::string_view bytes, std::size_t pos) {
+    switch (static_cast<std::uint8_t>(bytes[pos])) {
+    case control::kBell:
         return {UnitKind::Bell, 1, 0};
-    case 8:
+    case control::kBackspace:
         return {UnitKind::Backspace, 1, 0};
-    case 10:
+    case control::kLineFeed:
         return {UnitKind::LineFeed, 1, 0};
-    case 13:
+    case control::kCarriageReturn:
         return {UnitKind::CarriageReturn, 1, 0};
     default:
         break;
     }
-    if (mayStartOneCellSequence(b)) {
-        const AcceptedSequence s = acceptedSequenceAt(bytes, pos);
-        if (s.length != 0) return {UnitKind::Cell, s.length, s.codePoint};
-    }
-    return {UnitKind::Cell, 1, glyphForByte(b)};
+    const Glyph cell = nextCell(bytes, pos);
+    return {UnitKind::Cell, cell.length, cell.codePoint};
 }
 
 // Length of the character at bytes[pos] for counting typed or read characters: a valid

@@ -13,6 +13,7 @@
 // The bell does nothing anywhere.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,34 +35,40 @@ void drawBytes(Screen& s, std::string_view bytes, std::size_t dataLength, Device
             // the blank goes unit by unit: mostly it is the line feed of a line end.
             if (static_cast<std::uint8_t>(bytes[pos]) >= 0x20) {
                 const auto room = static_cast<std::size_t>(s.width - s.x);
-                const std::size_t taken = device.glyphRun(bytes.substr(pos, room));
+                const std::size_t taken =
+                    device.glyphRun({bytes.data() + pos, std::min(room, bytes.size() - pos)});
                 s.x += static_cast<int>(taken);
                 pos += taken;
                 if (pos == bytes.size()) break;
             }
         }
-        DisplayUnit unit = nextDisplayUnit(bytes, pos);
-        if (unit.kind != UnitKind::Cell && pos < dataLength)
-            unit = {UnitKind::Cell, 1, glyphForByte(static_cast<std::uint8_t>(bytes[pos]))};
-        pos += unit.length;
-        switch (unit.kind) {
-        case UnitKind::Cell:
-            device.cell(unit.codePoint, drawCell(s, unit.codePoint));
-            break;
-        case UnitKind::LineFeed:
-            device.lineFeed(lineFeed(s));
-            break;
-        case UnitKind::CarriageReturn:
-            carriageReturn(s);
-            device.carriageReturn();
-            break;
-        case UnitKind::Backspace:
-            backspace(s);
-            device.backspace();
-            break;
-        case UnitKind::Bell:
-            break;
+        // Text: the controls act. In data they are drawn like every other byte.
+        if (pos >= dataLength) {
+            switch (static_cast<std::uint8_t>(bytes[pos])) {
+            case control::kCarriageReturn:
+                carriageReturn(s);
+                device.carriageReturn();
+                ++pos;
+                continue;
+            case control::kLineFeed:
+                device.lineFeed(lineFeed(s));
+                ++pos;
+                continue;
+            case control::kBackspace:
+                backspace(s);
+                device.backspace();
+                ++pos;
+                continue;
+            case control::kBell:
+                ++pos;
+                continue;
+            default:
+                break;
+            }
         }
+        const Glyph cell = nextCell(bytes, pos);
+        pos += cell.length;
+        device.cell(cell.codePoint, drawCell(s, cell.codePoint));
     }
 }
 
