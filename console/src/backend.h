@@ -37,6 +37,14 @@ class Backend {
     // Only a backend whose standard input can hold byte 26 keeps what is given back.
     virtual void giveBackStandardInput(std::string_view) {}
     virtual void flush() {}
+    // The flush at the end of a session, on the way out of another exception too: a
+    // failure stays unreported here (the normal end flushes before it, and reports it).
+    void flushAtEnd() noexcept {
+        try {
+            flush();
+        } catch (const OutputFailed&) {
+        }
+    }
 };
 
 // Installs a backend (nullptr: none) and returns the one installed before.

@@ -29,11 +29,7 @@ ReportSession::ReportSession() {
 }
 
 ReportSession::~ReportSession() {
-    // A failure here is on the way out of another exception; the normal end flushes first.
-    try {
-        backend_->flush();
-    } catch (const OutputFailed&) {
-    }
+    backend_->flushAtEnd();
     if (installedBackend() == backend_.get()) installBackend(previous_);
     releaseByteStreams();
 }

@@ -54,11 +54,7 @@ Session::Session() {
 }
 
 Session::~Session() {
-    // A failure here is on the way out of another exception; the normal end flushes first.
-    try {
-        backend_->flush();
-    } catch (const OutputFailed&) {
-    }
+    backend_->flushAtEnd();
     if (installedBackend() == backend_.get()) installBackend(previous_);
     if (rawMode_) leaveRawMode();
 }

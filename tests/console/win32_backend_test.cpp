@@ -17,6 +17,7 @@
 #include "console/src/display.h"
 #include "console/src/pc_keys.h"
 #include "console/src/screen_model.h"
+#include "support/keys_in_tests.h"
 
 namespace {
 
@@ -349,19 +350,8 @@ TEST(Win32Backend, WindowAtTheBufferCorner) {
     f.expectSame("corner");
 }
 
-ConsoleKeyEvent down(std::uint16_t vk, std::uint16_t scan, char16_t c, std::uint32_t state = 0) {
-    ConsoleKeyEvent e;
-    e.keyDown = true;
-    e.virtualKeyCode = vk;
-    e.virtualScanCode = scan;
-    e.unicodeChar = c;
-    e.controlKeyState = state;
-    return e;
-}
-ConsoleKeyEvent up(ConsoleKeyEvent e) {
-    e.keyDown = false;
-    return e;
-}
+using support::down;
+using support::up;
 ConsoleKeyEvent letter(char c) {
     return down(static_cast<std::uint16_t>(std::toupper(c)), 0x1E, static_cast<char16_t>(c));
 }

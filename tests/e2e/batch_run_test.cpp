@@ -14,17 +14,15 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/shown_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using support::ProgramRun;
 
-const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
-const std::string kQuestion = "\nVan m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)\n";
-const std::string kListTitle = "\nAz egybef\u0171z\u0151tt, rendezett lista\n\n";
-const std::string kTotalsTitle = "\nFogad\u00e1si statisztika...\n\n";
-const std::string kMaximaTitle = "\nLegt\u00f6bben szavaz\u00f3k...\n\n";
+using namespace shown::stream;              // the texts as the stream shows them
+const std::string kRemark = shown::kRemark; // on standard error: no line feed of its own
 const std::string kUsageLine = "Haszn\u00e1lat: tally [KAPCSOL\u00d3]... F\u00c1JL...\n";
 
 class BatchRunTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/shown_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -26,14 +27,7 @@ using support::kClosed;
 using support::Pipe;
 using support::ProgramRun;
 
-// Expected texts, in the UTF-8 the stream shows them as.
-const std::string kHeader = "Adatbeolvas\u00e1s\n\n";
-const std::string kPrompt = "\nA f\u00e1jl neve:";
-const std::string kQuestion = "\nVan m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)\n";
-const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!\n";
-const std::string kListTitle = "\nAz egybef\u0171z\u0151tt, rendezett lista\n\n";
-const std::string kTotalsTitle = "\nFogad\u00e1si statisztika...\n\n";
-const std::string kMaximaTitle = "\nLegt\u00f6bben szavaz\u00f3k...\n\n";
+using namespace shown::stream; // the texts as the stream shows them
 
 std::string outputFailure(int error) {
     return "tally: a kimenet nem \u00edrhat\u00f3: " + std::string(std::strerror(error)) + "\n";

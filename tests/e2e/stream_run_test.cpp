@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/program_run.h"
+#include "support/shown_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -18,14 +19,7 @@ class StreamRunTest : public ::testing::Test {
     TempDir dir;
 };
 
-// Expected texts, in the UTF-8 the stream shows them as.
-const std::string kHeader = "Adatbeolvas\u00e1s\n\n";
-const std::string kPrompt = "\nA f\u00e1jl neve:";
-const std::string kQuestion = "\nVan m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)\n";
-const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!\n";
-const std::string kListTitle = "\nAz egybef\u0171z\u0151tt, rendezett lista\n\n";
-const std::string kTotalsTitle = "\nFogad\u00e1si statisztika...\n\n";
-const std::string kMaximaTitle = "\nLegt\u00f6bben szavaz\u00f3k...\n\n";
+using namespace shown::stream; // the texts as the stream shows them
 
 TEST_F(StreamRunTest, WholeSessionWithTwoFilesAndAMissingName) {
     // One file in code page 852 bytes (\x8B is o with double acute), one in UTF-8,

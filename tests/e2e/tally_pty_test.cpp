@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "pty/pty_harness.h"
+#include "pty/terminal_checks.h"
+#include "support/shown_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -18,20 +20,9 @@ constexpr int kWhite = 15;  // bright white
 constexpr int kYellow = 11; // bright yellow
 constexpr int kBlack = 0;
 
-const std::string kPrompt = "A f\u00e1jl neve:";
-const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
-const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
+using namespace shown; // the texts as the screen shows them
 
-// The terminal has its mode back, and what the shell writes next is in the terminal's own
-// colours (the cells the program drew keep theirs).
-void expectTerminalGivenBack(pty::Terminal& t) {
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
-    t.writeAsShell("\n$ ");
-    const pty::Cell prompt = t.cell(1, t.cursorRow());
-    EXPECT_EQ(prompt.text, "$") << t.screenDump();
-    EXPECT_EQ(prompt.foreground, pty::kDefaultColor);
-    EXPECT_EQ(prompt.background, pty::kDefaultColor);
-}
+using pty::expectTerminalGivenBack;
 
 class TallyOnTerminal : public ::testing::Test {
   protected:

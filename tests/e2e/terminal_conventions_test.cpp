@@ -10,14 +10,12 @@
 #include <string>
 
 #include "pty/pty_harness.h"
+#include "support/shown_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-const std::string kPrompt = "A f\u00e1jl neve:";
-const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
-const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
-const std::string kListTitle = "Az egybef\u0171z\u0151tt, rendezett lista";
+using namespace shown; // the texts as the screen shows them
 
 // Select Graphic Rendition: every colour the program could send.
 bool hasColourSequence(const std::string& raw) {

@@ -13,15 +13,14 @@
 #include <unistd.h>
 
 #include "support/program_run.h"
+#include "support/shown_texts.h"
 
 namespace {
 
 using support::ProgramRun;
 
 // Texts as the stream shows them (UTF-8).
-const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
-const std::string kReadError = ": olvas\u00e1si hiba";
-const std::string kListTitle = "Az egybef\u0171z\u0151tt, rendezett lista";
+using namespace shown; // the texts as the stream shows them
 
 ProgramRun run(const TempDir& dir, const std::string& input) {
     return support::runProgram(TALLY_BIN, dir, input);

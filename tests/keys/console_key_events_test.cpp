@@ -11,17 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace console {
-// Readable failure messages.
-void PrintTo(const Key& k, std::ostream* os) {
-    if (k.type == Key::Type::Extended) {
-        *os << "extended " << int(k.code);
-        return;
-    }
-    *os << "char";
-    for (char c : k.bytes()) *os << ' ' << int(static_cast<unsigned char>(c));
-}
-} // namespace console
+#include "support/keys_in_tests.h"
 
 namespace {
 
@@ -45,22 +35,8 @@ constexpr std::uint32_t kCapsLock = ConsoleKeyEvent::kCapsLockOn;
 constexpr std::uint32_t kEnh = ConsoleKeyEvent::kEnhancedKey;
 constexpr std::uint32_t kAltGr = kRAlt | kLCtrl; // as Windows reports it
 
-// A key event as ReadConsoleInputW fills it in: virtual key, scan code, character, state.
-ConsoleKeyEvent down(std::uint16_t vk, std::uint16_t scan, char16_t c, std::uint32_t state = 0,
-                     std::uint16_t repeat = 1) {
-    ConsoleKeyEvent e;
-    e.keyDown = true;
-    e.repeatCount = repeat;
-    e.virtualKeyCode = vk;
-    e.virtualScanCode = scan;
-    e.unicodeChar = c;
-    e.controlKeyState = state;
-    return e;
-}
-ConsoleKeyEvent up(ConsoleKeyEvent e) {
-    e.keyDown = false;
-    return e;
-}
+using support::down;
+using support::up;
 
 Key ch(char c) {
     return characterKey(std::string(1, c));

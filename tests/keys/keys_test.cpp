@@ -8,17 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace console {
-// Readable failure messages.
-void PrintTo(const Key& k, std::ostream* os) {
-    if (k.type == Key::Type::Extended) {
-        *os << "extended " << int(k.code);
-        return;
-    }
-    *os << "char";
-    for (char c : k.bytes()) *os << ' ' << int(static_cast<unsigned char>(c));
-}
-} // namespace console
+#include "support/keys_in_tests.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The console layer on a real terminal: a driver program of console calls runs on an
 // 80x25 pseudo-terminal, and the emulated screen shows what a user would see.
 #include "pty/pty_harness.h"
+#include "pty/terminal_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,7 @@ constexpr int kBrightYellow = 11; // PC 14 (yellow)
 constexpr int kBlack = 0;         // PC 0
 constexpr int kBrightBlack = 8;   // PC background 0 with bit 7
 
-// The terminal has its mode back, and what the shell writes next is in the terminal's own
-// colours.
-void expectTerminalGivenBack(pty::Terminal& t) {
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
-    t.writeAsShell("\n$ ");
-    const pty::Cell prompt = t.cell(1, t.cursorRow());
-    EXPECT_EQ(prompt.text, "$") << t.screenDump();
-    EXPECT_EQ(prompt.foreground, pty::kDefaultColor);
-    EXPECT_EQ(prompt.background, pty::kDefaultColor);
-}
+using pty::expectTerminalGivenBack;
 
 // The program ended normally and gave the terminal back.
 void expectCleanExit(pty::Terminal& t) {

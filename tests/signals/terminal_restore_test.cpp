@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "pty/pty_harness.h"
+#include "pty/terminal_checks.h"
+#include "support/shown_texts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -50,19 +52,9 @@ void PrintTo(State s, std::ostream* os) {
 
 using Case = std::tuple<Signal, State>;
 
-const std::string kPrompt = "A f\u00e1jl neve:";
-const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
+using namespace shown; // the texts as the screen shows them
 
-// The terminal's mode given back and its colours reset: the shell's next prompt is drawn
-// in the terminal's own colours.
-void expectTerminalGivenBack(pty::Terminal& t) {
-    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
-    t.writeAsShell("\n$ ");
-    const pty::Cell prompt = t.cell(1, t.cursorRow());
-    EXPECT_EQ(prompt.text, "$") << t.screenDump();
-    EXPECT_EQ(prompt.foreground, pty::kDefaultColor);
-    EXPECT_EQ(prompt.background, pty::kDefaultColor);
-}
+using pty::expectTerminalGivenBack;
 
 class TerminalGivenBack : public testing::TestWithParam<Case> {};
 

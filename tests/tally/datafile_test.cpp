@@ -175,17 +175,19 @@ TEST(NumberToken, InvalidTokens) {
     }
 }
 
+// Bytes of a data file and what reading them gives.
+struct BytesCase {
+    const char* what;
+    std::string bytes;
+    std::vector<Record> records;
+    int error = kNoError;
+};
+
 TEST_F(DataFileTest, RecordsFromBytes) {
     const std::string thirtyNine(39, 'n');
     const std::string twentyNine(29, 'n'); // the part of a name that is kept
     const std::string bom = "\xEF\xBB\xBF";
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::vector<Record> records;
-        int error = kNoError;
-    };
-    const Case cases[] = {
+    const BytesCase cases[] = {
         {"one blank before the name", "120 340 Budapest\r\n", {{120, 340, " Budapest"}}},
         {"tabs", "120\t340\tBudapest\r\n", {{120, 340, "\tBudapest"}}},
         {"blanks kept at both ends", "1 2   Eger  \r\n", {{1, 2, "   Eger  "}}},
@@ -262,7 +264,7 @@ TEST_F(DataFileTest, RecordsFromBytes) {
         {"the city on its own line", "1 2\nBudapest\n", {{1, 2, ""}}, kInvalidNumber},
         {"a 256-digit number", std::string(256, '1') + " 2 A\n", {}, kInvalidNumber},
     };
-    for (const Case& c : cases) {
+    for (const BytesCase& c : cases) {
         for (Way way : {Way::Fields, Way::Records}) {
             for (std::size_t readSize : kReadSizes) {
                 const ReadResult r = readBytes(c.bytes, readSize, way);
@@ -419,20 +421,14 @@ TEST_F(DataFileTest, LongRunsPassThroughAFixedBlock) {
     // A 2 MB city, 2 MB of blanks before a record and a 2 MB token each cross the
     // 256 KiB block several times: read as they stream past, the block never grows.
     const std::string two(2 << 20, 'x');
-    struct Case {
-        const char* what;
-        std::string bytes;
-        std::vector<Record> records;
-        int error = kNoError;
-    };
-    const Case cases[] = {
+    const BytesCase cases[] = {
         {"a long city",
          "1 2 " + two + "\n3 4 Next\n",
          {{1, 2, " " + two.substr(0, 29)}, {3, 4, " Next"}}},
         {"long white space", std::string(2 << 20, ' ') + "5 6 Far\n", {{5, 6, " Far"}}},
         {"a long number", std::string(2 << 20, '7') + "\n", {}, kInvalidNumber},
     };
-    for (const Case& c : cases) {
+    for (const BytesCase& c : cases) {
         openDataFile(F, dir.write("long.txt", c.bytes), noInput);
         const std::size_t capacity = F.capacity;
         const ReadResult r = readAll(F);
