@@ -23,6 +23,7 @@ ru_maxrss wait4 reports (for the pipeline, its largest process).
   bench/compare.py                   all sets, the program from build/release
   bench/compare.py --quick           fewer runs, no 10,000,000-record sets
   bench/compare.py --program PATH    another build of the program as A
+  bench/compare.py --only SET,SET    only the data sets named (small-sorted, sorted-1m, ...)
   bench/compare.py --against PATH    A against the build of the program at PATH
   bench/compare.py --floor PATH      A against the floor, build/bench/bin/floor_merge
   bench/compare.py --data DIR        the data sets in DIR instead of bench/data/
@@ -295,6 +296,7 @@ def main(argv):
     parser.add_argument("--runs", type=int, default=0, help="pairs per set (default 9, 5 for 10M)")
     parser.add_argument("--quick", action="store_true", help="3 pairs, no 10M sets")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--only", metavar="SET[,SET]", help="only these data sets, by name")
     against = parser.add_mutually_exclusive_group()
     against.add_argument("--against", metavar="PATH", help="B: another build of the program")
     against.add_argument("--floor", metavar="PATH", help="B: bench/floor_merge (make bench)")
@@ -316,6 +318,13 @@ def main(argv):
     if big:
         sets += [(DataSet("sorted-10m", 10000000, 4, "sorted"), True),
                  (DataSet("descending-10m", 10000000, 4, "descending"), False)]
+
+    if args.only:
+        wanted = args.only.split(",")
+        unknown = set(wanted) - {ds.name for ds, _ in sets}
+        if unknown:
+            sys.exit("--only: no such set: %s" % ", ".join(sorted(unknown)))
+        sets = [(ds, merge) for ds, merge in sets if ds.name in wanted]
 
     print("machine: %s" % machine())
     print("program: %s" % args.program)
@@ -355,19 +364,23 @@ def main(argv):
     ratio_line("sorted 1M: program / sort -m|mawk", "sorted-1m", 0.4)
     ratio_line("sorted 10M: program / sort -m|mawk", "sorted-10m", 0.4)
     ratio_line("shuffled 1M: program / sort|mawk", "shuffled-1m", 0.5)
-    small = results["small-sorted"][1]
-    print("  %-40s %s ms   limit 15  %s" % ("32,767 records in 2 files", spread(small, 1000, "%.1f"),
-                                           "ok" if statistics.median(small) <= 0.015 else "MISSED"))
+    if "small-sorted" in results:
+        small = results["small-sorted"][1]
+        print("  %-40s %s ms   limit 15  %s" % ("32,767 records in 2 files",
+                                               spread(small, 1000, "%.1f"),
+                                               "ok" if statistics.median(small) <= 0.015
+                                               else "MISSED"))
     for order in ("sorted", "descending"):
         if order + "-10m" in results:
             t1 = statistics.median(results[order + "-1m"][1])
             t10 = statistics.median(results[order + "-10m"][1])
             print("  %-40s %.2f   limit 11  %s" % ("%s: time 10M / time 1M" % order, t10 / t1,
                                                   "ok" if t10 / t1 <= 11 else "MISSED"))
-    ds, _, _, rss = results["sorted-1m"]
-    per = rss / ds.records
-    print("  %-40s %.1f   limit 80  %s" % ("peak bytes per record, sorted 1M", per,
-                                           "ok" if per <= 80 else "MISSED"))
+    if "sorted-1m" in results:
+        ds, _, _, rss = results["sorted-1m"]
+        per = rss / ds.records
+        print("  %-40s %.1f   limit 80  %s" % ("peak bytes per record, sorted 1M", per,
+                                               "ok" if per <= 80 else "MISSED"))
     return 0
 
 
