@@ -135,41 +135,25 @@ def pipeline_lines(path):
             yield line.rstrip(b"\n").decode("cp852").encode()
 
 
-def check_same_output(program, ds, merge, tmp):
-    a = os.path.join(tmp, "program.out")
-    b = os.path.join(tmp, "pipeline.out")
-    with open(a, "wb") as out:
-        a_rss = peak_rss([program], answers(ds.paths), out)
-    with open(b, "wb") as out:
-        b_rss = peak_rss(pipeline(ds.paths, merge), None, out)
-    count = 0
-    for number, (x, y) in enumerate(itertools.zip_longest(program_lines(a),
-                                                          pipeline_lines(b)), 1):
-        if x != y:
-            sys.exit("%s: outputs differ at report line %d:\n  program:  %r\n  pipeline: %r"
-                     % (ds.name, number, x, y))
-        count += 1
-    if count != ds.records + 4:
-        sys.exit("%s: %d report lines, expected %d" % (ds.name, count, ds.records + 4))
-    os.unlink(a)
-    os.unlink(b)
-    return a_rss, b_rss
+def whole_lines(path):
+    with open(path, "rb") as f:
+        yield from f
 
 
-def check_identical(program, other, ds, tmp):
-    """--against: both builds get the same answers; their whole output must be the same
-    bytes, and hold the whole list and the figures."""
+def check_agree(program, ds, tmp, b_cmd, b_in, a_lines, b_lines, b_name):
+    """Runs the program (given the answers) and B once each; the lines a_lines and b_lines
+    pick from their outputs must be the same, and the program's must hold the whole list
+    and the four figures. Returns both peak memories."""
     a = os.path.join(tmp, "program.out")
     b = os.path.join(tmp, "other.out")
     with open(a, "wb") as out:
         a_rss = peak_rss([program], answers(ds.paths), out)
     with open(b, "wb") as out:
-        b_rss = peak_rss([other], answers(ds.paths), out)
-    with open(a, "rb") as x, open(b, "rb") as y:
-        for number, (p, q) in enumerate(itertools.zip_longest(x, y), 1):
-            if p != q:
-                sys.exit("%s: outputs differ at line %d:\n  program: %r\n  against: %r"
-                         % (ds.name, number, p, q))
+        b_rss = peak_rss(b_cmd, b_in, out)
+    for number, (x, y) in enumerate(itertools.zip_longest(a_lines(a), b_lines(b)), 1):
+        if x != y:
+            sys.exit("%s: outputs differ at line %d:\n  program: %r\n  %-8s %r"
+                     % (ds.name, number, x, b_name + ":", y))
     count = sum(1 for _ in program_lines(a))
     if count != ds.records + 4:
         sys.exit("%s: %d report lines, expected %d" % (ds.name, count, ds.records + 4))
@@ -178,28 +162,22 @@ def check_identical(program, other, ds, tmp):
     return a_rss, b_rss
 
 
+def check_same_output(program, ds, merge, tmp):
+    """The pipeline: the report lines (titles and blank lines left out) agree."""
+    return check_agree(program, ds, tmp, pipeline(ds.paths, merge), None, program_lines,
+                       pipeline_lines, "pipeline")
+
+
+def check_identical(program, other, ds, tmp):
+    """--against: both builds get the same answers; their whole output is the same bytes."""
+    return check_agree(program, ds, tmp, [other], answers(ds.paths), whole_lines, whole_lines,
+                       "against")
+
+
 def check_floor(program, floor, ds, tmp):
-    """--floor: from the list title on, the program and the floor print the same lines:
-    the report lines as in the pipeline check, and the titles and blank lines too."""
-    a = os.path.join(tmp, "program.out")
-    b = os.path.join(tmp, "floor.out")
-    with open(a, "wb") as out:
-        a_rss = peak_rss([program], answers(ds.paths), out)
-    with open(b, "wb") as out:
-        b_rss = peak_rss([floor] + ds.paths, None, out)
-    count = 0
-    for number, (x, y) in enumerate(itertools.zip_longest(after_list_title(a),
-                                                          after_list_title(b)), 1):
-        if x != y:
-            sys.exit("%s: outputs differ at line %d after the list title:\n"
-                     "  program: %r\n  floor:   %r" % (ds.name, number, x, y))
-        if is_report_line(x):
-            count += 1
-    if count != ds.records + 4:
-        sys.exit("%s: %d report lines, expected %d" % (ds.name, count, ds.records + 4))
-    os.unlink(a)
-    os.unlink(b)
-    return a_rss, b_rss
+    """--floor: from the list title on, the same lines, titles and blank lines too."""
+    return check_agree(program, ds, tmp, [floor] + ds.paths, None, after_list_title,
+                       after_list_title, "floor")
 
 
 def paired(a_cmd, a_in, b_cmd, b_in, runs):
