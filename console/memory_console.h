@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/src/keys.h"
 #include "console/src/line_editor.h"

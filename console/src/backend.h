@@ -50,9 +50,7 @@ class Backend {
 // Installs a backend (nullptr: none) and returns the one installed before.
 Backend* installBackend(Backend* backend);
 Backend* installedBackend();
-
-// The byte a key wait answers for a key with a character: a single byte as it is, a
-// UTF-8 sequence as its code page 852 byte, or '?' when it has none.
-std::uint8_t byteForCharacterKey(const Key& key);
+// Puts `previous` back when `backend` is still the one installed (its owner ends).
+void uninstallBackend(Backend* backend, Backend* previous);
 
 } // namespace console

@@ -19,6 +19,20 @@ Backend& installed() {
     return *current;
 }
 
+// The byte a key wait answers for a key with a character: a single byte as it is, a
+// UTF-8 sequence as its code page 852 byte, or '?' when it has none.
+std::uint8_t byteForCharacterKey(const Key& key) {
+    const std::string_view bytes = key.bytes();
+    if (bytes.empty()) return 0;
+    if (bytes.size() == 1) return static_cast<std::uint8_t>(bytes[0]);
+    const Glyph s = acceptedSequenceAt(bytes, 0);
+    if (s.length == bytes.size()) {
+        const int b = codePage852ByteFor(s.codePoint);
+        if (b >= 0) return static_cast<std::uint8_t>(b);
+    }
+    return '?';
+}
+
 } // namespace
 
 OutputFailed::OutputFailed(int error)
@@ -30,20 +44,12 @@ Backend* installBackend(Backend* backend) {
     return previous;
 }
 
-Backend* installedBackend() {
-    return current;
+void uninstallBackend(Backend* backend, Backend* previous) {
+    if (current == backend) current = previous;
 }
 
-std::uint8_t byteForCharacterKey(const Key& key) {
-    const std::string_view bytes = key.bytes();
-    if (bytes.empty()) return 0;
-    if (bytes.size() == 1) return static_cast<std::uint8_t>(bytes[0]);
-    const AcceptedSequence s = acceptedSequenceAt(bytes, 0);
-    if (s.length == bytes.size()) {
-        const int b = codePage852ByteFor(s.codePoint);
-        if (b >= 0) return static_cast<std::uint8_t>(b);
-    }
-    return '?';
+Backend* installedBackend() {
+    return current;
 }
 
 std::string dataAsUtf8(std::string_view bytes) {

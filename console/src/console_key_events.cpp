@@ -32,6 +32,8 @@
 
 #include "console/src/console_key_events.h"
 
+#include "console/src/utf8.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -132,23 +134,7 @@ bool isLowSurrogate(char16_t u) {
 Key utf8Key(char32_t c) {
     if (c == 0x7F) return characterKey("\b");
     char b[4];
-    std::size_t n = 0;
-    if (c < 0x80) {
-        b[n++] = static_cast<char>(c);
-    } else if (c < 0x800) {
-        b[n++] = static_cast<char>(0xC0 | (c >> 6));
-        b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        b[n++] = static_cast<char>(0xE0 | (c >> 12));
-        b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        b[n++] = static_cast<char>(0xF0 | (c >> 18));
-        b[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        b[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        b[n++] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return characterKey(std::string_view(b, n));
+    return characterKey(std::string_view(b, encodeUtf8(b, c)));
 }
 
 // The character of one UTF-16 unit, `high` the surrogate the previous event left.

@@ -67,39 +67,11 @@ GlyphSet makeGlyphSet() {
 }
 
 // A valid sequence (of any character) at pos, or nothing.
-AcceptedSequence decodeUtf8At(std::string_view bytes, std::size_t pos) {
+Glyph decodeUtf8At(std::string_view bytes, std::size_t pos) {
     const Utf8Sequence s =
         decodeUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos, bytes.size() - pos);
     if (s.status != Utf8Sequence::Status::Complete) return {};
     return {s.codePoint, s.length};
-}
-
-} // namespace
-
-namespace {
-
-// UTF-8 of a code point at dst (room for 4 bytes); returns the number of bytes.
-constexpr std::size_t encodeUtf8(char* dst, char32_t cp) {
-    if (cp < 0x80) {
-        dst[0] = static_cast<char>(cp);
-        return 1;
-    }
-    if (cp < 0x800) {
-        dst[0] = static_cast<char>(0xC0 | (cp >> 6));
-        dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    if (cp < 0x10000) {
-        dst[0] = static_cast<char>(0xE0 | (cp >> 12));
-        dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 3;
-    }
-    dst[0] = static_cast<char>(0xF0 | (cp >> 18));
-    dst[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    dst[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    dst[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
 }
 
 constexpr std::array<char32_t, 256> makeByteGlyphs() {
@@ -126,8 +98,9 @@ static_assert(std::ranges::all_of(makeByteGlyphs(), [](char32_t cp) { return cp 
 
 namespace {
 
-// Every glyph of the byte table is displayable and below U+10000 (the tests check it),
-// so plain UTF-8 encoding gives what putCharacter would, in kMaxGlyphBytes at most.
+// Every glyph of the byte table is displayable (the tests check it) and below U+10000
+// (the static_assert above), so plain UTF-8 encoding gives what putCharacter would, in
+// kMaxGlyphBytes at most.
 constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
     std::array<EncodedGlyph, 256> table{};
     const std::array<char32_t, 256> glyphs = makeByteGlyphs(); // kByteGlyphs, at compile time
@@ -149,14 +122,14 @@ constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
 
 constinit const std::array<EncodedGlyph, 256> kSingleByteGlyphs = makeSingleByteGlyphs();
 
-AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos) {
-    const AcceptedSequence s = decodeUtf8At(bytes, pos);
+Glyph acceptedSequenceAt(std::string_view bytes, std::size_t pos) {
+    const Glyph s = decodeUtf8At(bytes, pos);
     if (s.length == 0 || !isOneCellCharacter(s.codePoint)) return {};
     return s;
 }
 
 std::size_t characterLengthAt(std::string_view bytes, std::size_t pos) {
-    const AcceptedSequence s = decodeUtf8At(bytes, pos);
+    const Glyph s = decodeUtf8At(bytes, pos);
     return s.length == 0 ? 1 : s.length;
 }
 

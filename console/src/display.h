@@ -33,13 +33,15 @@ inline char32_t glyphForByte(std::uint8_t byte) {
     return kByteGlyphs[byte];
 }
 
-// The code point of a valid shortest-form UTF-8 sequence at bytes[pos] when it is a
-// one-cell character, with its length; 0 when there is none.
-struct AcceptedSequence {
+// A character drawn in one cell and the bytes it takes.
+struct Glyph {
     char32_t codePoint = 0;
-    std::uint8_t length = 0;
+    std::uint8_t length = 0; // bytes taken; 0: none
 };
-AcceptedSequence acceptedSequenceAt(std::string_view bytes, std::size_t pos);
+
+// The valid shortest-form UTF-8 sequence at bytes[pos] when it is a one-cell character;
+// length 0 when there is none.
+Glyph acceptedSequenceAt(std::string_view bytes, std::size_t pos);
 
 // The lead bytes of the UTF-8 sequences of two to four bytes (U+0080..U+10FFFF), so of
 // every one-cell character past ASCII; any other byte is drawn as its glyph whatever
@@ -58,33 +60,35 @@ inline constexpr std::uint8_t kCarriageReturn = 13;
 
 // The cell drawn for the bytes at bytes[pos] (pos < size), whatever they do when they
 // act: a one-cell sequence's character, or the glyph of the one byte.
-struct Glyph {
-    char32_t codePoint;
-    std::uint8_t length; // bytes taken
-};
 inline Glyph nextCell(std::string_view bytes, std::size_t pos) {
     const auto b = static_cast<std::uint8_t>(bytes[pos]);
     if (mayStartOneCellSequence(b)) {
-        const AcceptedSequence s = acceptedSequenceAt(bytes, pos);
-        if (s.length != 0) return {s.codePoint, s.length};
+        const Glyph s = acceptedSequenceAt(bytes, pos);
+        if (s.length != 0) return s;
     }
     return {glyphForByte(b), 1};
 }
 
+// What a byte of text does: one of the controls, or Cell for every other byte.
+constexpr UnitKind controlKind(std::uint8_t byte) {
+    switch (byte) {
+    case control::kBell:
+        return UnitKind::Bell;
+    case control::kBackspace:
+        return UnitKind::Backspace;
+    case control::kLineFeed:
+        return UnitKind::LineFeed;
+    case control::kCarriageReturn:
+        return UnitKind::CarriageReturn;
+    default:
+        return UnitKind::Cell;
+    }
+}
+
 // The next unit of a write of text starting at bytes[pos] (pos < size).
 inline DisplayUnit nextDisplayUnit(std::string_view bytes, std::size_t pos) {
-    switch (static_cast<std::uint8_t>(bytes[pos])) {
-    case control::kBell:
-        return {UnitKind::Bell, 1, 0};
-    case control::kBackspace:
-        return {UnitKind::Backspace, 1, 0};
-    case control::kLineFeed:
-        return {UnitKind::LineFeed, 1, 0};
-    case control::kCarriageReturn:
-        return {UnitKind::CarriageReturn, 1, 0};
-    default:
-        break;
-    }
+    const UnitKind kind = controlKind(static_cast<std::uint8_t>(bytes[pos]));
+    if (kind != UnitKind::Cell) return {kind, 1, 0};
     const Glyph cell = nextCell(bytes, pos);
     return {UnitKind::Cell, cell.length, cell.codePoint};
 }

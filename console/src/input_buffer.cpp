@@ -4,6 +4,24 @@
 
 namespace console {
 
+namespace {
+
+constexpr std::size_t kInputReadSize = 64 * 1024;
+
+// Drops consumed bytes once they are the larger part of the buffer.
+void compactInput(InputBuffer& in) {
+    if (in.pos == 0) return;
+    if (in.pos >= in.data.size()) {
+        in.data.clear();
+        in.pos = 0;
+    } else if (in.pos > in.data.size() / 2) {
+        in.data.erase(0, in.pos);
+        in.pos = 0;
+    }
+}
+
+} // namespace
+
 bool readMoreInput(InputBuffer& in) {
     if (in.ended) return false;
     compactInput(in);
@@ -25,16 +43,4 @@ bool readMoreInput(InputBuffer& in) {
     }
     return false;
 }
-
-void compactInput(InputBuffer& in) {
-    if (in.pos == 0) return;
-    if (in.pos >= in.data.size()) {
-        in.data.clear();
-        in.pos = 0;
-    } else if (in.pos > in.data.size() / 2) {
-        in.data.erase(0, in.pos);
-        in.pos = 0;
-    }
-}
-
 } // namespace console

@@ -15,11 +15,7 @@ struct InputBuffer {
     bool failed = false; // the last read failed
 };
 
-constexpr std::size_t kInputReadSize = 64 * 1024;
-
 // Reads one more block; false at the end of input or on a failure (see the flags).
 bool readMoreInput(InputBuffer& in);
-// Drops consumed bytes once they are the larger part of the buffer.
-void compactInput(InputBuffer& in);
 
 } // namespace console

@@ -5,7 +5,7 @@
 namespace console {
 
 LineTerminalBackend::LineTerminalBackend(int inputFd, int outputFd)
-    : StreamBackend(inputFd, outputFd), inputFd_(inputFd) {}
+    : StreamBackend(inputFd, outputFd) {}
 
 void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
     if (echoing_) {
@@ -47,7 +47,7 @@ InputResult LineTerminalBackend::readStandardInput(std::string& chunk) {
     flush();
     char line[4096];
     std::size_t got = 0;
-    switch (readFromFile(inputFd_, line, sizeof line, got)) {
+    switch (readFromFile(inputFd(), line, sizeof line, got)) {
     case ReadStatus::Data:
         chunk.append(line, got);
         return InputResult::Data;

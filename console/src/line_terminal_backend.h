@@ -22,9 +22,11 @@ class LineTerminalBackend : public StreamBackend {
     std::string readLine() override;
     Key nextKey() override;
     InputResult readStandardInput(std::string& chunk) override;
+    // The terminal gave a typed line whole; what followed an end-of-data mark on it is
+    // dropped, as line input on a drawn terminal never delivers the mark at all.
+    void giveBackStandardInput(std::string_view) override {}
 
   private:
-    int inputFd_;
     bool echoing_ = false;       // the terminal has shown what is written now
     bool lineEndEchoed_ = false; // a key line's Enter stands for the next line feed
 };

@@ -10,7 +10,7 @@ MemoryConsole::MemoryConsole(int width, int height)
 }
 
 MemoryConsole::~MemoryConsole() {
-    if (installedBackend() == this) installBackend(previous_);
+    uninstallBackend(this, previous_);
 }
 
 void MemoryConsole::typeBytes(std::string_view bytes) {

@@ -31,6 +31,7 @@ class FileDevice : public OutputDevice {
   public:
     explicit FileDevice(int fd) : fd_(fd) {}
     int writeAll(const char* data, std::size_t size) override;
+    int fd() const { return fd_; }
 
   private:
     int fd_;

@@ -30,7 +30,7 @@ ReportSession::ReportSession() {
 
 ReportSession::~ReportSession() {
     backend_->flushAtEnd();
-    if (installedBackend() == backend_.get()) installBackend(previous_);
+    uninstallBackend(backend_.get(), previous_);
     releaseByteStreams();
 }
 

@@ -9,6 +9,11 @@ namespace console {
 
 namespace {
 
+// A blank in the current attribute.
+Cell blankCell(const Screen& s) {
+    return Cell{U' ', s.attribute};
+}
+
 // Index in `cells` of window row y's first cell.
 std::size_t rowOffset(const Screen& s, int y) {
     const int ring = (s.topRow + y - 1) % s.height;
@@ -21,7 +26,7 @@ Cell* rowStart(Screen& s, int y) {
 
 void blankRow(Screen& s, int y) {
     Cell* row = rowStart(s, y);
-    std::fill(row, row + s.width, Cell{U' ', s.attribute});
+    std::fill(row, row + s.width, blankCell(s));
 }
 
 } // namespace
@@ -39,7 +44,7 @@ Screen makeScreen(int width, int height, bool keepsCells) {
     s.keepsCells = keepsCells;
     if (keepsCells)
         s.cells.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                       Cell{U' ', s.attribute});
+                       blankCell(s));
     return s;
 }
 
@@ -48,7 +53,7 @@ void setAttributeFromColor(Screen& s, std::uint8_t c) {
 }
 
 void clearWindow(Screen& s) {
-    if (s.keepsCells) std::fill(s.cells.begin(), s.cells.end(), Cell{U' ', s.attribute});
+    if (s.keepsCells) std::fill(s.cells.begin(), s.cells.end(), blankCell(s));
     s.x = 1;
     s.y = 1;
 }

@@ -16,9 +16,12 @@ struct Cell {
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+constexpr int kDefaultWidth = 80;
+constexpr int kDefaultHeight = 25;
+
 struct Screen {
-    int width = 80;
-    int height = 25;
+    int width = kDefaultWidth;
+    int height = kDefaultHeight;
     int x = 1; // cursor column, 1-based
     int y = 1; // cursor row, 1-based
     std::uint8_t attribute = 7;
@@ -27,9 +30,6 @@ struct Screen {
     int topRow = 0;            // index in the ring of window row 1
     std::uint64_t scrolls = 0; // how many times the window has scrolled so far
 };
-
-constexpr int kDefaultWidth = 80;
-constexpr int kDefaultHeight = 25;
 
 Screen makeScreen(int width, int height, bool keepsCells = true);
 

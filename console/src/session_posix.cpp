@@ -55,7 +55,7 @@ Session::Session() {
 
 Session::~Session() {
     backend_->flushAtEnd();
-    if (installedBackend() == backend_.get()) installBackend(previous_);
+    uninstallBackend(backend_.get(), previous_);
     if (rawMode_) leaveRawMode();
 }
 

@@ -1,9 +1,5 @@
 #include "console/session.h"
 
-#include <fcntl.h>
-#include <io.h>
-
-#include "console/console.h"
 #include "console/src/console_mode.h"
 #include "console/src/standard_streams.h"
 #include "console/src/stream_backend.h"
@@ -35,7 +31,7 @@ Session::Session() {
 
 Session::~Session() {
     backend_->flushAtEnd();
-    if (installedBackend() == backend_.get()) installBackend(previous_);
+    uninstallBackend(backend_.get(), previous_);
     leaveConsoleMode();
 }
 

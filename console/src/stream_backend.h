@@ -28,6 +28,9 @@ class StreamBackend : public Backend {
     void giveBackStandardInput(std::string_view unread) override;
     void flush() override;
 
+  protected:
+    int inputFd() const { return in_.fd; }
+
   private:
     struct Drawing; // what the units of a write put out (stream_backend.cpp)
     // Takes the next line without its line end, keeping at most its first `keep` bytes:

@@ -32,7 +32,7 @@ class TerminalBackend : public InteractiveBackend {
     void sendNoColors() { colorsOff_ = true; }
 
   private:
-    struct Drawing; // what the units of a write send (terminal_backend.cpp)
+    struct Drawing; // what the units of a write send (terminal_backend_posix.cpp)
     void ensurePosition();
     void ensureColors();
     void forgetTerminalState(); // after a continue: cursor and colours unknown
@@ -41,7 +41,6 @@ class TerminalBackend : public InteractiveBackend {
     FileDevice device_;
     OutputBuffer out_{device_};
     int inputFd_;
-    int outputFd_;
     KeyDecoder decoder_;
     std::deque<Key> keys_;
     int colorsSent_ = -1;        // attribute the terminal draws in, -1 unknown

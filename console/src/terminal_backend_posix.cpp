@@ -10,8 +10,7 @@
 namespace console {
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd, int width, int height)
-    : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd),
-      outputFd_(outputFd) {}
+    : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd) {}
 
 TerminalBackend::~TerminalBackend() {
     out_.flushAtEnd();
@@ -29,7 +28,7 @@ void TerminalBackend::ensureColors() {
     if (colorsOff_ || colorsSent_ == screen.attribute) return;
     out_.appendControl(sgrForAttribute(screen.attribute).view());
     colorsSent_ = screen.attribute;
-    noteProgramColors(outputFd_); // the end gives the terminal its own back
+    noteProgramColors(device_.fd()); // the end gives the terminal its own back
 }
 
 // The terminal was given back on a stop and the shell wrote meanwhile.

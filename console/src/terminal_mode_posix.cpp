@@ -1,6 +1,8 @@
 #include "console/src/terminal_mode.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
@@ -183,10 +185,13 @@ void restoreHandlers() {
     handlersInstalled = false;
 }
 
-timespec now() {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    return t;
+// What is left of the time until `deadline` (none once it has passed), for ppoll.
+timespec timeLeft(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::max(deadline - std::chrono::steady_clock::now(),
+                               std::chrono::steady_clock::duration::zero());
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    return {static_cast<std::time_t>(seconds.count()),
+            static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
 }
 
 } // namespace
@@ -249,30 +254,15 @@ WaitResult waitForInput(int fd, int timeoutMs) {
     sigaddset(&held, SIGTSTP);
     sigset_t during;
     ::pthread_sigmask(SIG_BLOCK, &held, &during);
-    timespec deadline = now();
-    deadline.tv_sec += timeoutMs / 1000;
-    deadline.tv_nsec += static_cast<long>(timeoutMs % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     WaitResult result;
     for (;;) {
         if (takeResumed()) {
             result = WaitResult::Resumed;
             break;
         }
-        timespec left{};
-        if (timeoutMs >= 0) {
-            const timespec t = now();
-            left.tv_sec = deadline.tv_sec - t.tv_sec;
-            left.tv_nsec = deadline.tv_nsec - t.tv_nsec;
-            if (left.tv_nsec < 0) {
-                left.tv_sec -= 1;
-                left.tv_nsec += 1000000000L;
-            }
-            if (left.tv_sec < 0) left = {};
-        }
+        const timespec left = timeLeft(deadline); // used only with a time-out
         pollfd p{fd, POLLIN, 0};
         const int ready = ::ppoll(&p, 1, timeoutMs >= 0 ? &left : nullptr, &during);
         if (ready > 0) {

@@ -26,12 +26,14 @@ class SequenceBuilder {
     Sequence s_;
 };
 
-} // namespace
-
+// SGR colour index (black, red, green, yellow, blue, magenta, cyan, white) of a PC colour
+// 0..7 (black, blue, green, cyan, red, magenta, brown, light grey).
 int sgrColorIndex(int pcColor) {
     static constexpr int kToSgr[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kToSgr[pcColor & 7];
 }
+
+} // namespace
 
 Sequence sgrForAttribute(std::uint8_t attribute) {
     const int fg = attribute & 15;

@@ -33,9 +33,6 @@ struct Sequence {
     std::string_view view() const { return {bytes, length}; }
 };
 
-// SGR colour index (black, red, green, yellow, blue, magenta, cyan, white) of a PC colour
-// 0..7 (black, blue, green, cyan, red, magenta, brown, light grey).
-int sgrColorIndex(int pcColor);
 Sequence sgrForAttribute(std::uint8_t attribute);
 Sequence cursorPosition(int x, int y);
 

@@ -46,31 +46,27 @@ Win32Backend::~Win32Backend() {
 int Win32Backend::Device::writeAll(const char* data, std::size_t size) {
     units_.clear();
     appendUtf16({data, size}, units_);
-    if (!backend_.failed_ && !backend_.console_->writeText(units_)) backend_.failed_ = true;
-    return backend_.failed_ ? EIO : 0;
+    return backend_.console_->writeText(units_) ? 0 : EIO;
 }
 
 // A refused move is tried again before the next unit.
 void Win32Backend::moveConsoleCursor(int x, int y) {
     out_.flush();
     positionKnown_ = true;
-    call([&] {
-        positionKnown_ = console_->setCursor(window_.left + x - 1, window_.top + y - 1);
-        return positionKnown_;
-    });
+    call([&] { positionKnown_ = console_->setCursor(window_.left + x - 1, window_.top + y - 1); });
 }
 
 void Win32Backend::ensureAttribute() {
     if (attributeSet_ == screen.attribute) return;
     out_.flush();
-    call([&] { return console_->setAttribute(screen.attribute); });
+    call([&] { console_->setAttribute(screen.attribute); });
     attributeSet_ = screen.attribute;
 }
 
 // The new bottom row is blank in the current attribute, as the model has it.
 void Win32Backend::scrollWindow() {
     out_.flush();
-    call([&] { return console_->scrollUp(window_, screen.attribute); });
+    call([&] { console_->scrollUp(window_, screen.attribute); });
 }
 
 void Win32Backend::clearScreen() {
@@ -78,8 +74,7 @@ void Win32Backend::clearScreen() {
     out_.flush();
     for (int row = 0; row < window_.height; ++row)
         call([&] {
-            return console_->fillBlanks(window_.left, window_.top + row, window_.width,
-                                        screen.attribute);
+            console_->fillBlanks(window_.left, window_.top + row, window_.width, screen.attribute);
         });
     positionKnown_ = false;
 }

@@ -61,7 +61,7 @@ class Win32Backend : public InteractiveBackend {
     // refused move, colour, fill or scroll (a window made smaller meanwhile, say) loses
     // only itself.
     template <class Call> void call(Call&& c) {
-        if (!failed_) c();
+        if (!out_.failed()) c();
     }
 
     std::unique_ptr<Win32Console> console_;
@@ -74,7 +74,6 @@ class Win32Backend : public InteractiveBackend {
     std::deque<Key> keys_;
     int attributeSet_ = -1;      // attribute the console draws in, -1 unknown
     bool positionKnown_ = false; // the console's cursor is where the next unit goes
-    bool failed_ = false;
 };
 
 } // namespace console

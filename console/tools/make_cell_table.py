@@ -98,18 +98,16 @@ def one_cell_code_points(folder):
     if len(categories) < 100000:
         fail("UnicodeData.txt holds too few characters to be the whole database")
 
-    wide = set()
-    for first, last, value in property_ranges(files["EastAsianWidth.txt"]):
-        if value in ("W", "F"):
-            wide.update(range(first, last + 1))
-    ignorable = set()
-    for first, last, value in property_ranges(files["DerivedCoreProperties.txt"]):
-        if value == "Default_Ignorable_Code_Point":
-            ignorable.update(range(first, last + 1))
-    joining_jamo = set()
-    for first, last, value in property_ranges(files["HangulSyllableType.txt"]):
-        if value in ("V", "T"):
-            joining_jamo.update(range(first, last + 1))
+    def code_points_with(name, values):
+        points = set()
+        for first, last, value in property_ranges(files[name]):
+            if value in values:
+                points.update(range(first, last + 1))
+        return points
+
+    wide = code_points_with("EastAsianWidth.txt", ("W", "F"))
+    ignorable = code_points_with("DerivedCoreProperties.txt", ("Default_Ignorable_Code_Point",))
+    joining_jamo = code_points_with("HangulSyllableType.txt", ("V", "T"))
     if not wide or not ignorable or not joining_jamo:
         fail("a data file holds none of the values looked for")
 
