@@ -102,6 +102,27 @@ TEST_F(TerminalConventions, DumbOrNoTermGetsStreamModeInTheTerminalsLineMode) {
     }
 }
 
+TEST_F(TerminalConventions, DumbTerminalEndsTypedRecordsAtByte26AndDropsTheRestOfTheLine) {
+    // The terminal's own line mode can deliver byte 26 (quoted with Ctrl+V). The data ends
+    // there; what follows it on that line is not kept to answer the question after it.
+    pty::Terminal t(TALLY_BIN, {}, options({"TERM=dumb"}));
+    ASSERT_TRUE(t.waitForRow(4, kPrompt));
+    t.type("\r");
+    t.type("1 2 A\x16\x1a"
+           "3 4 B\r");
+    ASSERT_TRUE(t.waitForRow(7, kQuestion));
+    t.type("i\r");
+    ASSERT_TRUE(t.waitForRow(9, kPrompt)) << "the typed answer was taken";
+    t.type("west.txt\r");
+    ASSERT_TRUE(t.waitForRow(11, kQuestion));
+    t.type("n\r");
+    ASSERT_TRUE(t.waitForTextAnywhere(" A: 1 / 2"));
+    t.type("\r\r\r");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
+    EXPECT_FALSE(t.waitForTextAnywhere(" B: 3 / 4", std::chrono::milliseconds(0)));
+}
+
 TEST_F(TerminalConventions, CtrlCOnADumbTerminalEndsByTheSignal) {
     pty::Terminal t(TALLY_BIN, {}, options({"TERM=dumb"}));
     ASSERT_TRUE(t.waitForRow(4, kPrompt));
