@@ -11,98 +11,107 @@ namespace tally {
 
 namespace {
 
-void putNumber(ReportSink& out, std::int64_t n) {
+void appendNumber(std::string& out, std::int64_t n) {
     char digits[20]; // "-9223372036854775808"
     const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.put({digits, static_cast<std::size_t>(end - digits)});
+    out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-void putCsvField(ReportSink& out, std::string_view field) {
+void appendCsvField(std::string& out, std::string_view field) {
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.put(field);
+        out += field;
         return;
     }
-    std::string quoted = "\"";
+    out += '"';
     for (const char c : field) {
-        if (c == '"') quoted += '"';
-        quoted += c;
+        if (c == '"') out += '"';
+        out += c;
     }
-    quoted += '"';
-    out.put(quoted);
+    out += '"';
 }
 
-void putJsonString(ReportSink& out, std::string_view text) {
+// The console shows no control character, but a JSON string must never hold one, so
+// any would be escaped.
+void appendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string escaped = "\"";
+    out += '"';
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
-            escaped += '\\';
-            escaped += c;
+            out += '\\';
+            out += c;
         } else if (byte < 0x20) {
-            escaped += "\\u00";
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 15];
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
         } else {
-            escaped += c;
+            out += c;
         }
     }
-    escaped += '"';
-    out.put(escaped);
+    out += '"';
 }
 
-} // namespace
-
+// The city of a record as the forms give it: as the console shows it, without the blank
+// that stands between it and the Liverpool count in the data file.
 std::string cityText(const TVaros& city) {
     std::string_view bytes = Szoveg(city);
     if (!bytes.empty() && bytes.front() == ' ') bytes.remove_prefix(1);
     return console::dataAsUtf8(bytes);
 }
 
+} // namespace
+
+// Each row is made in one string and handed over whole.
 void writeCsv(TLista& L, ReportSink& out) {
     out.put("city,loki,liverpool\r\n");
+    std::string row;
     walk(L, [&](const TElem& E) {
-        putCsvField(out, cityText(E.Varos));
-        out.put(",");
-        putNumber(out, E.Loki);
-        out.put(",");
-        putNumber(out, E.Livi);
-        out.put("\r\n");
+        row.clear();
+        appendCsvField(row, cityText(E.Varos));
+        row += ',';
+        appendNumber(row, E.Loki);
+        row += ',';
+        appendNumber(row, E.Livi);
+        row += "\r\n";
+        out.put(row);
     });
 }
 
 void writeJson(TLista& L, ReportSink& out) {
     out.put("{\n  \"list\": [");
+    std::string text;
     bool first = true;
     walk(L, [&](const TElem& E) {
-        out.put(first ? "\n    {\"city\": " : ",\n    {\"city\": ");
+        text = first ? "\n    {\"city\": " : ",\n    {\"city\": ";
         first = false;
-        putJsonString(out, cityText(E.Varos));
-        out.put(", \"loki\": ");
-        putNumber(out, E.Loki);
-        out.put(", \"liverpool\": ");
-        putNumber(out, E.Livi);
-        out.put("}");
+        appendJsonString(text, cityText(E.Varos));
+        text += ", \"loki\": ";
+        appendNumber(text, E.Loki);
+        text += ", \"liverpool\": ";
+        appendNumber(text, E.Livi);
+        text += '}';
+        out.put(text);
     });
-    out.put(first ? "],\n" : "\n  ],\n");
+    text = first ? "],\n" : "\n  ],\n";
 
     const Totals sum = totals(L);
-    out.put("  \"totals\": {\"loki\": ");
-    putNumber(out, sum.loki);
-    out.put(", \"liverpool\": ");
-    putNumber(out, sum.livi);
-    out.put("},\n");
+    text += "  \"totals\": {\"loki\": ";
+    appendNumber(text, sum.loki);
+    text += ", \"liverpool\": ";
+    appendNumber(text, sum.livi);
+    text += "},\n";
 
     const Maxima most = maxima(L);
-    out.put("  \"maxima\": {\n    \"loki\": {\"count\": ");
-    putNumber(out, most.loki);
-    out.put(", \"city\": ");
-    putJsonString(out, cityText(most.lokiCity));
-    out.put("},\n    \"liverpool\": {\"count\": ");
-    putNumber(out, most.livi);
-    out.put(", \"city\": ");
-    putJsonString(out, cityText(most.liviCity));
-    out.put("}\n  }\n}\n");
+    text += "  \"maxima\": {\n    \"loki\": {\"count\": ";
+    appendNumber(text, most.loki);
+    text += ", \"city\": ";
+    appendJsonString(text, cityText(most.lokiCity));
+    text += "},\n    \"liverpool\": {\"count\": ";
+    appendNumber(text, most.livi);
+    text += ", \"city\": ";
+    appendJsonString(text, cityText(most.liviCity));
+    text += "}\n  }\n}\n";
+    out.put(text);
 }
 
 } // namespace tally

@@ -24,9 +24,6 @@ class ReportSink {
     ~ReportSink() = default;
 };
 
-// The city of a record as the forms give it.
-std::string cityText(const TVaros& city);
-
 // The header "city,loki,liverpool", then one row per element in list order; every line
 // ends with CR LF, and a field is quoted when it holds a comma, a quote or a line break.
 void writeCsv(TLista& L, ReportSink& out);
