@@ -59,8 +59,8 @@ void insertWalking(TLista& L, const TElem& E, bool smaller, const Source& from) 
     checkStored(L, before, from);
 }
 
+// The same, from the element under the cursor.
 void insertFromCursor(TLista& L, const TElem& E, const Source& from) {
-    if (L.Akt == Sehova) Elsore(L);
     insertWalking(L, E, L.Akt->Ertek.Varos < E.Varos, from);
 }
 
@@ -106,37 +106,30 @@ TElem ElemBe(std::string_view FN, DataFile& F, MergeStop& stop) {
 // not smaller, equal names later-first.
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, MergeStop& stop) {
     const Source from{FN, stop};
-    bool havePrevious = false;
-    TVaros previous;
+    // The file holds data: its first record is the only element of an empty list, or is
+    // placed by a walk from the head.
+    const TElem first = nextRecord(from, F);
     if (Urese(L)) {
-        const TElem E = nextRecord(from, F);
         const std::int64_t before = L.Db;
-        BeszurEle(L, E);
+        BeszurEle(L, first);
         checkStored(L, before, from);
-        previous = E.Varos;
-        havePrevious = true;
     } else {
         Elsore(L);
+        insertFromCursor(L, first, from);
     }
 
     NameSortedRecords rest;
     while (!atEndOfData(F)) {
         const TElem E = nextRecord(from, F);
-        if (!havePrevious) {
-            insertFromCursor(L, E, from);
-        } else {
-            const std::strong_ordering order = E.Varos <=> previous;
-            if (order < 0) {
-                reserveForRest(rest, remainingBytes(F));
-                keep(rest, E, from);
-                break;
-            }
-            // The cursor is on the record read before this one, so the order check
-            // has compared E with the name under it already.
-            insertWalking(L, E, order > 0, from);
+        // The cursor is on the record inserted last, the one read before this one: the
+        // order check compares E with it, which is also the first step of the walk.
+        const std::strong_ordering order = E.Varos <=> L.Akt->Ertek.Varos;
+        if (order < 0) {
+            reserveForRest(rest, remainingBytes(F));
+            keep(rest, E, from);
+            break;
         }
-        previous = E.Varos;
-        havePrevious = true;
+        insertWalking(L, E, order > 0, from);
     }
     if (rest.size() == 0) return;
 
