@@ -15,18 +15,18 @@ usage() {
 
 [ $# -gt 0 ] || usage
 
-build="cmake ninja-build g++ make"
+# Every build makes the table of one-cell characters with python3 from unicode-data.
+build="cmake ninja-build g++ make python3 unicode-data"
 wanted=""
 for group in "$@"; do
   case $group in
     build) ;;
-    test) wanted="$wanted pkg-config libgtest-dev libgmock-dev libvterm-dev python3 unicode-data" ;;
+    test) wanted="$wanted pkg-config libgtest-dev libgmock-dev libvterm-dev" ;;
     fuzz) wanted="$wanted clang libclang-rt-14-dev" ;;
-    bench) wanted="$wanted libbenchmark-dev mawk time python3" ;;
+    bench) wanted="$wanted libbenchmark-dev mawk time" ;;
     package) wanted="$wanted dpkg-dev file man-db groff-base" ;;
-    # The cell table is generated with python3 from unicode-data; GoogleTest is built from
-    # its sources (googletest); the checks use python3 and tmux.
-    windows) wanted="$wanted g++-mingw-w64-x86-64-posix wine wine64 tmux python3 unicode-data googletest" ;;
+    # GoogleTest is built from its sources (googletest); the checks use tmux.
+    windows) wanted="$wanted g++-mingw-w64-x86-64-posix wine wine64 tmux googletest" ;;
     -h | --help) usage ;;
     *)
       echo "$0: unknown group '$group'" >&2
