@@ -9,9 +9,6 @@ endif()
 add_subdirectory(ListaUni)
 add_subdirectory(console)
 add_subdirectory(tally)
-# Everything the C and C++ runtimes need is linked in (-static from the toolchain file):
-# the .exe imports from KERNEL32 and msvcrt only.
-target_link_options(tally PRIVATE -static)
 
 if(NOT TALLY_TESTS)
   return()
