@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <stdexcept>
 
 #include "console/console.h"
 #include "console/report_session.h"
@@ -16,16 +15,11 @@ namespace tally {
 
 namespace {
 
-// A name or a text of texts.h as the console shows it, in UTF-8.
-std::string shown(std::string_view bytes) {
-    return console::dataAsUtf8(bytes);
-}
-
 class StopAsRemark : public MergeStop {
   public:
     explicit StopAsRemark(Remarks& remarks) : remarks_(remarks) {}
     void report(std::string_view FN, std::string_view text) override {
-        remarks_.line(shown(FN) + shown(text));
+        remarks_.line(console::dataAsUtf8(FN) + console::dataAsUtf8(text));
     }
 
   private:
@@ -110,7 +104,7 @@ MergeOutcome mergeFiles(TLista& L, const std::vector<std::string>& files,
                 opened = fetchError(F) == kNoError;
             }
             if (!opened || atEndOfData(F)) {
-                remarks.line(shown(name) + shown(kUresVagyNemLetezo));
+                remarks.line(console::dataAsUtf8(name) + console::dataAsUtf8(kUresVagyNemLetezo));
                 if (!opened) outcome.fileMissing = true;
             } else {
                 HozzaMasol(L, name, F, stop);

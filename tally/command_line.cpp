@@ -80,13 +80,13 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
                                   " (text, csv vagy json)");
             formatGiven = true;
         } else {
-            for (const char c : arg.substr(1)) {
-                if (c == 'h' || c == 'V') {
-                    line.action = c == 'h' ? Action::Help : Action::Version;
-                    return line;
-                }
+            // Short options joined: the first one decides, as every one of them ends
+            // the reading (help, version or an error).
+            const char c = arg[1];
+            if (c != 'h' && c != 'V')
                 return usageError("ismeretlen kapcsoló: " + quoted(std::string("-") + c));
-            }
+            line.action = c == 'h' ? Action::Help : Action::Version;
+            return line;
         }
     }
     if (!line.files.empty()) {
@@ -98,7 +98,8 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
 }
 
 std::string_view usageLine() {
-    return "Használat: tally [KAPCSOLÓ]... FÁJL...\n";
+    const std::string_view text = usageText();
+    return text.substr(0, text.find('\n') + 1);
 }
 
 // The texts here are written as UTF-8, the encoding they are printed in.

@@ -21,7 +21,8 @@ struct CommandLine {
 
 // GNU style: options and files may be mixed until "--", after which everything is a
 // file; "-" is a file (standard input). "--format FORMAT" or "--format=FORMAT" (the last
-// one counts), "-h" / "--help", "-V" / "--version"; short options may be joined ("-hV").
+// one counts), "-h" / "--help", "-V" / "--version"; short options may be joined ("-hV":
+// the first decides).
 // Arguments are read left to right and the first help, version or error decides. No
 // file and no --format (nothing, or only "--") is the dialogue; --format without a file
 // is an error.
