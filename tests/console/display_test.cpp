@@ -4,14 +4,11 @@
 
 #include "console/console.h"
 #include "console/src/screen_model.h"
+#include "support/display_rule.h"
 
 namespace {
 
-// A character as the sanitiser puts it out.
-std::string sanitised(char32_t codePoint) {
-    char bytes[console::kMaxCharacterBytes];
-    return {bytes, static_cast<std::size_t>(console::putCharacter(bytes, codePoint) - bytes)};
-}
+using support::sanitised;
 
 // What a write shows in a row of cells, as UTF-8.
 std::string shown(std::string_view bytes) {

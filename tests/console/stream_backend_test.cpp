@@ -12,14 +12,11 @@
 #include "console/src/display.h"
 #include "console/src/screen_model.h"
 #include "pipe_fixture.h"
+#include "support/display_rule.h"
 
 namespace {
 
-// A character as the sanitiser puts it out.
-std::string sanitised(char32_t codePoint) {
-    char bytes[console::kMaxCharacterBytes];
-    return {bytes, static_cast<std::size_t>(console::putCharacter(bytes, codePoint) - bytes)};
-}
+using support::sanitised;
 
 using console_test::InputFile;
 using console_test::OutputFile;
@@ -107,12 +104,7 @@ TEST(StreamOutput, FastPathsAgreeWithTheDisplayRule) {
             const std::string_view piece = std::string_view(bytes).substr(start, size);
             console::write(piece);
             console::applyBytes(model, piece);
-            for (std::size_t pos = 0; pos < piece.size();) {
-                const console::DisplayUnit unit = console::nextDisplayUnit(piece, pos);
-                if (unit.kind == console::UnitKind::Cell) expected += sanitised(unit.codePoint);
-                if (unit.kind == console::UnitKind::LineFeed) expected += '\n';
-                pos += unit.length;
-            }
+            support::appendStreamOutput(piece, false, expected);
             start += size;
         }
         EXPECT_EQ(console::cursorColumn(), model.x) << "round " << round;

@@ -20,27 +20,9 @@
 #include "console/src/screen_model.h"
 #include "console/src/stream_backend.h"
 #include "fuzz_output_file.h"
+#include "support/display_rule.h"
 
 using namespace console;
-
-namespace {
-
-// What the display rule puts out for one piece, unit by unit; data shows its controls as
-// their glyphs.
-void expectedOutput(std::string_view piece, bool isData, std::string& out) {
-    for (std::size_t pos = 0; pos < piece.size();) {
-        DisplayUnit unit = nextDisplayUnit(piece, pos);
-        if (isData && unit.kind != UnitKind::Cell)
-            unit = {UnitKind::Cell, 1, glyphForByte(static_cast<std::uint8_t>(piece[pos]))};
-        pos += unit.length;
-        if (unit.kind == UnitKind::LineFeed) out += '\n';
-        if (unit.kind != UnitKind::Cell) continue;
-        char bytes[kMaxCharacterBytes];
-        out.append(bytes, static_cast<std::size_t>(putCharacter(bytes, unit.codePoint) - bytes));
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
@@ -68,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::size_t dataLength = isData ? piece.size() : 0;
                 stream.write(piece, dataLength);
                 applyBytes(model, piece, dataLength);
-                expectedOutput(piece, isData, expected);
+                support::appendStreamOutput(piece, isData, expected);
                 FUZZ_REQUIRE(stream.screen.x == model.x && stream.screen.y == model.y);
             }
         }

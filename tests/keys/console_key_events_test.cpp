@@ -38,12 +38,8 @@ constexpr std::uint32_t kAltGr = kRAlt | kLCtrl; // as Windows reports it
 using support::down;
 using support::up;
 
-Key ch(char c) {
-    return characterKey(std::string(1, c));
-}
-Key ext(pc::Code code) {
-    return extendedKey(code);
-}
+using support::ch;
+using support::ext;
 
 Keys translate(ConsoleKeyTranslator& t, const std::vector<ConsoleKeyEvent>& events) {
     Keys out;

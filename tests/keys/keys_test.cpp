@@ -19,12 +19,8 @@ using console::KeyDecoder;
 using Keys = std::vector<Key>;
 namespace pc = console::pc;
 
-Key ch(char c) {
-    return characterKey(std::string(1, c));
-}
-Key ext(pc::Code code) {
-    return extendedKey(code);
-}
+using support::ch;
+using support::ext;
 
 Keys feedWhole(KeyDecoder& d, const std::string& bytes) {
     Keys out;

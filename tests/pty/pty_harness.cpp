@@ -372,7 +372,6 @@ bool Terminal::readOutput(int timeoutMs) {
         if (n <= 0) break;
         vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
         raw_.append(buf, static_cast<std::size_t>(n));
-        bytesRead_ += static_cast<std::size_t>(n);
         any = true;
     }
     return any;
@@ -546,7 +545,7 @@ void Terminal::setMode(const termios& mode) {
 void Terminal::writeAsShell(std::string_view bytes) {
     if (master_ < 0) throw std::runtime_error("the terminal is closed");
     // Output processing only adds bytes (CR before LF), so at least as many come back.
-    const std::size_t expected = bytesRead_ + bytes.size();
+    const std::size_t expected = raw_.size() + bytes.size();
     const auto deadline = Clock::now() + kDefaultTimeout;
     while (!bytes.empty()) {
         const ssize_t n = ::write(slave_, bytes.data(), bytes.size());
@@ -558,7 +557,7 @@ void Terminal::writeAsShell(std::string_view bytes) {
         if (Clock::now() >= deadline) throw std::runtime_error("the tty takes no more output");
         readOutput(10);
     }
-    while (bytesRead_ < expected) {
+    while (raw_.size() < expected) {
         if (Clock::now() >= deadline)
             throw std::runtime_error("the shell's output did not come back\n" + screenDump());
         readOutput(10);

@@ -167,7 +167,6 @@ class Terminal {
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string raw_;
-    std::size_t bytesRead_ = 0; // from the master, since the start
 };
 
 // Compares two tty modes field by field (flags, control characters, speeds); a failure

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "console/src/console_key_events.h"
 #include "console/src/keys.h"
+#include "console/src/pc_keys.h"
 
 namespace console {
 inline void PrintTo(const Key& k, std::ostream* os) {
@@ -20,6 +22,14 @@ inline void PrintTo(const Key& k, std::ostream* os) {
 } // namespace console
 
 namespace support {
+
+// A character key of one byte, and an extended key.
+inline console::Key ch(char c) {
+    return console::characterKey(std::string(1, c));
+}
+inline console::Key ext(console::pc::Code code) {
+    return console::extendedKey(code);
+}
 
 // A key-down event: virtual key, scan code, character, state, repeat count.
 inline console::ConsoleKeyEvent down(std::uint16_t vk, std::uint16_t scan, char16_t c,
