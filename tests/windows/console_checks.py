@@ -22,14 +22,8 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from wine_checks import ROOT, wine_session
 
-
-def wine_session(action, prefix):
-    """cmake/wine-session.sh: start keeps one wineserver and wine's services running for
-    the prefix (one that runs already is kept), stop ends them."""
-    subprocess.run([os.path.join(ROOT, "cmake", "wine-session.sh"), action, prefix],
-                   check=action == "start")
 TIMEOUT = 30  # seconds for anything to appear; a cold wine start takes a few
 
 HOME = "\x1b[H"  # wine reads ESC [ 1 ~ as no key; a terminal's other Home
@@ -175,6 +169,11 @@ def colour_of(pane, row_text, start, length):
     raise Failed(f"{pane.name}: no row with {row_text!r}")
 
 
+def each(panes, action):
+    for p in panes:
+        action(p)
+
+
 def expect(condition, message):
     if not condition:
         raise Failed(message)
@@ -234,43 +233,39 @@ class Checks:
         linux, windows = self.both("session")
         panes = (linux, windows)
 
-        def on_both(action):
-            for p in panes:
-                action(p)
-
         def check(step):
             same_screens(step, linux, windows)
             print(f"  same screen: {step}")
 
-        on_both(lambda p: p.wait_for(PROMPT))
+        each(panes, lambda p: p.wait_for(PROMPT))
         check("the first prompt")
 
-        on_both(lambda p: p.type("abc"))
-        on_both(lambda p: p.wait_for(PROMPT + "abc"))
-        on_both(lambda p: p.keys("Escape"))
-        on_both(lambda p: p.wait("the line cleared by Escape",
+        each(panes, lambda p: p.type("abc"))
+        each(panes, lambda p: p.wait_for(PROMPT + "abc"))
+        each(panes, lambda p: p.keys("Escape"))
+        each(panes, lambda p: p.wait("the line cleared by Escape",
                                  lambda rows: rows[3] == PROMPT))
         check("Escape cleared the typed line")
 
         name = "examples/nyugat_cp852.txt"
-        on_both(lambda p: p.type("X" + name[1:-2] + "y" + name[-1]))
-        on_both(lambda p: p.wait_for("X" + name[1:-2]))
-        on_both(lambda p: p.type(HOME + "e" + END))
-        on_both(lambda p: p.keys("Left", "Left"))
-        on_both(lambda p: p.type("x"))
-        on_both(lambda p: p.wait_for(PROMPT + name))
+        each(panes, lambda p: p.type("X" + name[1:-2] + "y" + name[-1]))
+        each(panes, lambda p: p.wait_for("X" + name[1:-2]))
+        each(panes, lambda p: p.type(HOME + "e" + END))
+        each(panes, lambda p: p.keys("Left", "Left"))
+        each(panes, lambda p: p.type("x"))
+        each(panes, lambda p: p.wait_for(PROMPT + name))
         for p in panes:
             expect(p.info("#{cursor_x},#{cursor_y}") == f"{len(PROMPT) + len(name) - 1},3",
                    f"{p.name}: the cursor is not on the last character of the name")
-        on_both(lambda p: p.keys("Right", "Enter"))
-        on_both(lambda p: p.wait_for(QUESTION))
+        each(panes, lambda p: p.keys("Right", "Enter"))
+        each(panes, lambda p: p.wait_for(QUESTION))
         check("Home, End and the arrows edited the name")
 
-        on_both(lambda p: p.type("i"))
-        on_both(lambda p: p.wait_for(PROMPT, 2))
-        on_both(lambda p: p.type("examples/nincs.txt"))
-        on_both(lambda p: p.keys("Enter"))
-        on_both(lambda p: p.wait_for(REMARK))
+        each(panes, lambda p: p.type("i"))
+        each(panes, lambda p: p.wait_for(PROMPT, 2))
+        each(panes, lambda p: p.type("examples/nincs.txt"))
+        each(panes, lambda p: p.keys("Enter"))
+        each(panes, lambda p: p.wait_for(REMARK))
         check("the remark after a missing name")
         for p in panes:
             start = len(PROMPT + "examples/nincs.txt")
@@ -280,22 +275,22 @@ class Checks:
                    f"{p.name}: the prompt and the name are not bright white")
         print("  the remark is yellow, right after the typed name")
 
-        on_both(lambda p: p.wait_for(QUESTION, 2))
-        on_both(lambda p: p.type("i"))
-        on_both(lambda p: p.wait_for(PROMPT, 3))
-        on_both(lambda p: p.type("examples/kelet_utf8.txt"))
-        on_both(lambda p: p.keys("Enter"))
-        on_both(lambda p: p.wait_for(QUESTION, 3))
+        each(panes, lambda p: p.wait_for(QUESTION, 2))
+        each(panes, lambda p: p.type("i"))
+        each(panes, lambda p: p.wait_for(PROMPT, 3))
+        each(panes, lambda p: p.type("examples/kelet_utf8.txt"))
+        each(panes, lambda p: p.keys("Enter"))
+        each(panes, lambda p: p.wait_for(QUESTION, 3))
         # F1 gives 0, which ends the dialogue, then 59 at the next wait: the list's wait
         # takes it and the totals follow at once.
-        on_both(lambda p: p.keys("F1"))
-        on_both(lambda p: p.wait_for(TOTALS))
+        each(panes, lambda p: p.keys("F1"))
+        each(panes, lambda p: p.wait_for(TOTALS))
         check("F1 ended the dialogue and answered the list's wait: the list and the totals")
 
-        on_both(lambda p: p.keys("Enter"))
-        on_both(lambda p: p.wait_for(MAXIMA))
+        each(panes, lambda p: p.keys("Enter"))
+        each(panes, lambda p: p.wait_for(MAXIMA))
         check("the largest counts")
-        on_both(lambda p: p.keys("Enter"))
+        each(panes, lambda p: p.keys("Enter"))
         code = self.linux_exit(linux)
         expect(code == "0", f"Linux: exit code {code}, not 0")
         code = self.windows_exit(windows)
@@ -307,27 +302,23 @@ class Checks:
         linux, windows = self.both("altx")
         panes = (linux, windows)
 
-        def on_both(action):
-            for p in panes:
-                action(p)
-
         long_name = "nincs/" + "hosszu-nev-" * 6 + ".txt"  # 12 + 76 cells: two rows
-        on_both(lambda p: p.wait_for(PROMPT))
-        on_both(lambda p: p.type(long_name))
-        on_both(lambda p: p.keys("Enter"))
-        on_both(lambda p: p.wait_for(REMARK.strip()))
+        each(panes, lambda p: p.wait_for(PROMPT))
+        each(panes, lambda p: p.type(long_name))
+        each(panes, lambda p: p.keys("Enter"))
+        each(panes, lambda p: p.wait_for(REMARK.strip()))
         same_screens("a name past the end of the row, and its remark", linux, windows)
         print("  same screen: a name past the end of the row, and its remark")
-        on_both(lambda p: p.type("i"))
-        on_both(lambda p: p.wait_for(PROMPT, 2))
-        on_both(lambda p: p.type("examples/kelet_utf8.txt"))
-        on_both(lambda p: p.keys("Enter"))
-        on_both(lambda p: p.wait_for(QUESTION, 2))
-        on_both(lambda p: p.keys("M-x"))  # 0, then 45 for the list's wait
-        on_both(lambda p: p.wait_for("Liverpool mellett: "))
+        each(panes, lambda p: p.type("i"))
+        each(panes, lambda p: p.wait_for(PROMPT, 2))
+        each(panes, lambda p: p.type("examples/kelet_utf8.txt"))
+        each(panes, lambda p: p.keys("Enter"))
+        each(panes, lambda p: p.wait_for(QUESTION, 2))
+        each(panes, lambda p: p.keys("M-x"))  # 0, then 45 for the list's wait
+        each(panes, lambda p: p.wait_for("Liverpool mellett: "))
         same_screens("Alt+x ended the dialogue and answered the list's wait", linux, windows)
         print("  same screen: Alt+x ended the dialogue and answered the list's wait")
-        on_both(lambda p: p.keys("C-c"))
+        each(panes, lambda p: p.keys("C-c"))
         code = self.linux_exit(linux)
         expect(code == "130", f"Linux: exit status {code}, not SIGINT's 130")
         code = self.windows_exit(windows)
