@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "console/src/display.h"
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 #include "console/src/stream_backend.h"
 #include "fuzz_output_file.h"
 #include "support/display_rule.h"
