@@ -12,28 +12,14 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Pipe {
-    Pipe() {
-        if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
-    }
-    ~Pipe() {
-        for (int fd : ends)
-            if (fd >= 0) ::close(fd);
-    }
-    void close(int& fd) {
-        ::close(fd);
-        fd = -1;
-    }
-    int ends[2] = {-1, -1};
-    int& read = ends[0];
-    int& write = ends[1];
-};
+using support::Pipe;
 
 TEST(FileIo, OpenTellsWhyThereIsNoFile) {
     TempDir dir;
@@ -72,7 +58,7 @@ TEST(FileIo, ReadOfADescriptorSetToNotBlockWaitsForTheWriter) {
     std::thread writer([&] {
         std::this_thread::sleep_for(100ms);
         ASSERT_EQ(::write(p.write, "late", 4), 4);
-        p.close(p.write);
+        p.closeWrite();
     });
     ASSERT_EQ(console::readFile(p.read, bytes, sizeof bytes, got), console::ReadStatus::Data);
     EXPECT_EQ(std::string(bytes, got), "late");
@@ -94,7 +80,7 @@ TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
             taken.append(buffer, static_cast<std::size_t>(n));
     });
     EXPECT_EQ(console::writeAll(p.write, block.data(), block.size()), 0);
-    p.close(p.write);
+    p.closeWrite();
     reader.join();
     EXPECT_EQ(taken.size(), block.size());
 
@@ -103,7 +89,7 @@ TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
     Pipe stalled;
     ASSERT_EQ(::fcntl(stalled.write, F_SETFL, O_NONBLOCK), 0);
     EXPECT_EQ(console::writeAll(stalled.write, block.data(), block.size(), 10), EAGAIN);
-    stalled.close(stalled.read);
+    stalled.closeRead();
     EXPECT_EQ(console::writeAll(stalled.write, "x", 1), EPIPE);
 }
 
