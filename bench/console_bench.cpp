@@ -13,7 +13,7 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
-#include "console/src/cell_width.h"
+#include "console/src/display.h"
 #include "console/src/stream_backend.h"
 #include "console/src/terminal_backend.h"
 #include "console/src/terminal_mode.h"
@@ -54,10 +54,9 @@ void TerminalModeToPty(benchmark::State& state) {
     });
     {
         console::TerminalBackend backend(slave, slave, 80, 25);
-        console::Backend* previous = console::installBackend(&backend);
+        const console::InstalledBackend installed(backend);
         console::clearScreen();
         writeShortLines(state);
-        console::installBackend(previous);
     }
     ::close(slave); // the reader then sees the end
     drain.join();
@@ -76,9 +75,8 @@ template <typename WriteLines> void streamToFile(benchmark::State& state, WriteL
     ::unlink(name);
     {
         console::StreamBackend backend(-1, fd);
-        console::Backend* previous = console::installBackend(&backend);
+        const console::InstalledBackend installed(backend);
         writeLines(state);
-        console::installBackend(previous);
     }
     ::close(fd);
 }

@@ -14,6 +14,10 @@
 
 namespace console {
 
+// The window's size where the device tells none (a stream, say).
+inline constexpr int kDefaultWidth = 80;
+inline constexpr int kDefaultHeight = 25;
+
 // Thrown by a key wait or line input (readLine, waitKey, readStandardInput) when the
 // terminal went away (closed, hung up): the program ends at once, acting on nothing half
 // typed. The message is for standard error.
@@ -36,8 +40,8 @@ void moveCursor(int x, int y);
 // Writes bytes at the cursor. 13 returns to column 1, 10 moves one row down (scrolling
 // at the bottom), 8 moves one column left (never past column 1), 7 does nothing; every
 // other byte is drawn in one cell (a UTF-8 sequence of a one-cell character, see
-// display.h, in one cell) and moves the cursor right, continuing at column 1 of the next
-// row past the edge.
+// src/display.h, in one cell) and moves the cursor right, continuing at column 1 of the
+// next row past the edge.
 void write(std::string_view bytes);
 // Bytes from a data file: written as above, but every byte below 32 is drawn as its
 // glyph, the controls 7, 8, 10 and 13 too, so data never moves the cursor.

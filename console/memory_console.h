@@ -2,13 +2,14 @@
 // lives, keys are scripted in, and the screen's cells and the cursor are read out.
 #pragma once
 
-#include <deque>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "console/src/keys.h"
-#include "console/src/line_editor.h"
+#include "console/console.h"
+#include "console/keys.h"
 
 namespace console {
 
@@ -18,10 +19,12 @@ struct NoMoreInput : std::runtime_error {
     NoMoreInput() : std::runtime_error("the program waits for a key but none is scripted") {}
 };
 
-class MemoryConsole : public InteractiveBackend {
+class MemoryConsole {
   public:
     explicit MemoryConsole(int width = kDefaultWidth, int height = kDefaultHeight);
-    ~MemoryConsole() override;
+    ~MemoryConsole();
+    MemoryConsole(const MemoryConsole&) = delete;
+    MemoryConsole& operator=(const MemoryConsole&) = delete;
 
     // Raw bytes as a terminal would send them, decoded like terminal input. The end of
     // each chunk counts as a pause longer than the escape time-out, so a lone Escape at
@@ -32,27 +35,18 @@ class MemoryConsole : public InteractiveBackend {
     // True while scripted input remains.
     bool hasInput() const;
 
-    char32_t characterAt(int x, int y) const { return cellAt(screen, x, y).character; }
+    char32_t characterAt(int x, int y) const;
     std::string characterTextAt(int x, int y) const; // the cell's character as UTF-8
-    std::uint8_t attributeAt(int x, int y) const { return cellAt(screen, x, y).attribute; }
-    std::string row(int y) const { return rowText(screen, y); } // UTF-8, trailing blanks off
+    std::uint8_t attributeAt(int x, int y) const;
+    std::string row(int y) const; // UTF-8, trailing blanks off
     // Every row joined by "\n", with the blank rows at the bottom left out.
     std::string text() const;
-    int cursorX() const { return screen.x; }
-    int cursorY() const { return screen.y; }
-
-    Key nextKey() override;
+    int cursorX() const;
+    int cursorY() const;
 
   private:
-    struct ScriptStep {
-        bool isKey = false;
-        Key key;
-        std::string bytes;
-    };
-    std::deque<ScriptStep> script_;
-    std::deque<Key> decoded_;
-    KeyDecoder decoder_;
-    Backend* previous_ = nullptr;
+    class Scripted; // the backend it installs (memory_console.cpp)
+    std::unique_ptr<Scripted> backend_;
 };
 
 } // namespace console

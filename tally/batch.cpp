@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "console/report_session.h"
+#include "console/file_io.h"
+#include "console/session.h"
 #include "tally/merge.h"
 #include "tally/program_end.h"
-#include "tally/reader/data_file_system.h"
 #include "tally/reports.h"
 #include "tally/texts.h"
 
@@ -26,18 +26,19 @@ class StopAsRemark : public MergeStop {
     Remarks& remarks_;
 };
 
-// Standard input as data, straight from its descriptor, by the reader's own read.
+// Standard input as data, straight from its descriptor.
 class DescriptorInput : public InputSource {
   public:
     Result read(std::string& chunk) override {
         constexpr std::size_t kPiece = 64 * 1024;
         const std::size_t had = chunk.size();
         chunk.resize(had + kPiece);
-        const std::ptrdiff_t got = readDataFile(
-            kStandardInputFd, reinterpret_cast<unsigned char*>(chunk.data() + had), kPiece);
-        chunk.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
-        if (got < 0) return Result::Error;
-        return got == 0 ? Result::End : Result::Data;
+        std::size_t got = 0;
+        const console::ReadStatus status =
+            console::readFile(kStandardInputFd, chunk.data() + had, kPiece, got);
+        chunk.resize(had + (status == console::ReadStatus::Data ? got : 0));
+        if (status == console::ReadStatus::Failed) return Result::Error;
+        return status == console::ReadStatus::End ? Result::End : Result::Data;
     }
     // Batch mode reads no answers: what follows an end-of-data mark is left unread.
     void giveBack(std::string_view) override {}
@@ -118,7 +119,8 @@ MergeOutcome mergeFiles(TLista& L, const std::vector<std::string>& files,
 }
 
 int runBatch(TLista& L, const std::vector<std::string>& files, ReportFormat format) {
-    console::ReportSession session; // "-" is read and the reports are written as bytes
+    // "-" is read and the reports are written as bytes.
+    console::Session session(console::Session::Mode::Report);
     DescriptorInput standardInput;
     StandardError remarks;
     const MergeOutcome merged = mergeFiles(L, files, standardInput, remarks);

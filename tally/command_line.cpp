@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "console/report_session.h"
+#include "console/session.h"
 #include "tally/batch.h"
 #include "tally_version.h"
 
@@ -128,12 +128,12 @@ int runCommandLine(const CommandLine& line, TLista& L) {
     case Action::Batch:
         return runBatch(L, line.files, line.format);
     case Action::Help: {
-        console::ReportSession session;
+        console::Session session(console::Session::Mode::Report);
         writeOut(usageText());
         return 0;
     }
     case Action::Version: {
-        console::ReportSession session;
+        console::Session session(console::Session::Mode::Report);
         writeOut("tally " + std::string(kTallyVersion) + "\n");
         return 0;
     }

@@ -55,8 +55,9 @@ struct DataFile {
 };
 
 // Opens the named file read-only (an existing file only; a folder counts as missing).
-// A '\' in the name is taken as '/'. An empty name opens standard input, whose bytes
-// come from `standardInput`. A failure is recorded as the pending error, never a stop.
+// Both '/' and '\' separate folders, on every system (console/file_io.h). An empty name
+// opens standard input, whose bytes come from `standardInput`. A failure is recorded as
+// the pending error, never a stop.
 void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput);
 // Returns the pending error code and clears it.
 int fetchError(DataFile& F);

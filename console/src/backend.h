@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/src/keys.h"
-#include "console/src/screen_model.h"
+#include "console/keys.h"
+#include "console/src/screen.h"
 
 namespace console {
 
@@ -47,10 +47,33 @@ class Backend {
     }
 };
 
-// Installs a backend (nullptr: none) and returns the one installed before.
-Backend* installBackend(Backend* backend);
+// Backends that read keys typed by a person (the terminal, the Windows console, the
+// memory console): line input and standard input both go through the line editor
+// (line_editor.cpp). When no key can come any more, nextKey throws and the editor lets
+// the exception through, acting on nothing half typed: TerminalGone from a device that
+// went away, NoMoreInput (memory_console.h) from a memory console whose script is used up.
+class InteractiveBackend : public Backend {
+  public:
+    using Backend::Backend;
+    std::string readLine() override;
+    InputResult readStandardInput(std::string& chunk) override;
+};
+
+// Installs a backend for as long as it lives, then puts back the one installed before it
+// if its own is still the one installed.
+class InstalledBackend {
+  public:
+    explicit InstalledBackend(Backend& backend);
+    ~InstalledBackend();
+    InstalledBackend(const InstalledBackend&) = delete;
+    InstalledBackend& operator=(const InstalledBackend&) = delete;
+
+  private:
+    Backend* backend_;
+    Backend* previous_;
+};
+
+// The installed backend, or nullptr.
 Backend* installedBackend();
-// Puts `previous` back when `backend` is still the one installed (its owner ends).
-void uninstallBackend(Backend* backend, Backend* previous);
 
 } // namespace console

@@ -25,7 +25,7 @@ std::uint8_t byteForCharacterKey(const Key& key) {
     const std::string_view bytes = key.bytes();
     if (bytes.empty()) return 0;
     if (bytes.size() == 1) return static_cast<std::uint8_t>(bytes[0]);
-    const Glyph s = acceptedSequenceAt(bytes, 0);
+    const Glyph s = oneCellSequenceAt(bytes, 0);
     if (s.length == bytes.size()) {
         const int b = codePage852ByteFor(s.codePoint);
         if (b >= 0) return static_cast<std::uint8_t>(b);
@@ -38,14 +38,12 @@ std::uint8_t byteForCharacterKey(const Key& key) {
 OutputFailed::OutputFailed(int error)
     : std::runtime_error(std::string("a kimenet nem írható: ") + std::strerror(error)) {}
 
-Backend* installBackend(Backend* backend) {
-    Backend* previous = current;
-    current = backend;
-    return previous;
+InstalledBackend::InstalledBackend(Backend& backend) : backend_(&backend), previous_(current) {
+    current = backend_;
 }
 
-void uninstallBackend(Backend* backend, Backend* previous) {
-    if (current == backend) current = previous;
+InstalledBackend::~InstalledBackend() {
+    if (current == backend_) current = previous_;
 }
 
 Backend* installedBackend() {
@@ -55,11 +53,11 @@ Backend* installedBackend() {
 std::string dataAsUtf8(std::string_view bytes) {
     std::string text;
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const Glyph cell = nextCell(bytes, pos);
+        const Glyph glyph = nextGlyph(bytes, pos);
         char character[kMaxCharacterBytes];
         text.append(character,
-                    static_cast<std::size_t>(putCharacter(character, cell.codePoint) - character));
-        pos += cell.length;
+                    static_cast<std::size_t>(putCharacter(character, glyph.codePoint) - character));
+        pos += glyph.length;
     }
     return text;
 }

@@ -2,12 +2,117 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
-#include "console/console.h"
+#include "cell_table.h" // the one-cell ranges, made from the Unicode data
 #include "console/src/utf8.h"
 
 namespace console {
 
+// The one-cell characters: a lookup in the ranges of cell_table.h.
+namespace {
+
+using cell_table::oneCellRanges;
+constexpr std::uint32_t spanMask = (std::uint32_t{1} << cell_table::spanBits) - 1;
+
+constexpr char32_t firstOf(std::uint32_t range) {
+    return range >> cell_table::spanBits;
+}
+constexpr char32_t lastOf(std::uint32_t range) {
+    return firstOf(range) + (range & spanMask);
+}
+// The entries sort by their first code point; the last one not above keyFor(cp) is the
+// last range starting at or before cp, the only one that can hold it.
+constexpr std::uint32_t keyFor(char32_t cp) {
+    return (static_cast<std::uint32_t>(cp) << cell_table::spanBits) | spanMask;
+}
+
+// For each block of 256 code points up to the last one-cell character, the first range
+// ending in it or after it: a code point of block b can only lie in the ranges from
+// blockStarts[b] to blockStarts[b + 1], a handful, so the search takes a few steps.
+constexpr unsigned blockBits = 8;
+constexpr std::size_t blockCount = (lastOf(oneCellRanges.back()) >> blockBits) + 1;
+static_assert(oneCellRanges.size() <= 0xFFFF);
+
+constexpr std::array<std::uint16_t, blockCount + 1> makeBlockStarts() {
+    std::array<std::uint16_t, blockCount + 1> starts{};
+    std::size_t r = 0;
+    for (std::size_t b = 0; b <= blockCount; ++b) {
+        while (r < oneCellRanges.size() && lastOf(oneCellRanges[r]) < (b << blockBits)) ++r;
+        starts[b] = static_cast<std::uint16_t>(r);
+    }
+    return starts;
+}
+constexpr std::array<std::uint16_t, blockCount + 1> blockStarts = makeBlockStarts();
+
+constexpr bool inTable(char32_t cp) {
+    const std::size_t block = cp >> blockBits;
+    if (block >= blockCount) return false;
+    const std::size_t first = blockStarts[block];
+    const std::size_t last =
+        std::min<std::size_t>(blockStarts[block + 1], oneCellRanges.size() - 1);
+    const std::uint32_t key = keyFor(cp);
+    const std::uint32_t* base = oneCellRanges.data() + first;
+    if (key < *base) return false;
+    // The window halves without a branch to guess: the characters of a text jump about.
+    for (std::size_t n = last - first + 1; n > 1;) {
+        const std::size_t half = n / 2;
+        base = base[half] <= key ? base + half : base;
+        n -= half;
+    }
+    return cp <= lastOf(*base);
+}
+
+// The same answer by a plain search of the whole table, to check the index against.
+constexpr bool inTableBySearch(char32_t cp) {
+    const std::uint32_t key = keyFor(cp);
+    std::size_t low = 0, high = oneCellRanges.size(); // the last entry <= key, if any
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (oneCellRanges[middle] <= key)
+            low = middle;
+        else
+            high = middle;
+    }
+    return oneCellRanges[low] <= key && cp <= lastOf(oneCellRanges[low]);
+}
+
+constexpr bool rangesAreSortedApart() {
+    for (std::size_t i = 1; i < oneCellRanges.size(); ++i)
+        if (firstOf(oneCellRanges[i]) <= lastOf(oneCellRanges[i - 1])) return false;
+    return true;
+}
+static_assert(rangesAreSortedApart(), "the search needs sorted ranges that do not overlap");
+
+// Where the block index could go wrong: at the ends of every range and every block.
+constexpr bool blockIndexAgreesWithSearch() {
+    auto agrees = [](char32_t cp) { return inTable(cp) == inTableBySearch(cp); };
+    for (std::uint32_t range : oneCellRanges)
+        if (!agrees(firstOf(range) - 1) || !agrees(firstOf(range)) || !agrees(lastOf(range)) ||
+            !agrees(lastOf(range) + 1))
+            return false;
+    for (std::size_t b = 1; b <= blockCount; ++b)
+        if (!agrees(char32_t(b << blockBits) - 1) || !agrees(char32_t(b << blockBits)))
+            return false;
+    return true;
+}
+static_assert(blockIndexAgreesWithSearch());
+
+constexpr bool fastPathAgreesWithTable() {
+    for (char32_t cp = 0; cp < 0x300; ++cp)
+        if (isOneCellCharacter(cp) != inTable(cp)) return false;
+    return true;
+}
+static_assert(fastPathAgreesWithTable(),
+              "isOneCellCharacter's rule below U+0300 no longer matches the Unicode data");
+
+} // namespace
+
+bool detail::isOneCellInTable(char32_t codePoint) {
+    return inTable(codePoint);
+}
+
+// The display rule.
 namespace {
 
 // Bytes 0..31: 0 is a blank, the rest the PC glyphs.
@@ -39,15 +144,15 @@ constexpr std::array<char32_t, 128> kCodePage852 = {
     0x00B0, 0x00A8, 0x02D9, 0x0171, 0x0158, 0x0159, 0x25A0, 0x00A0, // F8
 };
 
-// Every glyph of the byte table outside ASCII and the one-cell characters (by the
+// Every character of the byte table outside ASCII and the one-cell characters (by the
 // Unicode data only the soft hyphen), sorted, so the sanitiser can tell them quickly.
-struct GlyphSet {
+struct TableCharacterSet {
     std::array<char32_t, 160> items{};
     std::size_t count = 0;
 };
 
-GlyphSet makeGlyphSet() {
-    GlyphSet set;
+TableCharacterSet makeTableCharacterSet() {
+    TableCharacterSet set;
     auto add = [&set](char32_t cp) {
         if (cp >= 0x80 && !isOneCellCharacter(cp)) set.items[set.count++] = cp;
     };
@@ -61,8 +166,8 @@ GlyphSet makeGlyphSet() {
 // Whether cp is one of them: the sanitiser's question once the one-cell rule said no.
 // Out of line, so that the rest of isDisplayable (for Latin a few compares) is inlined
 // into putCharacterSlow.
-[[gnu::noinline]] bool isOtherTableGlyph(char32_t cp) {
-    static const GlyphSet set = makeGlyphSet();
+[[gnu::noinline]] bool isOtherTableCharacter(char32_t cp) {
+    static const TableCharacterSet set = makeTableCharacterSet();
     return std::binary_search(set.items.begin(), set.items.begin() + set.count, cp);
 }
 
@@ -74,7 +179,7 @@ Glyph decodeUtf8At(std::string_view bytes, std::size_t pos) {
     return {s.codePoint, s.length};
 }
 
-constexpr std::array<char32_t, 256> makeByteGlyphs() {
+constexpr std::array<char32_t, 256> makeByteCharacters() {
     std::array<char32_t, 256> table{};
     for (int b = 0; b < 256; ++b) {
         if (b < 32)
@@ -91,28 +196,28 @@ constexpr std::array<char32_t, 256> makeByteGlyphs() {
 
 } // namespace
 
-constinit const std::array<char32_t, 256> kByteGlyphs = makeByteGlyphs();
+constinit const std::array<char32_t, 256> kByteCharacters = makeByteCharacters();
 
-static_assert(std::ranges::all_of(makeByteGlyphs(), [](char32_t cp) { return cp < 0x10000; }),
-              "kSingleByteGlyphs holds kMaxGlyphBytes per glyph");
+static_assert(std::ranges::all_of(makeByteCharacters(), [](char32_t cp) { return cp < 0x10000; }),
+              "kByteUtf8 holds kMaxByteUtf8 bytes per byte");
 
 namespace {
 
-// Every glyph of the byte table is displayable (the tests check it) and below U+10000
-// (the static_assert above), so plain UTF-8 encoding gives what putCharacter would, in
-// kMaxGlyphBytes at most.
-constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
-    std::array<EncodedGlyph, 256> table{};
-    const std::array<char32_t, 256> glyphs = makeByteGlyphs(); // kByteGlyphs, at compile time
+// Every character of the byte table is displayable (the tests check it) and below
+// U+10000 (the static_assert above), so plain UTF-8 encoding gives what putCharacter
+// would, in kMaxByteUtf8 bytes at most.
+constexpr std::array<Utf8Bytes, 256> makeByteUtf8() {
+    std::array<Utf8Bytes, 256> table{};
+    const std::array<char32_t, 256> characters = makeByteCharacters(); // at compile time
     for (int b = 0; b < 256; ++b) {
-        const char32_t cp = glyphs[b];
-        EncodedGlyph& g = table[b];
+        const char32_t cp = characters[b];
+        Utf8Bytes& g = table[b];
         if (b == 7 || b == 8 || b == 10 || b == 13 || mayStartOneCellSequence(std::uint8_t(b))) {
             g.length = 0;
         } else {
             char bytes[4] = {};
             g.length = static_cast<std::uint8_t>(encodeUtf8(bytes, cp));
-            for (std::size_t i = 0; i < kMaxGlyphBytes; ++i) g.bytes[i] = bytes[i];
+            for (std::size_t i = 0; i < kMaxByteUtf8; ++i) g.bytes[i] = bytes[i];
         }
     }
     return table;
@@ -120,9 +225,9 @@ constexpr std::array<EncodedGlyph, 256> makeSingleByteGlyphs() {
 
 } // namespace
 
-constinit const std::array<EncodedGlyph, 256> kSingleByteGlyphs = makeSingleByteGlyphs();
+constinit const std::array<Utf8Bytes, 256> kByteUtf8 = makeByteUtf8();
 
-Glyph acceptedSequenceAt(std::string_view bytes, std::size_t pos) {
+Glyph oneCellSequenceAt(std::string_view bytes, std::size_t pos) {
     const Glyph s = decodeUtf8At(bytes, pos);
     if (s.length == 0 || !isOneCellCharacter(s.codePoint)) return {};
     return s;
@@ -140,8 +245,8 @@ int codePage852ByteFor(char32_t codePoint) {
 }
 
 bool isDisplayable(char32_t cp) {
-    // Printable ASCII is one cell; the glyph set holds the byte table's other glyphs.
-    return isOneCellCharacter(cp) || (cp >= 0x80 && isOtherTableGlyph(cp));
+    // Printable ASCII is one cell; the set holds the byte table's other characters.
+    return isOneCellCharacter(cp) || (cp >= 0x80 && isOtherTableCharacter(cp));
 }
 
 void appendUtf8(std::string& out, char32_t cp) {
@@ -155,16 +260,6 @@ char* putCharacterSlow(char* dst, char32_t codePoint) {
         return dst + 1;
     }
     return dst + encodeUtf8(dst, codePoint); // at most kMaxCharacterBytes
-}
-
-int displayWidth(std::string_view bytes) {
-    int cells = 0;
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const DisplayUnit unit = nextDisplayUnit(bytes, pos);
-        if (unit.kind == UnitKind::Cell) ++cells;
-        pos += unit.length;
-    }
-    return cells;
 }
 
 } // namespace console

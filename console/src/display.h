@@ -1,5 +1,6 @@
-// How bytes written to the console become cells, and the sanitiser through which every
-// character reaches an output device.
+// The display rule: how bytes written to the console become glyphs, which characters
+// take one cell, and the sanitiser through which every character reaches an output
+// device. (Taking a write apart, controls included, is the screen's: screen.h.)
 //
 // Each drawn byte takes one cell: 0 a blank, 1..31 the PC glyphs, 32..126 ASCII, 127 a
 // house, 128..255 the code page 852 character. A valid shortest-form UTF-8 sequence of
@@ -14,26 +15,36 @@
 #include <string>
 #include <string_view>
 
-#include "console/src/cell_width.h"
-
 namespace console {
 
-enum class UnitKind : std::uint8_t { Cell, CarriageReturn, LineFeed, Backspace, Bell };
-
-struct DisplayUnit {
-    UnitKind kind = UnitKind::Cell;
-    std::uint8_t length = 1; // bytes taken from the input
-    char32_t codePoint = 0;  // Cell: the character drawn
-};
-
-// The glyph drawn for each single byte (for 7, 8, 10, 13 the glyph a cell would show,
-// though these bytes act as controls when written).
-extern const std::array<char32_t, 256> kByteGlyphs;
-inline char32_t glyphForByte(std::uint8_t byte) {
-    return kByteGlyphs[byte];
+namespace detail {
+bool isOneCellInTable(char32_t codePoint);
 }
 
-// A character drawn in one cell and the bytes it takes.
+// Which characters a terminal draws in exactly one cell, decided by the Unicode data (the
+// table behind it, cell_table.h, is made from the Unicode Character Database by
+// tools/make_cell_table.py). True for a printable character of width 1: assigned; a
+// letter, number, punctuation, symbol or space separator; not default-ignorable; not a
+// Hangul medial vowel or final consonant (they join the syllable before them); not wide
+// (East Asian Width W or F), Ambiguous counting as narrow. Marks, controls, format
+// characters, surrogates, private use, unassigned code points and line and paragraph
+// separators never are.
+constexpr bool isOneCellCharacter(char32_t codePoint) {
+    // Below the combining marks the data leaves out only the C0 and C1 controls, DEL and
+    // the soft hyphen; display.cpp checks this against the table when it compiles.
+    if (codePoint < 0x300)
+        return codePoint >= 0xA0 ? codePoint != 0xAD : codePoint >= 0x20 && codePoint < 0x7F;
+    return detail::isOneCellInTable(codePoint);
+}
+
+// The character drawn for each single byte (for 7, 8, 10, 13 the one a cell would show,
+// though these bytes act as controls when written).
+extern const std::array<char32_t, 256> kByteCharacters;
+inline char32_t characterForByte(std::uint8_t byte) {
+    return kByteCharacters[byte];
+}
+
+// A character as drawn in one cell, with the bytes it took.
 struct Glyph {
     char32_t codePoint = 0;
     std::uint8_t length = 0; // bytes taken; 0: none
@@ -41,7 +52,7 @@ struct Glyph {
 
 // The valid shortest-form UTF-8 sequence at bytes[pos] when it is a one-cell character;
 // length 0 when there is none.
-Glyph acceptedSequenceAt(std::string_view bytes, std::size_t pos);
+Glyph oneCellSequenceAt(std::string_view bytes, std::size_t pos);
 
 // The lead bytes of the UTF-8 sequences of two to four bytes (U+0080..U+10FFFF), so of
 // every one-cell character past ASCII; any other byte is drawn as its glyph whatever
@@ -58,39 +69,15 @@ inline constexpr std::uint8_t kLineFeed = 10;
 inline constexpr std::uint8_t kCarriageReturn = 13;
 } // namespace control
 
-// The cell drawn for the bytes at bytes[pos] (pos < size), whatever they do when they
-// act: a one-cell sequence's character, or the glyph of the one byte.
-inline Glyph nextCell(std::string_view bytes, std::size_t pos) {
+// The glyph drawn for the bytes at bytes[pos] (pos < size), whatever they do when they
+// act: a one-cell sequence's character, or the character of the one byte.
+inline Glyph nextGlyph(std::string_view bytes, std::size_t pos) {
     const auto b = static_cast<std::uint8_t>(bytes[pos]);
     if (mayStartOneCellSequence(b)) {
-        const Glyph s = acceptedSequenceAt(bytes, pos);
+        const Glyph s = oneCellSequenceAt(bytes, pos);
         if (s.length != 0) return s;
     }
-    return {glyphForByte(b), 1};
-}
-
-// What a byte of text does: one of the controls, or Cell for every other byte.
-constexpr UnitKind controlKind(std::uint8_t byte) {
-    switch (byte) {
-    case control::kBell:
-        return UnitKind::Bell;
-    case control::kBackspace:
-        return UnitKind::Backspace;
-    case control::kLineFeed:
-        return UnitKind::LineFeed;
-    case control::kCarriageReturn:
-        return UnitKind::CarriageReturn;
-    default:
-        return UnitKind::Cell;
-    }
-}
-
-// The next unit of a write of text starting at bytes[pos] (pos < size).
-inline DisplayUnit nextDisplayUnit(std::string_view bytes, std::size_t pos) {
-    const UnitKind kind = controlKind(static_cast<std::uint8_t>(bytes[pos]));
-    if (kind != UnitKind::Cell) return {kind, 1, 0};
-    const Glyph cell = nextCell(bytes, pos);
-    return {UnitKind::Cell, cell.length, cell.codePoint};
+    return {characterForByte(b), 1};
 }
 
 // Length of the character at bytes[pos] for counting typed or read characters: a valid
@@ -101,7 +88,7 @@ std::size_t characterLengthAt(std::string_view bytes, std::size_t pos);
 int codePage852ByteFor(char32_t codePoint);
 
 // True for the characters the display rule can produce and nothing else: printable
-// ASCII, the one-cell characters and the glyphs of the byte table; never a C0 or C1
+// ASCII, the one-cell characters and the characters of the byte table; never a C0 or C1
 // control, never DEL.
 bool isDisplayable(char32_t codePoint);
 
@@ -118,18 +105,18 @@ inline char* putCharacter(char* dst, char32_t codePoint) {
     }
     return putCharacterSlow(dst, codePoint);
 }
-// A single byte's glyph as putCharacter writes it, for the runs of bytes that are each
-// drawn alone: up to three bytes and their count, or a count of 0 for the bytes that
-// need a closer look (the controls 7, 8, 10 and 13, and the bytes that may start a
-// one-cell sequence). Every other byte is drawn as its glyph whatever follows it. All
-// glyphs lie below U+10000, and a sequence's character takes as many bytes as the
-// sequence, so no byte written ever gives more than kMaxGlyphBytes out.
-constexpr std::size_t kMaxGlyphBytes = 3;
-struct EncodedGlyph {
-    char bytes[kMaxGlyphBytes];
+// A single byte's character as putCharacter writes it, for the runs of bytes that are
+// each drawn alone: up to three bytes and their count, or a count of 0 for the bytes
+// that need a closer look (the controls 7, 8, 10 and 13, and the bytes that may start a
+// one-cell sequence). Every other byte is drawn as its own glyph whatever follows it.
+// All characters of the byte table lie below U+10000, and a sequence's character takes
+// as many bytes as the sequence, so no byte written ever gives more than kMaxByteUtf8 out.
+constexpr std::size_t kMaxByteUtf8 = 3;
+struct Utf8Bytes {
+    char bytes[kMaxByteUtf8];
     std::uint8_t length;
 };
-extern const std::array<EncodedGlyph, 256> kSingleByteGlyphs;
+extern const std::array<Utf8Bytes, 256> kByteUtf8;
 
 // Plain UTF-8 encoding (no check), for read-outs in tests and the memory console.
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "console/keys.h"
 #include "console/src/display.h"
-#include "console/src/pc_keys.h"
 
 namespace console {
 
@@ -163,6 +163,10 @@ EditedLine editLine(Backend& console, bool ctrlDEndsInput) {
         }
         ed.type(key);
     }
+}
+
+std::string InteractiveBackend::readLine() {
+    return editLine(*this, false).text;
 }
 
 InputResult InteractiveBackend::readStandardInput(std::string& chunk) {

@@ -1,33 +1,72 @@
 #include "console/memory_console.h"
 
-#include "console/src/display.h"
+#include <deque>
+#include <vector>
+
+#include "console/src/backend.h"
+#include "console/src/key_decoder.h"
 
 namespace console {
 
-MemoryConsole::MemoryConsole(int width, int height)
-    : InteractiveBackend(makeScreen(width, height, true)) {
-    previous_ = installBackend(this);
-}
+// Keys from the script; the screen is the model that keeps its cells.
+class MemoryConsole::Scripted : public InteractiveBackend {
+  public:
+    Scripted(int width, int height) : InteractiveBackend(makeScreen(width, height, true)) {}
 
-MemoryConsole::~MemoryConsole() {
-    uninstallBackend(this, previous_);
-}
+    Key nextKey() override {
+        while (decoded.empty()) {
+            if (script.empty()) throw NoMoreInput();
+            Step step = std::move(script.front());
+            script.pop_front();
+            if (step.isKey) {
+                decoded.push_back(step.key);
+                continue;
+            }
+            std::vector<Key> keys;
+            decoder.feed(step.bytes, keys);
+            decoder.elapsed(KeyDecoder::kEscapeTimeoutMs, keys);
+            decoded.insert(decoded.end(), keys.begin(), keys.end());
+        }
+        const Key key = decoded.front();
+        decoded.pop_front();
+        return key;
+    }
+
+    struct Step {
+        bool isKey = false;
+        Key key;
+        std::string bytes;
+    };
+    std::deque<Step> script;
+    std::deque<Key> decoded;
+    KeyDecoder decoder;
+    InstalledBackend installed{*this};
+};
+
+MemoryConsole::MemoryConsole(int width, int height)
+    : backend_(std::make_unique<Scripted>(width, height)) {}
+
+MemoryConsole::~MemoryConsole() = default;
 
 void MemoryConsole::typeBytes(std::string_view bytes) {
-    ScriptStep step;
+    Scripted::Step step;
     step.bytes = std::string(bytes);
-    script_.push_back(std::move(step));
+    backend_->script.push_back(std::move(step));
 }
 
 void MemoryConsole::typeKey(const Key& key) {
-    ScriptStep step;
+    Scripted::Step step;
     step.isKey = true;
     step.key = key;
-    script_.push_back(std::move(step));
+    backend_->script.push_back(std::move(step));
 }
 
 bool MemoryConsole::hasInput() const {
-    return !decoded_.empty() || !script_.empty();
+    return !backend_->decoded.empty() || !backend_->script.empty();
+}
+
+char32_t MemoryConsole::characterAt(int x, int y) const {
+    return cellAt(backend_->screen, x, y).character;
 }
 
 std::string MemoryConsole::characterTextAt(int x, int y) const {
@@ -36,8 +75,16 @@ std::string MemoryConsole::characterTextAt(int x, int y) const {
     return s;
 }
 
+std::uint8_t MemoryConsole::attributeAt(int x, int y) const {
+    return cellAt(backend_->screen, x, y).attribute;
+}
+
+std::string MemoryConsole::row(int y) const {
+    return rowText(backend_->screen, y);
+}
+
 std::string MemoryConsole::text() const {
-    int last = screen.height;
+    int last = backend_->screen.height;
     while (last >= 1 && row(last).empty()) --last;
     std::string all;
     for (int y = 1; y <= last; ++y) {
@@ -47,23 +94,12 @@ std::string MemoryConsole::text() const {
     return all;
 }
 
-Key MemoryConsole::nextKey() {
-    while (decoded_.empty()) {
-        if (script_.empty()) throw NoMoreInput();
-        ScriptStep step = std::move(script_.front());
-        script_.pop_front();
-        if (step.isKey) {
-            decoded_.push_back(step.key);
-            continue;
-        }
-        std::vector<Key> keys;
-        decoder_.feed(step.bytes, keys);
-        decoder_.elapsed(KeyDecoder::kEscapeTimeoutMs, keys);
-        decoded_.insert(decoded_.end(), keys.begin(), keys.end());
-    }
-    Key key = decoded_.front();
-    decoded_.pop_front();
-    return key;
+int MemoryConsole::cursorX() const {
+    return backend_->screen.x;
+}
+
+int MemoryConsole::cursorY() const {
+    return backend_->screen.y;
 }
 
 } // namespace console

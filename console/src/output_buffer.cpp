@@ -54,14 +54,14 @@ constexpr std::size_t kWord = 8;
 std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
     // Room for the longest glyph of every byte and one word more.
     std::size_t n = bytes.size();
-    if (kCapacity - used_ < n * kMaxGlyphBytes + kWord) {
+    if (kCapacity - used_ < n * kMaxByteUtf8 + kWord) {
         flush();
-        n = std::min(n, (kCapacity - kWord) / kMaxGlyphBytes);
+        n = std::min(n, (kCapacity - kWord) / kMaxByteUtf8);
     }
     // Printable ASCII goes eight bytes at a time; fewer than eight before the end are
     // taken from the word that ends there (when the run has that many bytes), shifted
     // down, so that the zero bytes above them end the run. Other bytes come from the
-    // table of single-byte glyphs.
+    // table of the bytes' UTF-8.
     const char* const begin = bytes.data();
     const char* const end = begin + n;
     const char* p = begin;
@@ -75,10 +75,10 @@ std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
             putPrintable(loadWord(end - kWord) >> (8 * (kWord - left)), p, out);
         }
         if (p == end) break;
-        const EncodedGlyph& glyph = kSingleByteGlyphs[static_cast<std::uint8_t>(*p)];
-        if (glyph.length == 0) break;
-        std::memcpy(out, &glyph, sizeof glyph); // the bytes past the length do not count
-        out += glyph.length;
+        const Utf8Bytes& utf8 = kByteUtf8[static_cast<std::uint8_t>(*p)];
+        if (utf8.length == 0) break;
+        std::memcpy(out, &utf8, sizeof utf8); // the bytes past the length do not count
+        out += utf8.length;
         ++p;
     }
     used_ = static_cast<std::size_t>(out - block_.get());

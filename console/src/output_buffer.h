@@ -3,7 +3,7 @@
 // Characters reach it only through the display rule's sanitiser: appendCell for one
 // character, appendGlyphRun for a run of bytes that are each drawn as their own glyph
 // (the fast path of long reports). appendControl takes the backend's own line ends and
-// the sequences of terminal_output.h, never data. The buffer is written out when it is
+// the sequences of terminal_backend.h, never data. The buffer is written out when it is
 // full, before every blocking read and at exit; a write loops on short writes. The first
 // failure throws OutputFailed (console.h) and is kept: nothing is written after it.
 #pragma once
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string_view>
 
+#include "console/file_io.h"
 #include "console/src/display.h"
 
 namespace console {
@@ -26,11 +27,14 @@ class OutputDevice {
     virtual int writeAll(const char* data, std::size_t size) = 0;
 };
 
-// A file descriptor: a terminal, a pipe or a file.
+// A file descriptor: a terminal, a pipe or a file (written by console/file_io.h, which
+// waits while a descriptor set to not block is full).
 class FileDevice : public OutputDevice {
   public:
     explicit FileDevice(int fd) : fd_(fd) {}
-    int writeAll(const char* data, std::size_t size) override;
+    int writeAll(const char* data, std::size_t size) override {
+        return console::writeAll(fd_, data, size);
+    }
     int fd() const { return fd_; }
 
   private:
@@ -56,7 +60,7 @@ class OutputBuffer {
     // follows them (every byte but the controls 7, 8, 10 and 13 and the bytes that may
     // start a UTF-8 sequence); returns how many bytes it took.
     std::size_t appendGlyphRun(std::string_view bytes);
-    // The backend's own control bytes: line ends and the sequences of terminal_output.h,
+    // The backend's own control bytes: line ends and the sequences of terminal_backend.h,
     // a few bytes each, so they always fit into an empty buffer.
     void appendControl(std::string_view bytes) {
         if (kCapacity - used_ < bytes.size()) flush();

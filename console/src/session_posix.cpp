@@ -5,8 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/src/line_terminal_backend.h"
-#include "console/src/standard_streams.h"
+#include "console/file_io.h"
 #include "console/src/stream_backend.h"
 #include "console/src/terminal_backend.h"
 #include "console/src/terminal_mode.h"
@@ -27,14 +26,20 @@ bool colorsRefused() {
     return noColor != nullptr && *noColor != '\0';
 }
 
-} // namespace
+std::unique_ptr<Backend> reportBackend() {
+    constexpr int kNoInput = -1;
+    auto stream = std::make_unique<StreamBackend>(kNoInput, STDOUT_FILENO);
+    stream->useReportMode();
+    return stream;
+}
 
-Session::Session() {
+// The dialogue's backend; rawMode tells whether the terminal was put in raw mode for it.
+std::unique_ptr<Backend> dialogueBackend(bool& rawMode) {
     checkStandardStreams();
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     const bool drawable = terminal && terminalTakesSequences();
     if (drawable && enterRawMode(STDIN_FILENO)) {
-        rawMode_ = true;
+        rawMode = true;
         int width = kDefaultWidth;
         int height = kDefaultHeight;
         winsize size{};
@@ -44,19 +49,35 @@ Session::Session() {
         }
         auto drawn = std::make_unique<TerminalBackend>(STDIN_FILENO, STDOUT_FILENO, width, height);
         if (colorsRefused()) drawn->sendNoColors();
-        backend_ = std::move(drawn);
-    } else if (terminal && !drawable) {
-        backend_ = std::make_unique<LineTerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
-    } else {
-        backend_ = std::make_unique<StreamBackend>(STDIN_FILENO, STDOUT_FILENO);
+        return drawn;
     }
-    previous_ = installBackend(backend_.get());
+    if (terminal) return std::make_unique<LineTerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
+    return std::make_unique<StreamBackend>(STDIN_FILENO, STDOUT_FILENO);
 }
 
-Session::~Session() {
-    backend_->flushAtEnd();
-    uninstallBackend(backend_.get(), previous_);
-    if (rawMode_) leaveRawMode();
+} // namespace
+
+struct Session::Running {
+    explicit Running(Mode mode)
+        : backend(mode == Mode::Report ? reportBackend() : dialogueBackend(rawMode)) {}
+    // The output is out before the terminal is given back; the backend goes after it,
+    // with nothing left to write.
+    ~Running() {
+        backend->flushAtEnd();
+        if (rawMode) leaveRawMode();
+    }
+
+    bool rawMode = false; // before the backend: set while it is made
+    std::unique_ptr<Backend> backend;
+    InstalledBackend installed{*backend};
+};
+
+Session::Session(Mode mode) : running_(std::make_unique<Running>(mode)) {}
+
+Session::~Session() = default;
+
+bool Session::onTerminal() const {
+    return running_->rawMode;
 }
 
 } // namespace console

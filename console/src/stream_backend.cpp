@@ -3,10 +3,51 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/src/draw.h"
+#include "console/file_io.h"
 #include "console/src/line_editor.h"
 
 namespace console {
+
+namespace {
+
+constexpr std::size_t kInputReadSize = 64 * 1024;
+
+// Drops consumed bytes once they are the larger part of the buffer.
+void compactInput(InputBuffer& in) {
+    if (in.pos == 0) return;
+    if (in.pos >= in.data.size()) {
+        in.data.clear();
+        in.pos = 0;
+    } else if (in.pos > in.data.size() / 2) {
+        in.data.erase(0, in.pos);
+        in.pos = 0;
+    }
+}
+
+// Reads one more block; false at the end of input or on a failure (see the flags).
+bool readMoreInput(InputBuffer& in) {
+    if (in.ended) return false;
+    compactInput(in);
+    // Read on the stack and keep what came: growing the string by a whole block first
+    // would fill it with zeros before every read, which is most of a short run's start.
+    char block[kInputReadSize];
+    std::size_t got = 0;
+    switch (readFile(in.fd, block, kInputReadSize, got)) {
+    case ReadStatus::Data:
+        in.data.append(block, got);
+        in.failed = false;
+        return true;
+    case ReadStatus::End:
+        in.ended = true;
+        return false;
+    case ReadStatus::Failed:
+        in.failed = true;
+        return false;
+    }
+    return false;
+}
+
+} // namespace
 
 StreamBackend::StreamBackend(int inputFd, int outputFd, int width, int height)
     : Backend(makeScreen(width, height, false)), device_(outputFd) {
@@ -18,7 +59,7 @@ StreamBackend::~StreamBackend() {
 }
 
 // Only characters and line feeds are written: the cursor is modelled, not moved, and a
-// wrap writes nothing. Runs of single-glyph bytes go in one piece, which is what a long
+// wrap writes nothing. Runs of single-byte glyphs go in one piece, which is what a long
 // report is made of.
 struct StreamBackend::Drawing {
     static constexpr bool kTakesGlyphRuns = true;
@@ -76,6 +117,7 @@ bool StreamBackend::takeLine(std::string& line, std::size_t keep) {
 }
 
 std::string StreamBackend::readLine() {
+    if (reportMode_) return {};
     std::string line;
     takeLine(line, kMaxLineCharacters * kMaxCharacterBytes);
     std::size_t pos = 0;
@@ -88,12 +130,14 @@ std::string StreamBackend::readLine() {
 }
 
 Key StreamBackend::nextKey() {
+    if (reportMode_) return characterKey("\r");
     std::string line;
     takeLine(line, 1);
     return characterKey(line.empty() ? std::string_view("\r") : std::string_view(line));
 }
 
 InputResult StreamBackend::readStandardInput(std::string& chunk) {
+    if (reportMode_) return InputResult::End;
     if (in_.pos >= in_.data.size()) {
         flush();
         if (!readMoreInput(in_)) return in_.failed ? InputResult::Error : InputResult::End;
@@ -105,6 +149,61 @@ InputResult StreamBackend::readStandardInput(std::string& chunk) {
 
 void StreamBackend::giveBackStandardInput(std::string_view unread) {
     in_.data.insert(in_.pos, unread);
+}
+
+LineTerminalBackend::LineTerminalBackend(int inputFd, int outputFd)
+    : StreamBackend(inputFd, outputFd) {}
+
+void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
+    if (echoing_) {
+        Backend::write(bytes, dataLength); // the model only
+        return;
+    }
+    if (lineEndEchoed_) {
+        lineEndEchoed_ = false;
+        // Carriage returns write nothing on a stream; the first line feed after them is
+        // the one the terminal has shown already. Data never counts as a line end.
+        const std::size_t lineFeed = bytes.find_first_not_of('\r');
+        if (dataLength == 0 && lineFeed != std::string_view::npos && bytes[lineFeed] == '\n') {
+            Backend::write(bytes.substr(0, lineFeed + 1), 0);
+            bytes.remove_prefix(lineFeed + 1);
+            if (bytes.empty()) return;
+        }
+    }
+    StreamBackend::write(bytes, dataLength);
+}
+
+std::string LineTerminalBackend::readLine() {
+    lineEndEchoed_ = false;
+    echoing_ = true;
+    std::string line = StreamBackend::readLine(); // its echo reaches the model only
+    echoing_ = false;
+    return line;
+}
+
+Key LineTerminalBackend::nextKey() {
+    const Key key = StreamBackend::nextKey();
+    lineEndEchoed_ = true;
+    return key;
+}
+
+// A terminal in line mode gives one line per read, so nothing typed is left in the
+// buffer of line input and key waits behind what they took.
+InputResult LineTerminalBackend::readStandardInput(std::string& chunk) {
+    lineEndEchoed_ = false;
+    flush();
+    char line[4096];
+    std::size_t got = 0;
+    switch (readFile(inputFd(), line, sizeof line, got)) {
+    case ReadStatus::Data:
+        chunk.append(line, got);
+        return InputResult::Data;
+    case ReadStatus::End:
+        return InputResult::End;
+    case ReadStatus::Failed:
+        break;
+    }
+    return InputResult::Error;
 }
 
 } // namespace console

@@ -2,19 +2,39 @@
 // program can be scripted: characters go out as UTF-8, a line feed as "\n"; carriage
 // return, backspace, bell, colours, clearing and cursor moves write nothing, but the
 // cursor is still modelled exactly. Line input and key waits take whole input lines.
+//
+// Two settings of it: report mode, where standard input is never read (the command
+// line's own output), and the line terminal (LineTerminalBackend below).
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "console/src/backend.h"
-#include "console/src/input_buffer.h"
 #include "console/src/output_buffer.h"
 
 namespace console {
+
+// One buffer in front of an input descriptor, shared by line input, key waits and
+// standard input as a data file, so none of them loses what another read ahead.
+struct InputBuffer {
+    int fd = 0;
+    std::string data; // bytes read: [pos, data.size()) not consumed yet
+    std::size_t pos = 0;
+    bool ended = false;  // the descriptor reported its end
+    bool failed = false; // the last read failed
+};
 
 class StreamBackend : public Backend {
   public:
     StreamBackend(int inputFd, int outputFd, int width = kDefaultWidth,
                   int height = kDefaultHeight);
     ~StreamBackend() override;
+
+    // Report mode: standard input is never read for answers. Key waits answer Enter at
+    // once, line input gives an empty line (and echoes nothing), standard input as a data
+    // file is at its end.
+    void useReportMode() { reportMode_ = true; }
 
     void write(std::string_view bytes, std::size_t dataLength) override;
     // The first byte of the next input line; 13 for an empty line and at the end.
@@ -32,7 +52,7 @@ class StreamBackend : public Backend {
     int inputFd() const { return in_.fd; }
 
   private:
-    struct Drawing; // what the units of a write put out (stream_backend.cpp)
+    struct Drawing; // what the glyphs and controls of a write put out
     // Takes the next line without its line end, keeping at most its first `keep` bytes:
     // the rest is dropped as it arrives, so an endless line costs no memory. False when
     // the input ended first (`line` then holds what was left, possibly nothing).
@@ -41,6 +61,34 @@ class StreamBackend : public Backend {
     FileDevice device_;
     OutputBuffer out_{device_};
     InputBuffer in_;
+    bool reportMode_ = false;
+};
+
+// Stream mode on a terminal that takes no escape sequences (TERM unset or "dumb"): the
+// terminal stays in its own line mode, so it echoes what is typed and edits the line
+// itself, and the program writes characters and line feeds only, as on a stream.
+//
+// What differs from a stream is the echo. Line input writes nothing back (the terminal
+// has shown the line and its Enter) but the screen model follows it. The Enter that
+// ends the line of a key wait has moved the terminal to a new row too, so the line feed
+// written next, the dialogue's line end after the key, is not sent again. Standard input
+// as a data file is read a typed line at a time; Ctrl+D on an empty line ends the data,
+// not the input, so the questions after it are answered as usual.
+class LineTerminalBackend : public StreamBackend {
+  public:
+    LineTerminalBackend(int inputFd, int outputFd);
+
+    void write(std::string_view bytes, std::size_t dataLength) override;
+    std::string readLine() override;
+    Key nextKey() override;
+    InputResult readStandardInput(std::string& chunk) override;
+    // The terminal gave a typed line whole; what followed an end-of-data mark on it is
+    // dropped, as line input on a drawn terminal never delivers the mark at all.
+    void giveBackStandardInput(std::string_view) override {}
+
+  private:
+    bool echoing_ = false;       // the terminal has shown what is written now
+    bool lineEndEchoed_ = false; // a key line's Enter stands for the next line feed
 };
 
 } // namespace console

@@ -1,13 +1,59 @@
 #include "console/src/terminal_backend.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include <charconv>
+#include <cstring>
 
-#include "console/src/draw.h"
+#include "console/file_io.h"
 #include "console/src/terminal_mode.h"
-#include "console/src/terminal_output.h"
 
 namespace console {
+
+namespace {
+
+class SequenceBuilder {
+  public:
+    SequenceBuilder& text(std::string_view s) {
+        std::memcpy(s_.bytes + s_.length, s.data(), s.size());
+        s_.length = static_cast<std::uint8_t>(s_.length + s.size());
+        return *this;
+    }
+    SequenceBuilder& number(int n) {
+        char* const at = s_.bytes + s_.length;
+        const auto end = std::to_chars(at, s_.bytes + sizeof s_.bytes, n).ptr;
+        s_.length = static_cast<std::uint8_t>(end - s_.bytes);
+        return *this;
+    }
+    Sequence done() const { return s_; }
+
+  private:
+    Sequence s_;
+};
+
+// SGR colour index (black, red, green, yellow, blue, magenta, cyan, white) of a PC colour
+// 0..7 (black, blue, green, cyan, red, magenta, brown, light grey).
+int sgrColorIndex(int pcColor) {
+    static constexpr int kToSgr[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kToSgr[pcColor & 7];
+}
+
+} // namespace
+
+Sequence sgrForAttribute(std::uint8_t attribute) {
+    const int fg = attribute & 15;
+    const int bg = (attribute >> 4) & 7;
+    const bool brightBg = (attribute & 128) != 0;
+    return SequenceBuilder()
+        .text("\x1b[0;")
+        .number((fg >= 8 ? 90 : 30) + sgrColorIndex(fg))
+        .text(";")
+        .number((brightBg ? 100 : 40) + sgrColorIndex(bg))
+        .text("m")
+        .done();
+}
+
+Sequence cursorPosition(int x, int y) {
+    return SequenceBuilder().text("\x1b[").number(y).text(";").number(x).text("H").done();
+}
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd, int width, int height)
     : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd) {}
@@ -114,16 +160,16 @@ Key TerminalBackend::nextKey() {
         case WaitResult::Input:
             break;
         }
+        // The wait is the one above, with its time-out and its look at a stop: nothing yet on
+        // a descriptor that does not block (another reader was first) goes back to it.
         char bytes[256];
-        const ssize_t n = ::read(inputFd_, bytes, sizeof bytes);
-        if (n > 0) {
+        std::size_t got = 0;
+        if (readFile(inputFd_, bytes, sizeof bytes, got, WhenEmpty::Return) == ReadStatus::Data) {
             found.clear();
-            decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), found);
+            decoder_.feed(std::string_view(bytes, got), found);
             keys_.insert(keys_.end(), found.begin(), found.end());
             continue;
         }
-        // Nothing yet on a descriptor that does not block (another reader was first): no end.
-        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
         gone_ = true; // the end (hung up, closed) or EIO: no key will come
     }
     const Key key = keys_.front();

@@ -12,7 +12,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "console/src/terminal_output.h"
+#include "console/file_io.h"
+#include "console/src/terminal_backend.h"
 
 namespace console {
 
@@ -56,25 +57,6 @@ std::terminate_handler previousTerminate = nullptr;
 alignas(16) char handlerStack[64 * 1024];
 bool handlerStackInstalled = false;
 
-// Async-signal-safe. A description set to not block by another process may refuse for a
-// moment; a terminal that stays stalled is not waited for long.
-void writeAllSafely(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n > 0) {
-            bytes += n;
-            size -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) > 0) continue;
-        }
-        return; // the terminal is gone: nothing more to do
-    }
-}
-
 // Async-signal-safe: the saved mode, then the terminal's own colours when the program's
 // show. Failures are ignored: a terminal that went away cannot be given anything back.
 void giveTerminalBack() {
@@ -82,7 +64,9 @@ void giveTerminalBack() {
     const int fd = colorsFd;
     if (fd >= 0) {
         colorsFd = -1;
-        writeAllSafely(fd, kResetAttributes.data(), kResetAttributes.size());
+        // A description set to not block by another process may refuse for a moment; a
+        // terminal that stays stalled is not waited for long.
+        writeAll(fd, kResetAttributes.data(), kResetAttributes.size(), 1000);
     }
 }
 

@@ -3,8 +3,6 @@
 #include <cerrno>
 
 #include "console/console.h"
-
-#include "console/src/draw.h"
 #include "console/src/utf8.h"
 
 namespace console {
@@ -49,7 +47,7 @@ int Win32Backend::Device::writeAll(const char* data, std::size_t size) {
     return backend_.console_->writeText(units_) ? 0 : EIO;
 }
 
-// A refused move is tried again before the next unit.
+// A refused move is tried again before the next glyph or control.
 void Win32Backend::moveConsoleCursor(int x, int y) {
     out_.flush();
     positionKnown_ = true;
@@ -84,9 +82,9 @@ void Win32Backend::moveCursor(int x, int y) {
     if (placeCursor(screen, x, y)) positionKnown_ = false;
 }
 
-// Each unit after a change of place starts with a cursor move; a run of cells on one row
-// goes out as one write. Past the last column and at the bottom the console neither
-// wraps nor scrolls by itself: the next cell is placed, and the window scrolled, here.
+// Each glyph or control after a change of place starts with a cursor move; a run of cells on one
+// row goes out as one write. Past the last column and at the bottom the console neither wraps nor
+// scrolls by itself: the next cell is placed, and the window scrolled, here.
 struct Win32Backend::Drawing {
     static constexpr bool kTakesGlyphRuns = true;
     Win32Backend& b;

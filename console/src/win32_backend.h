@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "console/src/console_key_events.h"
-#include "console/src/line_editor.h"
+#include "console/src/backend.h"
 #include "console/src/output_buffer.h"
 #include "console/src/win32_console.h"
+#include "console/src/win32_key_events.h"
 
 namespace console {
 
@@ -50,7 +50,7 @@ class Win32Backend : public InteractiveBackend {
         Win32Backend& backend_;
         std::u16string units_;
     };
-    struct Drawing; // what the units of a write do on the console (win32_backend.cpp)
+    struct Drawing; // what the glyphs and controls of a write do on the console
 
     // Puts the console's cursor at a cell of the model, after writing out the buffer.
     void moveConsoleCursor(int x, int y);
@@ -73,7 +73,7 @@ class Win32Backend : public InteractiveBackend {
     std::vector<Key> translated_;
     std::deque<Key> keys_;
     int attributeSet_ = -1;      // attribute the console draws in, -1 unknown
-    bool positionKnown_ = false; // the console's cursor is where the next unit goes
+    bool positionKnown_ = false; // the console's cursor is where the next glyph goes
 };
 
 } // namespace console

@@ -1,7 +1,7 @@
 // The Windows console as the Win32 backend (win32_backend.h) drives it: a screen buffer
 // with a cursor, an attribute and a visible window, and an input queue of key events. In
 // the backend's own terms and free of windows.h, so the backend is tested against a model
-// console on any system; system_console_windows.cpp maps each call to one console
+// console on any system; win32_system_console.cpp maps each call to one console
 // function of the system.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/src/console_key_events.h"
+#include "console/src/win32_key_events.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tally/reader/data_file_system.h"
+#include "console/file_io.h"
 #include "tally/reader/format.h"
 
 namespace tally {
@@ -43,17 +43,19 @@ void fail(DataFile& F) {
 
 bool readMoreFromFile(DataFile& F) {
     ensureRoom(F, F.readSize);
-    const std::ptrdiff_t got = readDataFile(F.fd, F.block.get() + F.end, F.readSize);
-    if (got < 0) {
-        fail(F);
-        return false;
-    }
-    if (got == 0) {
+    std::size_t got = 0;
+    switch (console::readFile(F.fd, F.block.get() + F.end, F.readSize, got)) {
+    case console::ReadStatus::Data:
+        F.end += got;
+        return true;
+    case console::ReadStatus::End:
         F.sourceDone = true;
         return false;
+    case console::ReadStatus::Failed:
+        break;
     }
-    F.end += static_cast<std::size_t>(got);
-    return true;
+    fail(F);
+    return false;
 }
 
 bool readMoreFromSource(DataFile& F) {
@@ -107,23 +109,18 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
         F.source = &standardInput;
         return;
     }
-    // A name with a NUL byte cannot be handed to the system whole: no such file.
-    if (name.find('\0') != std::string_view::npos) {
+    const console::OpenedFile opened = console::openForReading(name);
+    if (opened.fd < 0) {
         setError(F, kFileNotFound);
         return;
     }
-    const int fd = openDataFileByName(name);
-    if (fd < 0) {
-        setError(F, kFileNotFound);
-        return;
-    }
-    F.fd = fd;
+    F.fd = opened.fd;
     F.isOpen = true;
 }
 
 std::uint64_t remainingBytes(const DataFile& F) {
     std::uint64_t inFile = 0;
-    if (F.fd < 0 || !bytesLeftInDataFile(F.fd, inFile)) return 0;
+    if (F.fd < 0 || !console::bytesLeftInFile(F.fd, inFile)) return 0;
     return inFile + (F.end - F.pos);
 }
 
@@ -156,7 +153,7 @@ bool atEndOfData(DataFile& F) {
 }
 
 void closeDataFile(DataFile& F) {
-    if (F.fd >= 0) closeDataFileDescriptor(F.fd);
+    if (F.fd >= 0) console::closeFile(F.fd);
     // The reader never consumes the mark, so it stands at F.pos when the data ended there.
     if (F.source != nullptr && F.pos < F.end && F.block[F.pos] == kEndOfDataMark) {
         const char* const after = reinterpret_cast<const char*>(F.block.get()) + F.pos + 1;

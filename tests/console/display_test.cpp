@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 #include "support/display_rule.h"
 
 namespace {
@@ -23,7 +23,7 @@ TEST(Display, ControlBytesShowAsPcGlyphs) {
                             "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
     for (int b = 0; b < 32; ++b) {
         std::string expected;
-        console::appendUtf8(expected, console::glyphForByte(static_cast<std::uint8_t>(b)));
+        console::appendUtf8(expected, console::characterForByte(static_cast<std::uint8_t>(b)));
         EXPECT_EQ(expected, glyphs[b]) << "byte " << b;
         if (b == 7 || b == 8 || b == 10 || b == 13) continue; // these act, never drawn
         EXPECT_EQ(shown(std::string("<") + char(b) + ">"), std::string("<") + glyphs[b] + ">")
@@ -45,7 +45,7 @@ TEST(Display, WholeUpperHalfTakesOneCellEachAndMapsBack) {
     for (int b = 128; b < 256; ++b) bytes += char(b);
     EXPECT_EQ(console::displayWidth(bytes), 128);
     for (int b = 128; b < 256; ++b) {
-        const char32_t cp = console::glyphForByte(static_cast<std::uint8_t>(b));
+        const char32_t cp = console::characterForByte(static_cast<std::uint8_t>(b));
         EXPECT_TRUE(console::isDisplayable(cp)) << b;
         EXPECT_EQ(console::codePage852ByteFor(cp), b);
     }
@@ -56,23 +56,24 @@ TEST(Display, SingleByteTableAgreesWithTheDisplayRule) {
     // putCharacter writes for the byte's glyph, and it must leave out exactly the bytes
     // that act or may start a one-cell sequence (U+0080..U+10FFFF: lead bytes C2..F4).
     for (int b = 0; b < 256; ++b) {
-        const console::EncodedGlyph& g = console::kSingleByteGlyphs[static_cast<std::size_t>(b)];
+        const console::Utf8Bytes& g = console::kByteUtf8[static_cast<std::size_t>(b)];
         const bool special = b == 7 || b == 8 || b == 10 || b == 13 || (b >= 0xC2 && b <= 0xF4);
         if (special) {
             EXPECT_EQ(g.length, 0) << "byte " << b;
             continue;
         }
         char expected[console::kMaxCharacterBytes];
-        const char* end = console::putCharacter(expected, console::glyphForByte(std::uint8_t(b)));
+        const char* end =
+            console::putCharacter(expected, console::characterForByte(std::uint8_t(b)));
         EXPECT_EQ(std::string_view(g.bytes, g.length), std::string_view(expected, end))
             << "byte " << b;
     }
 }
 
-// What a write shows when each of its bytes is drawn alone, as its glyph.
+// What a write shows when each of its bytes is drawn alone, as its own glyph.
 std::string glyphsOf(std::string_view bytes) {
     std::string out;
-    for (char b : bytes) console::appendUtf8(out, console::glyphForByte(std::uint8_t(b)));
+    for (char b : bytes) console::appendUtf8(out, console::characterForByte(std::uint8_t(b)));
     return out;
 }
 
@@ -134,17 +135,16 @@ TEST(Display, Utf8SequenceIsOneCellExactlyForOneCellCharacters) {
     };
     for (const Case& c : cases) {
         const std::string_view bytes(c.bytes);
-        const console::DisplayUnit unit = console::nextDisplayUnit(bytes, 0);
-        EXPECT_EQ(unit.kind, console::UnitKind::Cell) << c.what;
+        const console::Glyph glyph = console::nextGlyph(bytes, 0);
         EXPECT_EQ(console::isOneCellCharacter(c.codePoint), c.oneCell) << c.what;
         if (c.oneCell) {
-            EXPECT_EQ(unit.length, bytes.size()) << c.what;
-            EXPECT_EQ(unit.codePoint, c.codePoint) << c.what;
+            EXPECT_EQ(glyph.length, bytes.size()) << c.what;
+            EXPECT_EQ(glyph.codePoint, c.codePoint) << c.what;
             EXPECT_EQ(console::displayWidth(bytes), 1) << c.what;
             EXPECT_EQ(shown(bytes), bytes) << c.what;
         } else {
-            EXPECT_EQ(unit.length, 1) << c.what;
-            EXPECT_EQ(unit.codePoint, console::glyphForByte(std::uint8_t(bytes[0]))) << c.what;
+            EXPECT_EQ(glyph.length, 1) << c.what;
+            EXPECT_EQ(glyph.codePoint, console::characterForByte(std::uint8_t(bytes[0]))) << c.what;
             EXPECT_EQ(console::displayWidth(bytes), static_cast<int>(bytes.size())) << c.what;
             EXPECT_EQ(shown(bytes), glyphsOf(bytes)) << c.what;
         }
@@ -216,20 +216,15 @@ TEST(Display, SanitiserLetsNoControlThrough) {
 }
 
 TEST(Display, EveryByteSequenceComesOutFreeOfControls) {
-    // Whatever a data file holds, what a terminal is sent for it has no C0 or C1
-    // control: no escape sequence can be formed from data.
+    // Whatever a data file holds, what a device is sent for it has no C0 or C1 control:
+    // no escape sequence can be formed from data.
     std::string all;
     for (int a = 0; a < 256; ++a)
         for (int b : {0x1B, 0x80, 0x9B, 0xC2, 0xE2, 0xA0, 0xF0}) {
             all += char(a);
             all += char(b);
         }
-    std::string out;
-    for (std::size_t pos = 0; pos < all.size();) {
-        const console::DisplayUnit u = console::nextDisplayUnit(all, pos);
-        pos += u.length;
-        if (u.kind == console::UnitKind::Cell) out += sanitised(u.codePoint);
-    }
+    const std::string out = console::dataAsUtf8(all);
     std::size_t i = 0;
     while (i < out.size()) {
         const auto b = static_cast<unsigned char>(out[i]);

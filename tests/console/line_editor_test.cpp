@@ -3,8 +3,8 @@
 #include <ostream>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
-#include "console/src/pc_keys.h"
 
 namespace {
 

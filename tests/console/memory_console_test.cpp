@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/src/pc_keys.h"
+#include "console/keys.h"
+#include "console/src/backend.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/src/display.h"
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 #include "pipe_fixture.h"
 #include "support/display_rule.h"
 
@@ -23,10 +23,7 @@ using console_test::OutputFile;
 
 // A stream console installed over a temporary input and output file.
 struct StreamConsole {
-    explicit StreamConsole(std::string_view input) : in(input), backend(in.fd, out.fd) {
-        previous = console::installBackend(&backend);
-    }
-    ~StreamConsole() { console::installBackend(previous); }
+    explicit StreamConsole(std::string_view input) : in(input), backend(in.fd, out.fd) {}
     std::string output() {
         console::flush();
         return out.contents();
@@ -34,7 +31,7 @@ struct StreamConsole {
     InputFile in;
     OutputFile out;
     console::StreamBackend backend;
-    console::Backend* previous = nullptr;
+    console::InstalledBackend installed{backend};
 };
 
 TEST(StreamOutput, CharactersGoOutAsUtf8AndOnlyLineFeedsAct) {
@@ -150,6 +147,20 @@ TEST(StreamInput, EndOfInputAnswersEnterAndGivesWhatWasRead) {
     std::string rest;
     EXPECT_EQ(console::readStandardInput(rest), console::InputResult::End);
     EXPECT_EQ(rest, "");
+}
+
+// Report mode has input it must not take: its answers come without reading or echoing.
+TEST(StreamInput, ReportModeReadsNothing) {
+    StreamConsole c("i\nname\n1 2 A\n");
+    c.backend.useReportMode();
+    console::write("x");
+    EXPECT_EQ(console::waitKey(), 13);
+    EXPECT_EQ(console::readLine(), "");
+    std::string data;
+    EXPECT_EQ(console::readStandardInput(data), console::InputResult::End);
+    EXPECT_EQ(data, "");
+    EXPECT_EQ(c.output(), "x");
+    EXPECT_EQ(::lseek(c.in.fd, 0, SEEK_CUR), 0) << "standard input was read";
 }
 
 TEST(StreamInput, LineInputKeepsAtMost254Characters) {

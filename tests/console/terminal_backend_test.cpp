@@ -10,9 +10,8 @@
 #include <unistd.h>
 
 #include "console/console.h"
-#include "console/src/pc_keys.h"
+#include "console/keys.h"
 #include "console/src/terminal_mode.h"
-#include "console/src/terminal_output.h"
 #include "pipe_fixture.h"
 
 namespace {
@@ -24,10 +23,10 @@ struct TerminalOnFile {
     TerminalOnFile(int width = 10, int height = 3) {
         if (::pipe(keys) != 0) throw std::runtime_error("pipe failed");
         backend = std::make_unique<console::TerminalBackend>(keys[0], out.fd, width, height);
-        previous = console::installBackend(backend.get());
+        installed = std::make_unique<console::InstalledBackend>(*backend);
     }
     ~TerminalOnFile() {
-        console::installBackend(previous);
+        installed.reset();
         backend.reset();
         ::close(keys[0]);
         if (keys[1] >= 0) ::close(keys[1]);
@@ -50,7 +49,7 @@ struct TerminalOnFile {
     OutputFile out;
     int keys[2] = {-1, -1};
     std::unique_ptr<console::TerminalBackend> backend;
-    console::Backend* previous = nullptr;
+    std::unique_ptr<console::InstalledBackend> installed;
     std::size_t seen = 0;
 };
 
@@ -188,7 +187,7 @@ TEST(TerminalInput, GoneTerminalEndsInputInsteadOfActingOnIt) {
         ASSERT_EQ(::openpty(&master, &slave, nullptr, &raw, nullptr), 0);
         OutputFile out;
         console::TerminalBackend backend(slave, out.fd);
-        console::Backend* previous = console::installBackend(&backend);
+        const console::InstalledBackend installed(backend);
         ASSERT_EQ(::write(master, "x", 1), 1);
         EXPECT_EQ(console::waitKey(), 'x');
         ::close(master);
@@ -198,7 +197,6 @@ TEST(TerminalInput, GoneTerminalEndsInputInsteadOfActingOnIt) {
         } catch (const console::TerminalGone& gone) {
             EXPECT_STREQ(gone.what(), "a termin\u00e1l megsz\u0171nt");
         }
-        console::installBackend(previous);
         ::close(slave);
     }
 }

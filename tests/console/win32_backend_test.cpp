@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/src/display.h"
-#include "console/src/pc_keys.h"
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 #include "support/keys_in_tests.h"
 
 namespace {
@@ -153,10 +153,9 @@ struct Fixture {
         auto owned = std::make_unique<ModelConsole>(bufferWidth, bufferHeight, w);
         con = owned.get();
         backend = std::make_unique<console::Win32Backend>(std::move(owned), w);
-        previous = console::installBackend(backend.get());
+        installed = std::make_unique<console::InstalledBackend>(*backend);
         expected = console::makeScreen(w.width, w.height, true);
     }
-    ~Fixture() { console::installBackend(previous); }
 
     // The same step on the backend and on the model.
     void write(std::string_view bytes, std::size_t dataLength = 0) {
@@ -210,7 +209,7 @@ struct Fixture {
 
     ModelConsole* con = nullptr;
     std::unique_ptr<console::Win32Backend> backend;
-    console::Backend* previous = nullptr;
+    std::unique_ptr<console::InstalledBackend> installed;
     console::Screen expected;
 };
 

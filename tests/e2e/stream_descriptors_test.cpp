@@ -1,7 +1,7 @@
-// Runs of the real program in stream mode whose standard streams are out of the ordinary:
-// output that cannot be written, input that is closed, comes in pieces or does not block,
-// and data files that block. What the program cannot work with ends it with exit code 2
-// and a line on the error output; everything else gives the whole run.
+// Runs of the real program in stream mode (and batch mode) whose standard streams are out
+// of the ordinary: output that cannot be written, input that is closed, comes in pieces or
+// does not block, and data files that block. What the program cannot work with ends it with exit
+// code 2 and a line on the error output; everything else gives the whole run.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -252,6 +252,28 @@ TEST_F(StreamDescriptorsTest, NonBlockingInputWaitsForTheWriter) {
                             "Loki mellett szavaz\u00f3k sz\u00e1ma:5, a szavaz\u00e1s helye: B\n"
                             "Liverpool mellett szavaz\u00f3k sz\u00e1ma:6, a szavaz\u00e1s helye: "
                             "B\n");
+}
+
+// Batch mode reads "-" from such an input in the same way: a writer that is late is
+// waited for, not taken for a failed read.
+TEST_F(StreamDescriptorsTest, NonBlockingInputOfBatchModeWaitsForTheWriter) {
+    Pipe in;
+    ASSERT_EQ(::fcntl(in.read, F_SETFL, O_NONBLOCK), 0);
+    support::Setup setup;
+    setup.args = {"--format", "csv", "-"};
+    support::Started s = start(in.read, outputFile(), setup);
+    in.closeRead();
+    std::thread writer([&] {
+        std::this_thread::sleep_for(300ms);
+        writeAll(in.write, "5 6 B\n1 2 A\n");
+        in.closeWrite();
+    });
+    const ProgramRun r = finish(s);
+    writer.join();
+    ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
+    EXPECT_EQ(r.end.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.output, "city,loki,liverpool\r\nA,1,2\r\nB,5,6\r\n");
 }
 
 TEST_F(StreamDescriptorsTest, NonBlockingOutputWaitsForTheReader) {

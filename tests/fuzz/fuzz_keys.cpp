@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/src/keys.h"
-#include "console/src/pc_keys.h"
+#include "console/keys.h"
+#include "console/src/key_decoder.h"
 #include "fuzz_check.h"
 
 using console::Key;

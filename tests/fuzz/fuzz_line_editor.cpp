@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/src/display.h"
-#include "console/src/keys.h"
+#include "console/src/key_decoder.h"
 #include "console/src/line_editor.h"
-#include "console/src/pc_keys.h"
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 #include "fuzz_check.h"
+#include "support/display_rule.h"
 
 using namespace console;
 
@@ -141,13 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The cells the line should show: each character drawn as it was typed, alone.
     std::vector<char32_t> cells;
-    for (const std::string& c : expected.characters) {
-        for (std::size_t p = 0; p < c.size();) {
-            const DisplayUnit u = nextDisplayUnit(c, p);
-            if (u.kind == UnitKind::Cell) cells.push_back(u.codePoint);
-            p += u.length;
-        }
-    }
+    for (const std::string& c : expected.characters)
+        support::forEachGlyph(
+            c, false, [&](char32_t character) { cells.push_back(character); }, [](std::uint8_t) {});
     if (con.screen.scrolls != 0) return 0;
     for (int cell = 0; cell < w * h; ++cell) {
         const Cell& shown = cellAt(con.screen, cell % w + 1, cell / w + 1);

@@ -1,8 +1,8 @@
 // The stream output, for arbitrary bytes written in arbitrary pieces: it must put out
-// exactly what the display rule gives unit by unit (each cell's character through the
+// exactly what the display rule gives glyph by glyph (each glyph's character through the
 // sanitiser, a line feed as "\n", nothing for the other controls) and keep the cursor
-// where a cell model fed the same pieces has it. This covers the runs of single-glyph
-// bytes, which take shortcuts of their own, and the flushes of the output buffer.
+// where a cell model fed the same pieces has it. This covers the runs of single-byte
+// glyphs, which take shortcuts of their own, and the flushes of the output buffer.
 //
 // Input: byte 0 the window width (1..100), byte 1 its height (1..30), byte 2 the start
 // column, then pieces: a head byte (bits 0..5 the length; bits 6 and 7: 1 the piece is
@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "console/src/display.h"
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 #include "console/src/stream_backend.h"
 #include "fuzz_output_file.h"
 #include "support/display_rule.h"

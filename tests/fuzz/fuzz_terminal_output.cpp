@@ -6,7 +6,7 @@
 // code byte (colour, clear, move, write n bytes as text or as data, read a line) and its
 // arguments.
 //
-// The output must consist only of the sequences listed in terminal_output.h, CR, LF and
+// The output must consist only of the sequences listed in terminal_backend.h, CR, LF and
 // BS, and UTF-8 text of displayable characters (no C0 or C1 control, no DEL). Replayed
 // on a small emulated terminal (VT rules, deferred wrap), it must leave the cursor where
 // the model says and show the characters of a cell model fed the same calls.
@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "console/src/display.h"
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 #include "console/src/terminal_backend.h"
 #include "fuzz_output_file.h"
 

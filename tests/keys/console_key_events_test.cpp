@@ -1,6 +1,6 @@
-#include "console/src/console_key_events.h"
-#include "console/src/keys.h"
-#include "console/src/pc_keys.h"
+#include "console/keys.h"
+#include "console/src/key_decoder.h"
+#include "console/src/win32_key_events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "console/src/keys.h"
-#include "console/src/pc_keys.h"
+#include "console/keys.h"
+#include "console/src/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -487,60 +487,6 @@ TEST(KeyDecoder, RunawaySequenceEndsAtTheTimeOutOrABreakingByte) {
 
     KeyDecoder e;
     EXPECT_EQ(feedWhole(e, runaway + "\x1b[A"), Keys{ext(pc::kUp)});
-}
-
-TEST(KeyHelpers, BuildKeys) {
-    const Key e = characterKey("\xe2\x82\xac");
-    EXPECT_EQ(e.type, Key::Type::Character);
-    EXPECT_EQ(e.bytes(), "\xe2\x82\xac");
-    const Key up = extendedKey(pc::kUp);
-    EXPECT_EQ(up.type, Key::Type::Extended);
-    EXPECT_EQ(up.code, pc::kUp);
-    EXPECT_NE(characterKey("H"), extendedKey('H'));
-}
-
-// The codes are the PC keyboard's own numbers: the decoders' tables are written with the
-// names, so this is where a wrong number would show.
-TEST(PcCodes, AreThePcKeyboardsNumbers) {
-    // clang-format off
-    const std::pair<pc::Code, int> codes[] = {
-        {pc::kAltEscape, 1}, {pc::kCtrlAt, 3}, {pc::kAltBackspace, 14}, {pc::kShiftTab, 15},
-        {pc::kAltQ, 16}, {pc::kAltW, 17}, {pc::kAltE, 18}, {pc::kAltR, 19}, {pc::kAltT, 20},
-        {pc::kAltY, 21}, {pc::kAltU, 22}, {pc::kAltI, 23}, {pc::kAltO, 24}, {pc::kAltP, 25},
-        {pc::kAltLeftBracket, 26}, {pc::kAltRightBracket, 27}, {pc::kAltEnter, 28},
-        {pc::kAltA, 30}, {pc::kAltS, 31}, {pc::kAltD, 32}, {pc::kAltF, 33}, {pc::kAltG, 34},
-        {pc::kAltH, 35}, {pc::kAltJ, 36}, {pc::kAltK, 37}, {pc::kAltL, 38},
-        {pc::kAltSemicolon, 39}, {pc::kAltQuote, 40}, {pc::kAltBackquote, 41},
-        {pc::kAltBackslash, 43}, {pc::kAltZ, 44}, {pc::kAltX, 45}, {pc::kAltC, 46},
-        {pc::kAltV, 47}, {pc::kAltB, 48}, {pc::kAltN, 49}, {pc::kAltM, 50}, {pc::kAltComma, 51},
-        {pc::kAltPeriod, 52}, {pc::kAltSlash, 53}, {pc::kAltKeypadAsterisk, 55},
-        {pc::kAltSpace, 57}, {pc::kF1, 59}, {pc::kF2, 60}, {pc::kF3, 61}, {pc::kF4, 62},
-        {pc::kF5, 63}, {pc::kF6, 64}, {pc::kF7, 65}, {pc::kF8, 66}, {pc::kF9, 67},
-        {pc::kF10, 68}, {pc::kHome, 71}, {pc::kUp, 72}, {pc::kPageUp, 73},
-        {pc::kAltKeypadMinus, 74}, {pc::kLeft, 75}, {pc::kRight, 77}, {pc::kEnd, 79},
-        {pc::kDown, 80}, {pc::kPageDown, 81}, {pc::kInsert, 82}, {pc::kDelete, 83},
-        {pc::kShiftF1, 84}, {pc::kShiftF2, 85}, {pc::kShiftF3, 86}, {pc::kShiftF4, 87},
-        {pc::kShiftF5, 88}, {pc::kShiftF6, 89}, {pc::kShiftF7, 90}, {pc::kShiftF8, 91},
-        {pc::kShiftF9, 92}, {pc::kShiftF10, 93}, {pc::kCtrlF1, 94}, {pc::kCtrlF2, 95},
-        {pc::kCtrlF3, 96}, {pc::kCtrlF4, 97}, {pc::kCtrlF5, 98}, {pc::kCtrlF6, 99},
-        {pc::kCtrlF7, 100}, {pc::kCtrlF8, 101}, {pc::kCtrlF9, 102}, {pc::kCtrlF10, 103},
-        {pc::kAltF1, 104}, {pc::kAltF2, 105}, {pc::kAltF3, 106}, {pc::kAltF4, 107},
-        {pc::kAltF5, 108}, {pc::kAltF6, 109}, {pc::kAltF7, 110}, {pc::kAltF8, 111},
-        {pc::kAltF9, 112}, {pc::kAltF10, 113}, {pc::kCtrlLeft, 115}, {pc::kCtrlRight, 116},
-        {pc::kCtrlEnd, 117}, {pc::kCtrlPageDown, 118}, {pc::kCtrlHome, 119}, {pc::kAlt1, 120},
-        {pc::kAlt2, 121}, {pc::kAlt3, 122}, {pc::kAlt4, 123}, {pc::kAlt5, 124},
-        {pc::kAlt6, 125}, {pc::kAlt7, 126}, {pc::kAlt8, 127}, {pc::kAlt9, 128},
-        {pc::kAlt0, 129}, {pc::kAltMinus, 130}, {pc::kAltEquals, 131}, {pc::kCtrlPageUp, 132},
-        {pc::kF11, 133}, {pc::kF12, 134}, {pc::kShiftF11, 135}, {pc::kShiftF12, 136},
-        {pc::kCtrlF11, 137}, {pc::kCtrlF12, 138}, {pc::kAltF11, 139}, {pc::kAltF12, 140},
-        {pc::kCtrlUp, 141}, {pc::kCtrlDown, 145}, {pc::kCtrlInsert, 146},
-        {pc::kCtrlDelete, 147}, {pc::kAltHome, 151}, {pc::kAltUp, 152}, {pc::kAltPageUp, 153},
-        {pc::kAltLeft, 155}, {pc::kAltRight, 157}, {pc::kAltEnd, 159}, {pc::kAltDown, 160},
-        {pc::kAltPageDown, 161}, {pc::kAltInsert, 162}, {pc::kAltDelete, 163},
-        {pc::kAltTab, 165},
-    };
-    // clang-format on
-    for (const auto& [code, number] : codes) EXPECT_EQ(int(code), number);
 }
 
 } // namespace

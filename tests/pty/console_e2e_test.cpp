@@ -8,7 +8,7 @@
 #include <csignal>
 #include <string>
 
-#include "console/src/pc_keys.h"
+#include "console/keys.h"
 
 namespace {
 

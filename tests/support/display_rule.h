@@ -1,5 +1,5 @@
-// The display rule as the output tests and the stream-output fuzz target hold a backend
-// to it, unit by unit, without the backends' shortcuts.
+// The display rule as the output tests and the fuzz targets hold a backend to it, glyph
+// by glyph, without the backends' shortcuts.
 #pragma once
 
 #include <cstddef>
@@ -17,19 +17,34 @@ inline std::string sanitised(char32_t codePoint) {
     return {bytes, static_cast<std::size_t>(console::putCharacter(bytes, codePoint) - bytes)};
 }
 
-// What stream mode writes for one piece: each cell's character through the sanitiser, a
+// A write as the rule takes it apart: in text the controls 7, 8, 10 and 13 act and take
+// no cell; every other byte, and in data every byte, starts a glyph. `glyph` is called
+// with each glyph's character, `control` with each control byte acting.
+template <class OnGlyph, class OnControl>
+void forEachGlyph(std::string_view bytes, bool isData, OnGlyph glyph, OnControl control) {
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const auto b = static_cast<std::uint8_t>(bytes[pos]);
+        if (!isData &&
+            (b == console::control::kBell || b == console::control::kBackspace ||
+             b == console::control::kLineFeed || b == console::control::kCarriageReturn)) {
+            control(b);
+            ++pos;
+            continue;
+        }
+        const console::Glyph g = console::nextGlyph(bytes, pos);
+        glyph(g.codePoint);
+        pos += g.length;
+    }
+}
+
+// What stream mode writes for one piece: each glyph's character through the sanitiser, a
 // line feed as "\n", nothing for the other controls; data shows its controls as glyphs.
 inline void appendStreamOutput(std::string_view piece, bool isData, std::string& out) {
-    using console::UnitKind;
-    for (std::size_t pos = 0; pos < piece.size();) {
-        console::DisplayUnit unit = console::nextDisplayUnit(piece, pos);
-        if (isData && unit.kind != UnitKind::Cell)
-            unit = {UnitKind::Cell, 1,
-                    console::glyphForByte(static_cast<std::uint8_t>(piece[pos]))};
-        pos += unit.length;
-        if (unit.kind == UnitKind::LineFeed) out += '\n';
-        if (unit.kind == UnitKind::Cell) out += sanitised(unit.codePoint);
-    }
+    forEachGlyph(
+        piece, isData, [&](char32_t c) { out += sanitised(c); },
+        [&](std::uint8_t control) {
+            if (control == console::control::kLineFeed) out += '\n';
+        });
 }
 
 } // namespace support

@@ -6,9 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "console/src/console_key_events.h"
-#include "console/src/keys.h"
-#include "console/src/pc_keys.h"
+#include "console/keys.h"
+#include "console/src/win32_key_events.h"
 
 namespace console {
 inline void PrintTo(const Key& k, std::ostream* os) {

@@ -8,8 +8,8 @@
 
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
-#include "console/src/pc_keys.h"
 #include "support/temp_dir.h"
 #include "tally/dialogue.h"
 #include "tally/program.h"

@@ -6,8 +6,8 @@
 
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "console/memory_console.h"
-#include "console/src/pc_keys.h"
 #include "tally/reports.h"
 
 namespace {
@@ -31,7 +31,7 @@ class ReportsTest : public ::testing::Test {
     }
     // Runs one report on a cleared window, answering its key wait.
     std::string report(void (*phase)(TLista&)) {
-        con.clearScreen();
+        console::clearScreen();
         con.typeBytes("x");
         phase(L);
         EXPECT_FALSE(con.hasInput()) << "the report did not wait for its key";

@@ -1,4 +1,4 @@
-#include "console/src/system_console.h"
+#include "console/src/win32_system.h"
 
 #include <algorithm>
 

@@ -47,14 +47,13 @@
 // over Shift.
 // clang-format on
 
-#include "console/src/keys.h"
-#include "console/src/utf8.h"
+#include "console/src/key_decoder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "console/src/pc_keys.h"
+#include "console/src/utf8.h"
 
 namespace console {
 
@@ -338,21 +337,6 @@ Step decodeFront(const std::uint8_t* b, std::size_t n, bool timedOut) {
 }
 
 } // namespace
-
-Key characterKey(std::string_view bytes) {
-    Key k;
-    k.type = Key::Type::Character;
-    k.length = static_cast<std::uint8_t>(std::min<std::size_t>(bytes.size(), sizeof k.text));
-    std::memcpy(k.text, bytes.data(), k.length);
-    return k;
-}
-
-Key extendedKey(std::uint8_t code) {
-    Key k;
-    k.type = Key::Type::Extended;
-    k.code = code;
-    return k;
-}
 
 void KeyDecoder::resolve(bool timedOut, std::vector<Key>& out) {
     while (len_ > 0) {

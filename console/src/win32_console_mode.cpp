@@ -1,4 +1,4 @@
-#include "console/src/console_mode.h"
+#include "console/src/win32_system.h"
 
 #include <atomic>
 

@@ -1,31 +1,15 @@
-// Keys as the console layer hands them on, and the decoder that turns the bytes a
-// terminal sends into them. The decoder is pure: it is fed bytes and elapsed time,
-// so it is tested without a terminal.
+// The decoder that turns the bytes a terminal sends into keys (console/keys.h). It is
+// pure: it is fed bytes and elapsed time, so it is tested without a terminal. The
+// grammar of what it reads is at the top of key_decoder.cpp.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
+
 namespace console {
-
-struct Key {
-    enum class Type : std::uint8_t {
-        Character, // a key that has a character: `text` holds its bytes
-        Extended,  // a key without a character: `code` is its PC BIOS extended key code
-    };
-    Type type = Type::Character;
-    std::uint8_t code = 0;   // Extended: the BIOS code, named in pc_keys.h (pc::kUp, ...)
-    std::uint8_t length = 0; // Character: number of bytes in `text`, 1..4
-    char text[4] = {};       // Character: one byte, or one UTF-8 sequence as sent
-
-    std::string_view bytes() const { return {text, length}; }
-    friend bool operator==(const Key&, const Key&) = default;
-};
-
-// Convenience constructors, mostly for tests and scripted input.
-Key characterKey(std::string_view bytes); // 1..4 bytes
-Key extendedKey(std::uint8_t code);
 
 class KeyDecoder {
   public:
@@ -42,7 +26,6 @@ class KeyDecoder {
     bool pending() const;
 
   private:
-    // Implementation state: see keys.cpp for the grammar.
     static constexpr std::uint8_t kMaxSequence = 32; // longer sequences are skipped
     void resolve(bool timedOut, std::vector<Key>& out);
 

@@ -1,9 +1,7 @@
-#include "console/src/screen_model.h"
+#include "console/src/screen.h"
 
 #include <algorithm>
 #include <stdexcept>
-
-#include "console/src/draw.h"
 
 namespace console {
 
@@ -94,6 +92,16 @@ struct ModelOnly {
     void backspace() {}
 };
 
+// Counts the cells drawn, wherever they land.
+struct CellCount {
+    static constexpr bool kTakesGlyphRuns = false;
+    int cells = 0;
+    void cell(char32_t, Advance) { ++cells; }
+    void lineFeed(bool) {}
+    void carriageReturn() {}
+    void backspace() {}
+};
+
 } // namespace
 
 void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength) {
@@ -113,6 +121,13 @@ std::string rowText(const Screen& s, int y) {
     std::string text;
     for (int x = 1; x <= last; ++x) appendUtf8(text, cellAt(s, x, y).character);
     return text;
+}
+
+int displayWidth(std::string_view bytes) {
+    Screen scratch = makeScreen(1, 1, false); // one cell that keeps nothing will do
+    CellCount count;
+    drawBytes(scratch, bytes, 0, count);
+    return count.cells;
 }
 
 } // namespace console

@@ -1,6 +1,6 @@
 // Windows console key events to keys.
 //
-// The rules follow the terminal decoder in keys.cpp, so that a key press gives the same Key
+// The rules follow the terminal decoder in key_decoder.cpp, so that a key press gives the same Key
 // on both systems:
 //
 // clang-format off
@@ -30,16 +30,14 @@
 // The keypad's Enter and slash are taken as the main keys: a terminal in its normal keypad
 // mode sends the same bytes for both.
 
-#include "console/src/console_key_events.h"
-
-#include "console/src/utf8.h"
+#include "console/src/win32_key_events.h"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
 
-#include "console/src/pc_keys.h"
+#include "console/src/utf8.h"
 
 namespace console {
 
@@ -67,7 +65,7 @@ struct ExtendedRow {
     std::uint8_t plain, shift, ctrl, alt; // BIOS extended codes by modifier
 };
 
-// The keys without a character, with the codes of kSequenceTable in keys.cpp.
+// The keys without a character, with the codes of kSequenceTable in key_decoder.cpp.
 constexpr ExtendedRow kExtendedTable[] = {
     {0x3B, 0x70, false, kF1, kShiftF1, kCtrlF1, kAltF1},                   // F1
     {0x3C, 0x71, false, kF2, kShiftF2, kCtrlF2, kAltF2},                   // F2

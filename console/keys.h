@@ -1,10 +1,49 @@
-// The PC keyboard's BIOS extended key codes: for a key without a character, a key wait gives
-// 0 and then the key's code. Both decoders give them as Key::code: the terminal's (keys.cpp)
-// and the Windows console's (console_key_events.cpp).
+// Keys as the console layer hands them on: a key with a character carries its bytes, a
+// key without one its PC BIOS extended code. Both decoders give them (the terminal's,
+// src/key_decoder.h, and the Windows console's, src/win32_key_events.h), the line editor
+// and key waits take them, and tests script them into the memory console.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
+namespace console {
+
+struct Key {
+    enum class Type : std::uint8_t {
+        Character, // a key that has a character: `text` holds its bytes
+        Extended,  // a key without a character: `code` is its PC BIOS extended key code
+    };
+    Type type = Type::Character;
+    std::uint8_t code = 0;   // Extended: the BIOS code, named below (pc::kUp, ...)
+    std::uint8_t length = 0; // Character: number of bytes in `text`, 1..4
+    char text[4] = {};       // Character: one byte, or one UTF-8 sequence as sent
+
+    std::string_view bytes() const { return {text, length}; }
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+// A key with a character of these bytes (1..4; more are cut).
+inline Key characterKey(std::string_view bytes) {
+    Key k;
+    k.length = static_cast<std::uint8_t>(std::min<std::size_t>(bytes.size(), sizeof k.text));
+    std::memcpy(k.text, bytes.data(), k.length);
+    return k;
+}
+inline Key extendedKey(std::uint8_t code) {
+    Key k;
+    k.type = Key::Type::Extended;
+    k.code = code;
+    return k;
+}
+
+} // namespace console
+
+// The PC keyboard's BIOS extended key codes: for a key without a character, a key wait
+// gives 0 and then the key's code.
 namespace console::pc {
 
 // Unscoped, so that a code is a std::uint8_t where the tables and Key::code need one.

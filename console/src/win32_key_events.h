@@ -2,14 +2,14 @@
 // Pure and free of windows.h, so it is tested on any system: the Win32 backend copies the
 // fields of each KEY_EVENT_RECORD into a ConsoleKeyEvent and hands it on.
 //
-// A key press gives the same Key as KeyDecoder gives for the bytes a terminal sends for it:
-// characters as their UTF-8 bytes, keys without one as their PC BIOS extended code.
+// A key press gives the same Key as KeyDecoder (key_decoder.h) gives for the bytes a terminal sends
+// for it: characters as their UTF-8 bytes, keys without one as their PC BIOS extended code.
 #pragma once
-
-#include "console/src/keys.h"
 
 #include <cstdint>
 #include <vector>
+
+#include "console/keys.h"
 
 namespace console {
 

@@ -1,0 +1,59 @@
+// The system calls that read and write descriptors, for the console and the data file
+// reader alike, one file per system (src/file_io_posix.cpp, src/win32_file_io.cpp).
+// Descriptors are the C runtime's on Windows, so both systems share this interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace console {
+
+enum class ReadStatus : std::uint8_t { Data, End, Failed };
+
+// What a read does when a descriptor set to not block (by another process sharing it)
+// has nothing yet.
+enum class WhenEmpty : std::uint8_t {
+    Wait,   // waits until it has input: a late writer is neither the end nor a failure
+    Return, // gives Data with nothing read, for a caller that waits in its own way (and
+            // so also looks at what interrupted it)
+};
+
+// Reads what is there, up to `size` bytes; `got` is the count for Data. Interrupted
+// calls are retried (but see WhenEmpty::Return).
+ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got,
+                    WhenEmpty whenEmpty = WhenEmpty::Wait);
+
+// Writes every byte: short writes are continued, interrupted calls retried, and while a
+// descriptor set to not block is full the write waits for room, at most `waitLimitMs` at
+// a time when that is not negative (then EAGAIN). Returns 0, or the errno of the write
+// that failed; a write that takes nothing is EIO, as it would never end. Async-signal-
+// safe on POSIX.
+int writeAll(int fd, const char* data, std::size_t size, int waitLimitMs = -1);
+
+// An opened file, or the reason there is none.
+struct OpenedFile {
+    int fd = -1;
+    int error = 0; // the errno when fd is -1
+};
+// Opens the existing file of this name for reading, its bytes as they are; the descriptor
+// is never the process's controlling terminal and never inherited by a child. A folder is
+// no data file (EISDIR), and a name with a NUL byte names none (ENOENT). On POSIX a '\' in
+// the name is taken as '/'; on Windows the name is UTF-8 (anything else names no file) and
+// a '/' is taken as '\'.
+OpenedFile openForReading(std::string_view name);
+// Bytes from the read position to the end of a regular file; false when that is unknown
+// (not a regular file). A file cut while it is read has none left.
+bool bytesLeftInFile(int fd, std::uint64_t& left);
+void closeFile(int fd);
+
+// A closed standard descriptor would be taken by the next file the program opens (a data
+// file as standard output, say). So a closed output throws OutputFailed (console.h) and a
+// closed input a std::runtime_error that says there is no input; a closed error output is
+// given the null device, where messages are lost as they would be anyway.
+void checkStandardStreams();
+// Standard input and output carry the bytes as they are: on Windows binary descriptors
+// (no CR LF for LF, no end of input at byte 26). Nothing to do on POSIX.
+void useBinaryStandardStreams();
+
+} // namespace console

@@ -1,0 +1,114 @@
+#include "console/file_io.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/console.h"
+
+namespace console {
+
+namespace {
+
+bool wouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool isOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
+
+} // namespace
+
+ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got, WhenEmpty whenEmpty) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n > 0) {
+            got = static_cast<std::size_t>(n);
+            return ReadStatus::Data;
+        }
+        if (n == 0) return ReadStatus::End;
+        if (errno != EINTR && !wouldBlock(errno)) return ReadStatus::Failed;
+        if (whenEmpty == WhenEmpty::Return) {
+            got = 0;
+            return ReadStatus::Data;
+        }
+        if (errno == EINTR) continue;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR) return ReadStatus::Failed;
+    }
+}
+
+int writeAll(int fd, const char* data, std::size_t size, int waitLimitMs) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && wouldBlock(errno)) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ready = ::poll(&p, 1, waitLimitMs < 0 ? -1 : waitLimitMs);
+            if (ready == 0) return EAGAIN;
+            if (ready < 0 && errno != EINTR) return errno;
+        } else {
+            return n < 0 ? errno : EIO;
+        }
+    }
+    return 0;
+}
+
+OpenedFile openForReading(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return {-1, ENOENT};
+    std::string path(name);
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return {-1, errno};
+    // Opening a folder read-only succeeds here.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        return {-1, error};
+    }
+    return {fd, 0};
+}
+
+bool bytesLeftInFile(int fd, std::uint64_t& left) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    left =
+        offset < 0 || offset > info.st_size ? 0 : static_cast<std::uint64_t>(info.st_size - offset);
+    return true;
+}
+
+void closeFile(int fd) {
+    ::close(fd);
+}
+
+void checkStandardStreams() {
+    if (!isOpen(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0 && null != STDERR_FILENO) {
+            ::dup2(null, STDERR_FILENO);
+            ::close(null);
+        }
+    }
+    if (!isOpen(STDOUT_FILENO)) throw OutputFailed(EBADF);
+    if (!isOpen(STDIN_FILENO)) throw std::runtime_error("nincs bemenet");
+}
+
+void useBinaryStandardStreams() {}
+
+} // namespace console

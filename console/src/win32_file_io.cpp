@@ -1,0 +1,110 @@
+// The descriptors of the C runtime on Windows. Its read gives 0 at the end of a file and
+// for a pipe whose writer is gone; there are no interrupted calls and no descriptors that
+// do not block. File names are UTF-8 (typed on the console they arrive as UTF-16 and are
+// kept as UTF-8), so a file is opened through the wide-character functions.
+#include "console/file_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+
+#include <windows.h>
+
+#include "console/console.h"
+
+namespace console {
+
+namespace {
+
+// A descriptor with no system handle behind it.
+bool isOpen(int fd) {
+    return ::_get_osfhandle(fd) != -1;
+}
+
+// The UTF-16 of a valid UTF-8 name; false for anything else.
+bool wideName(std::string_view name, std::wstring& wide) {
+    if (name.empty() || name.size() > INT_MAX) return false;
+    const int size = static_cast<int>(name.size());
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+    if (n <= 0) return false;
+    wide.assign(static_cast<std::size_t>(n), L'\0');
+    return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(),
+                                 n) == n;
+}
+
+} // namespace
+
+ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got, WhenEmpty) {
+    const auto asked = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
+    const int n = ::_read(fd, into, asked);
+    if (n < 0) return ReadStatus::Failed;
+    if (n == 0) return ReadStatus::End;
+    got = static_cast<std::size_t>(n);
+    return ReadStatus::Data;
+}
+
+int writeAll(int fd, const char* data, std::size_t size, int) {
+    std::size_t done = 0;
+    while (done < size) {
+        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(size - done, INT_MAX));
+        const int n = ::_write(fd, data + done, chunk);
+        if (n < 0) return errno;
+        if (n == 0) return EIO;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+OpenedFile openForReading(std::string_view name) {
+    std::wstring path;
+    if (name.find('\0') != std::string_view::npos || !wideName(name, path)) return {-1, ENOENT};
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return {-1, errno};
+    // The system does not open a folder this way; should it, it is no data file either.
+    struct _stat64 info {};
+    if (::_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
+        const int error = (info.st_mode & _S_IFMT) == _S_IFDIR ? EISDIR : errno;
+        ::_close(fd);
+        return {-1, error};
+    }
+    return {fd, 0};
+}
+
+bool bytesLeftInFile(int fd, std::uint64_t& left) {
+    struct _stat64 info {};
+    if (::_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return false;
+    const __int64 offset = ::_lseeki64(fd, 0, SEEK_CUR);
+    left =
+        offset < 0 || offset > info.st_size ? 0 : static_cast<std::uint64_t>(info.st_size - offset);
+    return true;
+}
+
+void closeFile(int fd) {
+    ::_close(fd);
+}
+
+void checkStandardStreams() {
+    if (!isOpen(2)) {
+        const int null = ::_open("NUL", _O_WRONLY | _O_BINARY);
+        if (null >= 0 && null != 2) {
+            ::_dup2(null, 2);
+            ::_close(null);
+        }
+    }
+    if (!isOpen(1)) throw OutputFailed(EBADF);
+    if (!isOpen(0)) throw std::runtime_error("nincs bemenet");
+}
+
+void useBinaryStandardStreams() {
+    ::_setmode(0, _O_BINARY);
+    ::_setmode(1, _O_BINARY);
+}
+
+} // namespace console

@@ -1,0 +1,96 @@
+// The system calls of the console and the reader on POSIX: what an open refuses and why,
+// and reads and writes on descriptors that another process set to not block.
+#include "console/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using support::Pipe;
+
+TEST(FileIo, OpenTellsWhyThereIsNoFile) {
+    TempDir dir;
+    const std::string file = dir.write("sub/data.txt", "1 2 A\n");
+    const std::string folder = (dir.path() / "sub").string();
+    struct Case {
+        std::string name;
+        int error; // 0: opens
+    };
+    const Case cases[] = {
+        {file, 0},
+        {folder + "\\data.txt", 0}, // '\' taken as '/'
+        {folder + "/missing.txt", ENOENT},
+        {folder, EISDIR},
+        {folder + "/", EISDIR},
+        {file + std::string(1, '\0') + "x", ENOENT},
+        {"", ENOENT},
+    };
+    for (const Case& c : cases) {
+        const console::OpenedFile opened = console::openForReading(c.name);
+        EXPECT_EQ(opened.error, c.error) << c.name;
+        EXPECT_EQ(opened.fd >= 0, c.error == 0) << c.name;
+        if (opened.fd >= 0) console::closeFile(opened.fd);
+    }
+}
+
+TEST(FileIo, ReadOfADescriptorSetToNotBlockWaitsForTheWriter) {
+    Pipe p;
+    ASSERT_EQ(::fcntl(p.read, F_SETFL, O_NONBLOCK), 0);
+    char bytes[16];
+    std::size_t got = 99;
+    EXPECT_EQ(console::readFile(p.read, bytes, sizeof bytes, got, console::WhenEmpty::Return),
+              console::ReadStatus::Data);
+    EXPECT_EQ(got, 0u);
+
+    std::thread writer([&] {
+        std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(::write(p.write, "late", 4), 4);
+        p.closeWrite();
+    });
+    ASSERT_EQ(console::readFile(p.read, bytes, sizeof bytes, got), console::ReadStatus::Data);
+    EXPECT_EQ(std::string(bytes, got), "late");
+    writer.join();
+    EXPECT_EQ(console::readFile(p.read, bytes, sizeof bytes, got), console::ReadStatus::End);
+}
+
+TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
+    std::signal(SIGPIPE, SIG_IGN);
+    Pipe p;
+    ASSERT_EQ(::fcntl(p.write, F_SETFL, O_NONBLOCK), 0);
+    const std::string block(1 << 20, 'x'); // many times a pipe's buffer
+    std::string taken;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(100ms);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = ::read(p.read, buffer, sizeof buffer)) > 0)
+            taken.append(buffer, static_cast<std::size_t>(n));
+    });
+    EXPECT_EQ(console::writeAll(p.write, block.data(), block.size()), 0);
+    p.closeWrite();
+    reader.join();
+    EXPECT_EQ(taken.size(), block.size());
+
+    // With a limit to the wait, a reader that takes nothing ends the write; without a
+    // reader at all the write fails.
+    Pipe stalled;
+    ASSERT_EQ(::fcntl(stalled.write, F_SETFL, O_NONBLOCK), 0);
+    EXPECT_EQ(console::writeAll(stalled.write, block.data(), block.size(), 10), EAGAIN);
+    stalled.closeRead();
+    EXPECT_EQ(console::writeAll(stalled.write, "x", 1), EPIPE);
+}
+
+} // namespace
