@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "tally/datafile.h"
 #include "tally/merge.h"
+#include "tally/reports.h"
 #include "tally/texts.h"
 
 namespace tally {
@@ -49,6 +50,14 @@ class ConsoleInput : public InputSource {
     void giveBack(std::string_view unread) override { console::giveBackStandardInput(unread); }
 };
 
+// A stop of the merge where the cursor is, in the colour in use.
+void showStop(const MergeStop& stop) {
+    console::write(stop.FN);
+    console::write(stop.text);
+    console::endLine();
+    console::waitKey();
+}
+
 } // namespace
 
 void A(TLista& L) {
@@ -85,6 +94,22 @@ void A(TLista& L) {
         console::endLine();
         NincsTobb = upper(C) != 'I';
     } while (!NincsTobb);
+}
+
+int run(TLista& L) {
+    try {
+        console::setTextColor(kWhite);
+        console::clearScreen();
+        Ures(L);
+        A(L);
+        B(L);
+        C(L);
+        D(L);
+        return 0; // nothing more is written, cleared or reset
+    } catch (const MergeStop& stop) {
+        showStop(stop);
+        return 1;
+    }
 }
 
 } // namespace tally
