@@ -50,7 +50,7 @@ class ConsoleInput : public InputSource {
     void giveBack(std::string_view unread) override { console::giveBackStandardInput(unread); }
 };
 
-// A stop of the merge where the cursor is, in the colour in use.
+// A stop of the merge where the cursor is, in the colour in use, then a key wait.
 void showStop(const MergeStop& stop) {
     console::write(stop.FN);
     console::write(stop.text);
@@ -60,7 +60,7 @@ void showStop(const MergeStop& stop) {
 
 } // namespace
 
-void A(TLista& L) {
+bool A(TLista& L) {
     ConsoleInput standardInput;
     console::write(kAdatbeolvasas);
     console::write(CRLF);
@@ -84,7 +84,12 @@ void A(TLista& L) {
             remarkMissingOrEmpty(S, O, FN);
             if (empty) closeDataFile(F);
         } else {
-            HozzaMasol(L, FN, F);
+            try {
+                HozzaMasol(L, FN, F);
+            } catch (const MergeStop& stop) {
+                showStop(stop);
+                return false;
+            }
             closeDataFile(F);
         }
 
@@ -94,22 +99,18 @@ void A(TLista& L) {
         console::endLine();
         NincsTobb = upper(C) != 'I';
     } while (!NincsTobb);
+    return true;
 }
 
 int run(TLista& L) {
-    try {
-        console::setTextColor(kWhite);
-        console::clearScreen();
-        Ures(L);
-        A(L);
-        B(L);
-        C(L);
-        D(L);
-        return 0; // nothing more is written, cleared or reset
-    } catch (const MergeStop& stop) {
-        showStop(stop);
-        return 1;
-    }
+    console::setTextColor(kWhite);
+    console::clearScreen();
+    Ures(L);
+    if (!A(L)) return 1;
+    B(L);
+    C(L);
+    D(L);
+    return 0; // nothing more is written, cleared or reset
 }
 
 } // namespace tally

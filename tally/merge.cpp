@@ -13,7 +13,7 @@ namespace {
 
 // FN is the name of the file being merged, for a stop.
 [[noreturn]] void stopWith(std::string_view FN, std::string_view text) {
-    throw MergeStop{std::string(FN), text};
+    throw MergeStop{FN, text};
 }
 
 // Hiba is sticky, so only a list that did not grow tells that this insert failed.

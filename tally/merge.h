@@ -2,15 +2,14 @@
 //
 // Where a record goes: directly before the first element of the whole list whose name
 // is not smaller (after every element whose name is smaller), so equal names come out
-// later-first, within a file and across files. The merge finds that place by a forward
-// search from the record inserted last, which is right only while a file's names do not
-// go down: a file in ascending order is merged by that search alone, in one pass. Sorting
-// the rest of a file from the first record that breaks the order is this program's own
-// step beyond the plain forward merge: that rest is gathered, stably sorted by name and
-// merged from the head again, which gives the list a stable sort of the whole file would.
+// later-first, within a file and across files. The forward search from the record
+// inserted last finds that place only while a file's names do not go down: a file in
+// ascending order is merged by that search alone, in one pass. Sorting the rest of a file
+// from the first record that breaks the order is this program's own step beyond the
+// plain forward merge: that rest is gathered, stably sorted by name and merged from the
+// head again, so the list ends up as if the whole file had been stably sorted first.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "ListaUni/ListaUni.h"
@@ -19,11 +18,13 @@
 namespace tally {
 
 // Why the merge of a file stopped, thrown to its caller: the file's name FN as the
-// caller gave it, and the text to show after it, kOlvasasiHiba (a read error) or
-// kNincsEleg (a record that no memory is left for) from texts.h. Records merged before
+// caller passed it (the caller's own string, so the caller catches the stop where the
+// name still lives), and the text to show after it, kOlvasasiHiba (a read error) or
+// kNincsEleg (a record that no memory is left for) from texts.h. It holds no memory of
+// its own, so a stop for want of memory needs none to be thrown. Records merged before
 // the stop stay in the list, which is well formed and in name order.
 struct MergeStop {
-    std::string FN;
+    std::string_view FN;
     std::string_view text;
 };
 

@@ -3,6 +3,8 @@
 // console is installed, so anything that wrote to one or waited for a key would throw.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +21,47 @@
 
 using namespace tally;
 
+// This program's heap can run out along with the list's block memory: while it is
+// exhausted, every request after the first refused block is refused too, as when the
+// whole memory is used up.
 namespace {
+bool heapExhausted = false;
+int refusedBefore = 0;
+bool heapRefuses() {
+    return heapExhausted && support::refusedBlocks() > refusedBefore;
+}
+void* heapMemory(std::size_t bytes) noexcept {
+    return heapRefuses() ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
+}
+} // namespace
+
+void* operator new(std::size_t bytes) {
+    if (void* p = heapMemory(bytes)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+    return heapMemory(bytes);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The list's blocks refused, and the heap with them from the first refused block on.
+struct ExhaustedMemory {
+    ExhaustedMemory() {
+        refusedBefore = support::refusedBlocks();
+        heapExhausted = true;
+    }
+    ~ExhaustedMemory() { heapExhausted = false; }
+    ExhaustedMemory(const ExhaustedMemory&) = delete;
+    ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
+    support::ScarceMemory blocks;
+};
 
 struct Lines : Remarks {
     void line(std::string_view text) override { got.emplace_back(text); }
@@ -39,14 +81,18 @@ class BatchMergeTest : public ::testing::Test {
     }
     // Whether a file did not open.
     bool merge(const std::vector<std::string>& names, CannedInput& input) {
-        std::vector<std::string> paths;
-        // The name's bytes joined as they are: a path made of them would convert them
-        // through the system's code page on Windows.
-        for (const std::string& n : names)
-            paths.push_back(n.empty() || n == "-" ? n : dir.path().string() + "/" + n);
+        setPaths(names);
         return mergeFiles(L, paths, input, remarks);
     }
-    // The stop the merge ended with, if it stopped.
+    // The files in the folder, "-" and the empty name as they are. The name's bytes are
+    // joined as they are: a path made of them would convert them through the system's
+    // code page on Windows.
+    void setPaths(const std::vector<std::string>& names) {
+        paths.clear();
+        for (const std::string& n : names)
+            paths.push_back(n.empty() || n == "-" ? n : dir.path().string() + "/" + n);
+    }
+    // The stop the merge ended with, if it stopped. Its name is one of `paths`.
     std::optional<MergeStop> stopOf(const std::vector<std::string>& names, CannedInput& input) {
         try {
             merge(names, input);
@@ -63,6 +109,7 @@ class BatchMergeTest : public ::testing::Test {
     TempDir dir;
     TLista L{};
     Lines remarks;
+    std::vector<std::string> paths; // of the last merge
 };
 
 TEST_F(BatchMergeTest, FilesInOrderWithRemarksForMissingAndEmptyOnes) {
@@ -126,6 +173,25 @@ TEST_F(BatchMergeTest, NoMemoryForARecordStops) {
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, dir.path().string() + "/b.txt");
+    EXPECT_EQ(stop->text, kNincsEleg);
+}
+
+TEST_F(BatchMergeTest, StopNeedsNoMemoryWhenNoneIsLeftAtAll) {
+    // The merge must throw its stop, and pass it on, without memory of its own: the line
+    // is built by the caller, once the merge has given back what it held.
+    CannedInput none;
+    setPaths({"b.txt"});
+    std::optional<MergeStop> stop;
+    {
+        ExhaustedMemory exhausted;
+        try {
+            mergeFiles(L, paths, none, remarks);
+        } catch (const MergeStop& s) {
+            stop = s;
+        }
+    }
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, paths[0]);
     EXPECT_EQ(stop->text, kNincsEleg);
 }
 

@@ -48,7 +48,7 @@ class DialogueTest : public ::testing::Test {
     void runDialogue(MemoryConsole& installed) {
         console::setTextColor(15);
         console::clearScreen();
-        tally::A(L);
+        EXPECT_TRUE(tally::A(L)) << "the merge stopped";
         EXPECT_FALSE(installed.hasInput()) << "unused input: the dialogue ended early";
     }
     void runDialogue() { runDialogue(con); }
