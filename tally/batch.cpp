@@ -2,29 +2,22 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <stdexcept>
 
 #include "console/console.h"
 #include "console/file_io.h"
 #include "console/session.h"
 #include "tally/merge.h"
-#include "tally/program_end.h"
+#include "tally/report_formats.h"
 #include "tally/reports.h"
 #include "tally/texts.h"
+#include "tally_version.h"
 
 namespace tally {
 
 namespace {
 
-class StopAsRemark : public MergeStop {
-  public:
-    explicit StopAsRemark(Remarks& remarks) : remarks_(remarks) {}
-    void report(std::string_view FN, std::string_view text) override {
-        remarks_.line(console::dataAsUtf8(FN) + console::dataAsUtf8(text));
-    }
-
-  private:
-    Remarks& remarks_;
-};
+using Action = CommandLine::Action;
 
 // Standard input as data, straight from its descriptor.
 class DescriptorInput : public InputSource {
@@ -57,10 +50,10 @@ class StandardError : public Remarks {
     }
 };
 
-// The csv and json forms on standard output.
+// Standard output for what the command line writes as it is: the csv and json forms, the
+// usage text and the version. The first failed write ends the run, as on the console.
 class StandardOutput : public ReportSink {
   public:
-    // The first failed write ends the run, as on the console.
     void put(std::string_view text) override {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
             throw console::OutputFailed(errno);
@@ -87,46 +80,75 @@ void writeReports(TLista& L, ReportFormat format) {
     out.finish();
 }
 
-} // namespace
-
-MergeOutcome mergeFiles(TLista& L, const std::vector<std::string>& files,
-                        InputSource& standardInput, Remarks& remarks) {
-    MergeOutcome outcome;
-    StopAsRemark stop(remarks);
-    Ures(L);
-    try {
-        for (const std::string& name : files) {
-            // The dialogue opens standard input for an empty name; here "-" does.
-            const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
-            DataFile F;
-            bool opened = false;
-            if (!name.empty()) {
-                openDataFile(F, FN, standardInput);
-                opened = fetchError(F) == kNoError;
-            }
-            if (!opened || atEndOfData(F)) {
-                remarks.line(console::dataAsUtf8(name) + console::dataAsUtf8(kUresVagyNemLetezo));
-                if (!opened) outcome.fileMissing = true;
-            } else {
-                HozzaMasol(L, name, F, stop);
-            }
-            closeDataFile(F);
-        }
-    } catch (const ProgramEnd&) {
-        outcome.stopped = true;
-    }
-    return outcome;
-}
-
 int runBatch(TLista& L, const std::vector<std::string>& files, ReportFormat format) {
     // "-" is read and the reports are written as bytes.
     console::Session session(console::Session::Mode::Report);
     DescriptorInput standardInput;
     StandardError remarks;
-    const MergeOutcome merged = mergeFiles(L, files, standardInput, remarks);
-    if (merged.stopped) return 1;
+    bool fileMissing;
+    try {
+        fileMissing = mergeFiles(L, files, standardInput, remarks);
+    } catch (const MergeStop& stop) {
+        remarks.line(console::dataAsUtf8(stop.FN) + console::dataAsUtf8(stop.text));
+        return 1;
+    }
     writeReports(L, format);
-    return merged.fileMissing ? 1 : 0;
+    return fileMissing ? 1 : 0;
+}
+
+// The usage text or the version: bytes as they are, on standard output.
+void writeOut(std::string_view text) {
+    console::Session session(console::Session::Mode::Report);
+    StandardOutput out;
+    out.put(text);
+    out.finish();
+}
+
+} // namespace
+
+bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& standardInput,
+                Remarks& remarks) {
+    bool fileMissing = false;
+    Ures(L);
+    for (const std::string& name : files) {
+        // The dialogue opens standard input for an empty name; here "-" does.
+        const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
+        DataFile F;
+        bool opened = false;
+        if (!name.empty()) {
+            openDataFile(F, FN, standardInput);
+            opened = fetchError(F) == kNoError;
+        }
+        if (!opened || atEndOfData(F)) {
+            remarks.line(console::dataAsUtf8(name) + console::dataAsUtf8(kUresVagyNemLetezo));
+            if (!opened) fileMissing = true;
+        } else {
+            HozzaMasol(L, name, F);
+        }
+        closeDataFile(F);
+    }
+    return fileMissing;
+}
+
+int runCommandLine(const CommandLine& line, TLista& L) {
+    switch (line.action) {
+    case Action::Dialogue:
+        break;
+    case Action::Batch:
+        return runBatch(L, line.files, line.format);
+    case Action::Help:
+        writeOut(usageText());
+        return 0;
+    case Action::Version:
+        writeOut("tally " + std::string(kTallyVersion) + "\n");
+        return 0;
+    case Action::UsageError: {
+        const std::string message = "tally: " + line.error + "\n" + std::string(usageLine());
+        std::fwrite(message.data(), 1, message.size(), stderr);
+        return 2;
+    }
+    }
+    throw std::logic_error("the dialogue is not run from the command line");
 }
 
 } // namespace tally

@@ -1,5 +1,6 @@
-// Batch mode: the files named on the command line merged in order, each as if its name
-// had been typed in the dialogue, then the reports written at once.
+// The runs of the command line without the dialogue: batch mode (the files named on the
+// command line merged in order, each as if its name had been typed in the dialogue, then
+// the reports written at once), the usage text, the version, and a usage error.
 #pragma once
 
 #include <string>
@@ -7,8 +8,8 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
+#include "tally/command_line.h"
 #include "tally/datafile.h"
-#include "tally/report_formats.h"
 
 namespace tally {
 
@@ -25,23 +26,22 @@ class Remarks {
     ~Remarks() = default;
 };
 
-struct MergeOutcome {
-    bool fileMissing = false; // a file did not open: its remark is out, the rest merged
-    bool stopped = false;     // a read error or no memory: its line is out, nothing more
-};
-
 // Merges the files in order into L (emptied first); "-" reads `standardInput`. A file
 // that does not open, and an empty one, gets the dialogue's remark after its name; an
-// empty name is no file. A read error or a record that no memory is left for gives the
-// name and the dialogue's text and stops the merge.
-MergeOutcome mergeFiles(TLista& L, const std::vector<std::string>& files,
-                        InputSource& standardInput, Remarks& remarks);
+// empty name is no file. Returns whether a file did not open (the rest are merged all
+// the same). A read error or a record that no memory is left for stops the merge with
+// MergeStop (merge.h), holding the name as given.
+bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& standardInput,
+                Remarks& remarks);
 
-// The whole of batch mode on the process's standard streams: remarks on standard error,
-// standard input read directly from descriptor 0 for "-", the reports on standard
-// output. Returns the exit code: 0, or 1 after a missing file (the reports still
-// written) or a stop (no reports). A failed write of the csv or json form throws
-// std::runtime_error.
-int runBatch(TLista& L, const std::vector<std::string>& files, ReportFormat format);
+// Carries out everything but the dialogue on the process's standard streams and returns
+// the exit code:
+// - batch mode: remarks on standard error, standard input read directly from descriptor
+//   0 for "-", the reports on standard output; 0, or 1 after a missing file (the reports
+//   still written) or a stop of the merge (its line on standard error, no reports);
+// - the usage text or the version on standard output: 0;
+// - a usage error and the usage line on standard error: 2.
+// A failed write to standard output throws console::OutputFailed.
+int runCommandLine(const CommandLine& line, TLista& L);
 
 } // namespace tally

@@ -1,13 +1,6 @@
 #include "tally/command_line.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <stdexcept>
-
-#include "console/console.h"
-#include "console/session.h"
-#include "tally/batch.h"
-#include "tally_version.h"
+#include <utility>
 
 namespace tally {
 
@@ -37,11 +30,6 @@ bool formatNamed(std::string_view name, ReportFormat& format) {
 
 std::string quoted(std::string_view s) {
     return "„" + std::string(s) + "”";
-}
-
-void writeOut(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        throw console::OutputFailed(errno);
 }
 
 } // namespace
@@ -119,31 +107,6 @@ kéri a fájlok nevét.
 Kilépési kód: 0 rendben; 1 hiányzó fájl, olvasási hiba egy adatfájlban vagy elfogyott
 memória; 2 hibás használat vagy a program saját hibája.
 )";
-}
-
-int runCommandLine(const CommandLine& line, TLista& L) {
-    switch (line.action) {
-    case Action::Dialogue:
-        break;
-    case Action::Batch:
-        return runBatch(L, line.files, line.format);
-    case Action::Help: {
-        console::Session session(console::Session::Mode::Report);
-        writeOut(usageText());
-        return 0;
-    }
-    case Action::Version: {
-        console::Session session(console::Session::Mode::Report);
-        writeOut("tally " + std::string(kTallyVersion) + "\n");
-        return 0;
-    }
-    case Action::UsageError: {
-        const std::string message = "tally: " + line.error + "\n" + std::string(usageLine());
-        std::fwrite(message.data(), 1, message.size(), stderr);
-        return 2;
-    }
-    }
-    throw std::logic_error("the dialogue is not run from the command line");
 }
 
 } // namespace tally

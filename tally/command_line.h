@@ -1,12 +1,12 @@
-// The command line: no arguments is the dialogue; otherwise options and data files
-// (batch mode), the usage text or the version.
+// The command line as read: no arguments is the dialogue; otherwise options and data
+// files (batch mode), the usage text or the version. Reading it does nothing else; batch.h
+// carries out what it asks for.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "ListaUni/ListaUni.h"
 #include "tally/report_formats.h"
 
 namespace tally {
@@ -31,9 +31,5 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 // The usage line, and the whole usage text (both UTF-8, ending with a line feed).
 std::string_view usageLine();
 std::string_view usageText();
-
-// Carries out everything but the dialogue: batch mode, or the usage text or the version
-// on standard output (exit code 0), or a usage error on standard error (exit code 2).
-int runCommandLine(const CommandLine& line, TLista& L);
 
 } // namespace tally

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "tally/datafile.h"
 #include "tally/merge.h"
+#include "tally/reports.h"
 #include "tally/texts.h"
 
 namespace tally {
@@ -49,9 +50,17 @@ class ConsoleInput : public InputSource {
     void giveBack(std::string_view unread) override { console::giveBackStandardInput(unread); }
 };
 
+// A stop of the merge where the cursor is, in the colour in use, then a key wait.
+void showStop(const MergeStop& stop) {
+    console::write(stop.FN);
+    console::write(stop.text);
+    console::endLine();
+    console::waitKey();
+}
+
 } // namespace
 
-void A(TLista& L) {
+bool A(TLista& L) {
     ConsoleInput standardInput;
     console::write(kAdatbeolvasas);
     console::write(CRLF);
@@ -75,7 +84,12 @@ void A(TLista& L) {
             remarkMissingOrEmpty(S, O, FN);
             if (empty) closeDataFile(F);
         } else {
-            HozzaMasol(L, FN, F);
+            try {
+                HozzaMasol(L, FN, F);
+            } catch (const MergeStop& stop) {
+                showStop(stop);
+                return false;
+            }
             closeDataFile(F);
         }
 
@@ -85,6 +99,18 @@ void A(TLista& L) {
         console::endLine();
         NincsTobb = upper(C) != 'I';
     } while (!NincsTobb);
+    return true;
+}
+
+int run(TLista& L) {
+    console::setTextColor(kWhite);
+    console::clearScreen();
+    Ures(L);
+    if (!A(L)) return 1;
+    B(L);
+    C(L);
+    D(L);
+    return 0; // nothing more is written, cleared or reset
 }
 
 } // namespace tally

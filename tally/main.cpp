@@ -5,8 +5,9 @@
 
 #include "console/console.h"
 #include "console/session.h"
+#include "tally/batch.h"
 #include "tally/command_line.h"
-#include "tally/program.h"
+#include "tally/dialogue.h"
 
 // The program's one list. It lives for the whole run; its nodes are never released.
 static TLista L;

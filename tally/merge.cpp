@@ -4,39 +4,21 @@
 #include <cstdint>
 #include <new>
 
-#include "console/console.h"
 #include "tally/merge_sort.h"
-#include "tally/program_end.h"
 #include "tally/texts.h"
 
 namespace tally {
 
 namespace {
 
-class ConsoleStop : public MergeStop {
-  public:
-    void report(std::string_view FN, std::string_view text) override {
-        console::write(FN);
-        console::write(text);
-        console::endLine();
-        console::waitKey();
-    }
-};
-
-// The file being merged: its name and where a stop is reported.
-struct Source {
-    std::string_view FN;
-    MergeStop& stop;
-};
-
-[[noreturn]] void stopWith(const Source& from, std::string_view text) {
-    from.stop.report(from.FN, text);
-    endProgram(1);
+// FN is the name of the file being merged, for a stop.
+[[noreturn]] void stopWith(std::string_view FN, std::string_view text) {
+    throw MergeStop{FN, text};
 }
 
 // Hiba is sticky, so only a list that did not grow tells that this insert failed.
-void checkStored(const TLista& L, std::int64_t before, const Source& from) {
-    if (L.Db == before) stopWith(from, kNincsEleg);
+void checkStored(const TLista& L, std::int64_t before, std::string_view FN) {
+    if (L.Db == before) stopWith(FN, kNincsEleg);
 }
 
 // Inserts E directly before the first element, from the cursor onward, whose name is
@@ -45,7 +27,7 @@ void checkStored(const TLista& L, std::int64_t before, const Source& from) {
 // the head therefore takes one forward pass over the list. The walk moves with the
 // cursor operations and compares the name under the cursor in place: it runs once per
 // element passed, and a copy of each would cost more than the comparison.
-void insertWalking(TLista& L, const TElem& E, bool smaller, const Source& from) {
+void insertWalking(TLista& L, const TElem& E, bool smaller, std::string_view FN) {
     const std::int64_t before = L.Db;
     while (smaller && !Utolsoe(L)) {
         Kovre(L);
@@ -56,12 +38,12 @@ void insertWalking(TLista& L, const TElem& E, bool smaller, const Source& from) 
     } else {
         BeszurEle(L, E);
     }
-    checkStored(L, before, from);
+    checkStored(L, before, FN);
 }
 
 // The same, from the element under the cursor.
-void insertFromCursor(TLista& L, const TElem& E, const Source& from) {
-    insertWalking(L, E, L.Akt->Ertek.Varos < E.Varos, from);
+void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
+    insertWalking(L, E, L.Akt->Ertek.Varos < E.Varos, FN);
 }
 
 // Room for the rest of the file, so the records are not copied while they are
@@ -73,70 +55,61 @@ void reserveForRest(NameSortedRecords& rest, std::uint64_t bytesLeft) {
     rest.reserve(static_cast<std::size_t>(bytesLeft / kShortRecord + 16));
 }
 
-void keep(NameSortedRecords& rest, const TElem& E, const Source& from) {
+void keep(NameSortedRecords& rest, const TElem& E, std::string_view FN) {
     try {
         rest.add(E);
     } catch (const std::bad_alloc&) {
-        stopWith(from, kNincsEleg);
+        stopWith(FN, kNincsEleg);
     }
 }
 
-TElem nextRecord(const Source& from, DataFile& F) {
+TElem nextRecord(std::string_view FN, DataFile& F) {
     const TElem E = readRecord(F);
-    if (fetchError(F) != kNoError) stopWith(from, kOlvasasiHiba);
+    if (fetchError(F) != kNoError) stopWith(FN, kOlvasasiHiba);
     return E;
 }
 
 } // namespace
 
-MergeStop& consoleMergeStop() {
-    static ConsoleStop stop;
-    return stop;
+TElem ElemBe(std::string_view FN, DataFile& F) {
+    return nextRecord(FN, F);
 }
 
-TElem ElemBe(std::string_view FN, DataFile& F, MergeStop& stop) {
-    return nextRecord({FN, stop}, F);
-}
-
-// The forward search only finds the right place for records that come in name order.
-// So records are inserted as they come while their names do not go down; from the
-// first one that breaks the order, the rest of the file is gathered, stably sorted by
-// name and inserted from the head again. The list is the same as if the whole file had
-// been stably sorted first: every record goes before the first element whose name is
-// not smaller, equal names later-first.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, MergeStop& stop) {
-    const Source from{FN, stop};
+// Records are inserted as they come while their names do not go down; from the first
+// one that breaks the order, the rest of the file is gathered, sorted and inserted from
+// the head again (merge.h).
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
     // The file holds data: its first record is the only element of an empty list, or is
     // placed by a walk from the head.
-    const TElem first = nextRecord(from, F);
+    const TElem first = nextRecord(FN, F);
     if (Urese(L)) {
         const std::int64_t before = L.Db;
         BeszurEle(L, first);
-        checkStored(L, before, from);
+        checkStored(L, before, FN);
     } else {
         Elsore(L);
-        insertFromCursor(L, first, from);
+        insertFromCursor(L, first, FN);
     }
 
     NameSortedRecords rest;
     while (!atEndOfData(F)) {
-        const TElem E = nextRecord(from, F);
+        const TElem E = nextRecord(FN, F);
         // The cursor is on the record inserted last, the one read before this one: the
         // order check compares E with it, which is also the first step of the walk.
         const std::strong_ordering order = E.Varos <=> L.Akt->Ertek.Varos;
         if (order < 0) {
             reserveForRest(rest, remainingBytes(F));
-            keep(rest, E, from);
+            keep(rest, E, FN);
             break;
         }
-        insertWalking(L, E, order > 0, from);
+        insertWalking(L, E, order > 0, FN);
     }
     if (rest.size() == 0) return;
 
-    while (!atEndOfData(F)) keep(rest, nextRecord(from, F), from);
+    while (!atEndOfData(F)) keep(rest, nextRecord(FN, F), FN);
     rest.sort();
     Elsore(L);
-    for (std::size_t i = 0; i < rest.size(); ++i) insertFromCursor(L, rest[i], from);
+    for (std::size_t i = 0; i < rest.size(); ++i) insertFromCursor(L, rest[i], FN);
 }
 
 } // namespace tally

@@ -1,4 +1,13 @@
 // Records and the sorted merge of one data file into the program's list.
+//
+// Where a record goes: directly before the first element of the whole list whose name
+// is not smaller (after every element whose name is smaller), so equal names come out
+// later-first, within a file and across files. The forward search from the record
+// inserted last finds that place only while a file's names do not go down: a file in
+// ascending order is merged by that search alone, in one pass. Sorting the rest of a file
+// from the first record that breaks the order is this program's own step beyond the
+// plain forward merge: that rest is gathered, stably sorted by name and merged from the
+// head again, so the list ends up as if the whole file had been stably sorted first.
 #pragma once
 
 #include <string_view>
@@ -8,28 +17,23 @@
 
 namespace tally {
 
-// Where the merge tells why it stops: a read error (kOlvasasiHiba) or a record that no
-// memory is left for (kNincsEleg), with the file's name FN; the texts are those of
-// texts.h. After it returns, the merge ends the program with exit code 1 (see
-// program_end.h). The dialogue's writes FN and the text on the console and waits for a
-// key; batch mode's writes a line on standard error.
-class MergeStop {
-  public:
-    virtual void report(std::string_view FN, std::string_view text) = 0;
-
-  protected:
-    ~MergeStop() = default;
+// Why the merge of a file stopped, thrown to its caller: the file's name FN as the
+// caller passed it (the caller's own string, so the caller catches the stop where the
+// name still lives), and the text to show after it, kOlvasasiHiba (a read error) or
+// kNincsEleg (a record that no memory is left for) from texts.h. It holds no memory of
+// its own, so a stop for want of memory needs none to be thrown. Records merged before
+// the stop stay in the list, which is well formed and in name order.
+struct MergeStop {
+    std::string_view FN;
+    std::string_view text;
 };
 
-// The dialogue's: FN and the text at the cursor, the line ended, then a key wait.
-MergeStop& consoleMergeStop();
-
-// Reads one record. On a read error it reports FN and ": olvasási hiba" and ends the
-// program with exit code 1.
-TElem ElemBe(std::string_view FN, DataFile& F, MergeStop& stop = consoleMergeStop());
+// Reads one record; throws MergeStop on a read error.
+TElem ElemBe(std::string_view FN, DataFile& F);
 
 // Merges every record of the open file F (not at its end) into L, keeping L in
-// ascending name order; equal names come out later-first.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, MergeStop& stop = consoleMergeStop());
+// ascending name order; throws MergeStop on a read error or when no memory is left for
+// a record.
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F);
 
 } // namespace tally

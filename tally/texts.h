@@ -1,4 +1,7 @@
-// The program's texts, as code page 852 bytes. Each is followed by its reading.
+// The texts of the dialogue, the merge's stops and the reports, as code page 852 bytes;
+// each is followed by its reading. Batch mode shows them too, as UTF-8. The command
+// line's own texts (the usage text and its errors) are written in UTF-8 beside its
+// reading (command_line.cpp).
 #pragma once
 
 #include <string_view>

@@ -23,6 +23,8 @@ using support::ProgramRun;
 
 using namespace shown::stream;              // the texts as the stream shows them
 const std::string kRemark = shown::kRemark; // on standard error: no line feed of its own
+using shown::kLiviMost, shown::kLiviTotal, shown::kLokiMost, shown::kLokiTotal, shown::kReadError,
+    shown::kWhere;
 const std::string kUsageLine = "Haszn\u00e1lat: tally [KAPCSOL\u00d3]... F\u00c1JL...\n";
 
 class BatchRunTest : public ::testing::Test {
@@ -151,7 +153,7 @@ TEST_F(BatchRunTest, ReadErrorWritesTheNameOnStandardErrorAndNothingElse) {
     const ProgramRun run = batch({"west.txt", "bad.txt", "east.txt"});
     EXPECT_EQ(run.end.exitCode, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "tally: bad.txt: olvas\u00e1si hiba\n");
+    EXPECT_EQ(run.errors, "tally: bad.txt" + kReadError + "\n");
     for (const char* format : {"csv", "json"}) {
         const ProgramRun formatted = batch({"--format", format, "bad.txt"});
         EXPECT_EQ(formatted.end.exitCode, 1) << format;
@@ -165,7 +167,7 @@ TEST_F(BatchRunTest, FailingReadOfStandardInputIsAReadError) {
         support::runWithArguments(TALLY_BIN, {"west.txt", "-"}, dir, "", dir.path());
     EXPECT_EQ(run.end.exitCode, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "tally: -: olvas\u00e1si hiba\n");
+    EXPECT_EQ(run.errors, "tally: -" + kReadError + "\n");
 }
 
 TEST_F(BatchRunTest, StandardInputIsNotReadForAnswers) {
@@ -236,9 +238,7 @@ std::string after(const std::string& line, const std::string& prefix) {
 Reports readText(const std::string& output) {
     Reports r;
     const std::vector<std::string> lines = linesOf(output, "\n");
-    const std::string lokiMost = "Loki mellett szavaz\u00f3k sz\u00e1ma:";
-    const std::string liviMost = "Liverpool mellett szavaz\u00f3k sz\u00e1ma:";
-    const std::string place = ", a szavaz\u00e1s helye: ";
+    const std::string place = kWhere + " ";
     for (const std::string& line : lines) {
         if (line.starts_with(" ")) {
             // " CITY: LOKI / LIVI"; the cities of these tests hold no ": ".
@@ -247,14 +247,15 @@ Reports readText(const std::string& output) {
             r.list.push_back({line.substr(1, colon - 1),
                               std::stoll(line.substr(colon + 2, slash - colon - 2)),
                               std::stoll(line.substr(slash + 3))});
-        } else if (line.starts_with("Loki mellett: ")) {
-            r.lokiTotal = std::stoll(after(line, "Loki mellett: "));
-        } else if (line.starts_with("Liverpool mellett: ")) {
-            r.liviTotal = std::stoll(after(line, "Liverpool mellett: "));
-        } else if (line.starts_with(lokiMost) || line.starts_with(liviMost)) {
-            const std::string rest = after(line, line.starts_with(lokiMost) ? lokiMost : liviMost);
+        } else if (line.starts_with(kLokiTotal)) {
+            r.lokiTotal = std::stoll(after(line, kLokiTotal));
+        } else if (line.starts_with(kLiviTotal)) {
+            r.liviTotal = std::stoll(after(line, kLiviTotal));
+        } else if (line.starts_with(kLokiMost) || line.starts_with(kLiviMost)) {
+            const std::string rest =
+                after(line, line.starts_with(kLokiMost) ? kLokiMost : kLiviMost);
             const std::size_t at = rest.find(place);
-            Row& most = line.starts_with(lokiMost) ? r.lokiMost : r.liviMost;
+            Row& most = line.starts_with(kLokiMost) ? r.lokiMost : r.liviMost;
             most = {rest.substr(at + place.size()), std::stoll(rest.substr(0, at)), 0};
         }
     }

@@ -28,9 +28,10 @@ using support::Pipe;
 using support::ProgramRun;
 
 using namespace shown::stream; // the texts as the stream shows them
+using shown::kLiviMost, shown::kLiviTotal, shown::kLokiMost, shown::kLokiTotal, shown::kWhere;
 
 std::string outputFailure(int error) {
-    return "tally: a kimenet nem \u00edrhat\u00f3: " + std::string(std::strerror(error)) + "\n";
+    return "tally: " + shown::kCannotWrite + std::strerror(error) + "\n";
 }
 
 // Writes every byte, blocking; false once nobody reads any more.
@@ -167,14 +168,12 @@ TEST_F(StreamDescriptorsTest, ByteTwentySixEndsStandardInputWhateverTheReads) {
     const Case cases[] = {
         {"records", "\n1 2 A\n\x1a",
          kHeader + kPrompt + "\n" + kQuestion + after + " A: 1 / 2\n B: 3 / 4\n" + kTotalsTitle +
-             "Loki mellett: 4\nLiverpool mellett: 6\n" + kMaximaTitle +
-             "Loki mellett szavaz\u00f3k sz\u00e1ma:3, a szavaz\u00e1s helye: B\n"
-             "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: B\n"},
+             kLokiTotal + "4\n" + kLiviTotal + "6\n" + kMaximaTitle + kLokiMost + "3" + kWhere +
+             " B\n" + kLiviMost + "4" + kWhere + " B\n"},
         {"no records", "\n\x1a",
          kHeader + kPrompt + "\n" + kRemark + kQuestion + after + " B: 3 / 4\n" + kTotalsTitle +
-             "Loki mellett: 3\nLiverpool mellett: 4\n" + kMaximaTitle +
-             "Loki mellett szavaz\u00f3k sz\u00e1ma:3, a szavaz\u00e1s helye: B\n"
-             "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: B\n"},
+             kLokiTotal + "3\n" + kLiviTotal + "4\n" + kMaximaTitle + kLokiMost + "3" + kWhere +
+             " B\n" + kLiviMost + "4" + kWhere + " B\n"},
     };
     for (const Case& c : cases) {
         const std::string bytes = c.data + rest;
@@ -247,11 +246,9 @@ TEST_F(StreamDescriptorsTest, NonBlockingInputWaitsForTheWriter) {
     ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
     EXPECT_EQ(r.end.exitCode, 0) << r.errors;
     EXPECT_EQ(r.output, kHeader + kPrompt + "data.txt\n" + kQuestion + kPrompt + "\n" + kQuestion +
-                            kListTitle + " A: 1 / 2\n B: 5 / 6\n" + kTotalsTitle +
-                            "Loki mellett: 6\nLiverpool mellett: 8\n" + kMaximaTitle +
-                            "Loki mellett szavaz\u00f3k sz\u00e1ma:5, a szavaz\u00e1s helye: B\n"
-                            "Liverpool mellett szavaz\u00f3k sz\u00e1ma:6, a szavaz\u00e1s helye: "
-                            "B\n");
+                            kListTitle + " A: 1 / 2\n B: 5 / 6\n" + kTotalsTitle + kLokiTotal +
+                            "6\n" + kLiviTotal + "8\n" + kMaximaTitle + kLokiMost + "5" + kWhere +
+                            " B\n" + kLiviMost + "6" + kWhere + " B\n");
 }
 
 // Batch mode reads "-" from such an input in the same way: a writer that is late is
@@ -298,7 +295,7 @@ TEST_F(StreamDescriptorsTest, NonBlockingOutputWaitsForTheReader) {
     ASSERT_TRUE(end.exited) << "signal " << end.signal;
     EXPECT_EQ(end.exitCode, 0) << dir.read(".errors");
     EXPECT_NE(output.find(" C100000: 1 / 1\n C100001: 1 / 1\n"), std::string::npos);
-    EXPECT_NE(output.find(" C119999: 1 / 1\n" + kTotalsTitle + "Loki mellett: 20000\n"),
+    EXPECT_NE(output.find(" C119999: 1 / 1\n" + kTotalsTitle + kLokiTotal + "20000\n"),
               std::string::npos);
 }
 

@@ -43,7 +43,7 @@ class TallyOnTerminal : public ::testing::Test {
 TEST_F(TallyOnTerminal, WholeSessionThroughAllThreeReports) {
     pty::Terminal t(TALLY_BIN, {}, options());
     ASSERT_TRUE(t.waitForRow(4, kPrompt));
-    EXPECT_EQ(t.rowText(1), "Adatbeolvas\u00e1s");
+    EXPECT_EQ(t.rowText(1), kHeading);
     EXPECT_EQ(t.cell(1, 1).foreground, kWhite);
     EXPECT_EQ(t.cell(1, 1).background, kBlack);
     ASSERT_TRUE(t.waitForCursor(13, 4));
@@ -68,25 +68,22 @@ TEST_F(TallyOnTerminal, WholeSessionThroughAllThreeReports) {
     ASSERT_TRUE(t.waitForRow(14, kQuestion));
     t.type("n");
 
-    ASSERT_TRUE(t.waitForRow(16, "Az egybef\u0171z\u0151tt, rendezett lista"));
+    ASSERT_TRUE(t.waitForRow(16, kListTitle));
     ASSERT_TRUE(t.waitForRow(21, " P\u00e9cs: 205 / 230"));
     EXPECT_EQ(t.rowText(18), " Debrecen: 310 / 280");
     EXPECT_EQ(t.rowText(19), " Eger: 60 / 75");
     EXPECT_EQ(t.rowText(20), " Gy\u0151r: 150 / 95");
     t.type(" ");
 
-    ASSERT_TRUE(t.waitForTextAnywhere("Liverpool mellett: 680"));
-    EXPECT_TRUE(t.waitForTextAnywhere("Loki mellett: 725"));
+    ASSERT_TRUE(t.waitForTextAnywhere(kLiviTotal + "680"));
+    EXPECT_TRUE(t.waitForTextAnywhere(kLokiTotal + "725"));
     t.type("\x1b[B"); // a key without a character: its second result passes the last wait
 
     ASSERT_TRUE(t.waitForExit());
     EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
     EXPECT_EQ(t.exitStatus().code, 0);
-    EXPECT_EQ(t.rowText(23),
-              "Loki mellett szavaz\u00f3k sz\u00e1ma:310, a szavaz\u00e1s helye: Debrecen");
-    EXPECT_EQ(t.rowText(24),
-              "Liverpool mellett szavaz\u00f3k sz\u00e1ma:280, a szavaz\u00e1s helye: "
-              "Debrecen");
+    EXPECT_EQ(t.rowText(23), kLokiMost + "310" + kWhere + " Debrecen");
+    EXPECT_EQ(t.rowText(24), kLiviMost + "280" + kWhere + " Debrecen");
     EXPECT_EQ(t.cursorRow(), 25); // the last line end scrolled the window
     EXPECT_EQ(t.cursorColumn(), 1);
     expectTerminalGivenBack(t);
@@ -98,7 +95,7 @@ TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
     pty::Terminal t(TALLY_BIN, {}, options());
     ASSERT_TRUE(t.waitForCursor(13, 4));
     t.type("bad.txt\r");
-    ASSERT_TRUE(t.waitForRow(5, "bad.txt: olvas\u00e1si hiba"));
+    ASSERT_TRUE(t.waitForRow(5, "bad.txt" + kReadError));
     ASSERT_TRUE(t.waitForCursor(1, 6));
     EXPECT_TRUE(t.running()); // waits for the key
     t.type("k");
@@ -121,15 +118,14 @@ TEST_F(TallyOnTerminal, TerminalSetToNotBlockStillWaitsForKeys) {
     t.type("n");
     ASSERT_TRUE(t.waitForRow(10, " Debrecen: 310 / 280"));
     t.type(" ");
-    ASSERT_TRUE(t.waitForRow(16, "Liverpool mellett: 375"));
+    ASSERT_TRUE(t.waitForRow(16, kLiviTotal + "375"));
     t.type(" ");
-    ASSERT_TRUE(t.waitForTextAnywhere("Liverpool mellett szavaz"));
+    ASSERT_TRUE(t.waitForTextAnywhere(kLiviMost));
     EXPECT_TRUE(t.running()); // the last report waits for its key
     t.type(" ");
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
-    EXPECT_EQ(t.rowText(20), "Loki mellett szavaz\u00f3k sz\u00e1ma:310, a szavaz\u00e1s helye: "
-                             "Debrecen");
+    EXPECT_EQ(t.rowText(20), kLokiMost + "310" + kWhere + " Debrecen");
 }
 
 // The same terminal while nobody reads it for a moment: the program's output fills the
@@ -148,7 +144,7 @@ TEST_F(TallyOnTerminal, TerminalSetToNotBlockTakesAllOutput) {
     ASSERT_TRUE(t.waitForRow(24, " City102999: 1 / 2"));
     EXPECT_EQ(t.rowText(23), " City102998: 1 / 2");
     t.type(" ");
-    ASSERT_TRUE(t.waitForTextAnywhere("Loki mellett: 3000"));
+    ASSERT_TRUE(t.waitForTextAnywhere(kLokiTotal + "3000"));
 }
 
 // The terminal goes away (its window closed) with hangups ignored: the program ends at
@@ -156,7 +152,7 @@ TEST_F(TallyOnTerminal, TerminalSetToNotBlockTakesAllOutput) {
 struct GoneCase {
     const char* name;
     const char* typed;   // before the terminal goes
-    const char* showing; // on the screen once that is typed
+    std::string showing; // on the screen once that is typed
 };
 
 void PrintTo(const GoneCase& c, std::ostream* os) {
@@ -178,13 +174,13 @@ TEST_P(TerminalGoes, ProgramEndsWithExitCode2) {
     ASSERT_TRUE(t.waitForExit());
     EXPECT_TRUE(t.exitStatus().exited) << t.exitStatus().describe();
     EXPECT_EQ(t.exitStatus().code, 2) << t.exitStatus().describe();
-    EXPECT_EQ(dir.read("errors.txt"), "tally: a termin\u00e1l megsz\u0171nt\n");
+    EXPECT_EQ(dir.read("errors.txt"), "tally: " + kTerminalGone + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, TerminalGoes,
-    testing::Values(GoneCase{"HalfTypedName", "west.txt", "A f\u00e1jl neve:west.txt"},
-                    GoneCase{"KeyWait", "west.txt\r", "Van m\u00e9g"},
+    testing::Values(GoneCase{"HalfTypedName", "west.txt", kPrompt + "west.txt"},
+                    GoneCase{"KeyWait", "west.txt\r", kQuestion},
                     GoneCase{"HalfTypedRecord", "\r1 2 Half", "1 2 Half"},
                     GoneCase{"ReportWait", "west.txt\rn", "Debrecen: 310 / 280"}),
     [](const testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.name); });

@@ -67,7 +67,7 @@ TEST_F(TerminalConventions, DumbOrNoTermGetsStreamModeInTheTerminalsLineMode) {
         // The prompt on the row the drawn screen has it on, the cursor after it.
         ASSERT_TRUE(t.waitForRow(4, kPrompt)) << term;
         ASSERT_TRUE(t.waitForCursor(13, 4)) << term;
-        EXPECT_EQ(t.rowText(1), "Adatbeolvas\u00e1s") << term;
+        EXPECT_EQ(t.rowText(1), kHeading) << term;
         // The terminal keeps its mode: it echoes and edits the line itself.
         EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode())) << term;
 
@@ -96,7 +96,7 @@ TEST_F(TerminalConventions, DumbOrNoTermGetsStreamModeInTheTerminalsLineMode) {
         t.type("\r\r\r");
         ASSERT_TRUE(t.waitForExit()) << term;
         EXPECT_EQ(t.exitStatus().code, 0) << term << ": " << t.exitStatus().describe();
-        EXPECT_TRUE(t.waitForTextAnywhere("Liverpool mellett: 383")) << term;
+        EXPECT_TRUE(t.waitForTextAnywhere(kLiviTotal + "383")) << term;
         EXPECT_EQ(t.rawOutput().find('\x1b'), std::string::npos) << term << ": an escape sent";
         EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode())) << term;
     }

@@ -16,11 +16,10 @@
 #include <unistd.h>
 
 #include "ListaUni/ListaUni.h"
-#include "console/memory_console.h"
 #include "fuzz_check.h"
 #include "tally/merge.h"
-#include "tally/program_end.h"
 #include "tally/reader/format.h"
+#include "tally/texts.h"
 
 using namespace tally;
 
@@ -157,8 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Ures(L);
     bool failed = false;
     {
-        console::MemoryConsole mc;
-        mc.typeBytes("k"); // the key the message of a read error waits for
         TypedLines typed(in.files[0]);
         DataFile F;
         try {
@@ -171,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 closeDataFile(F);
             }
-        } catch (const ProgramEnd& end) {
-            FUZZ_REQUIRE(end.exitCode == 1);
+        } catch (const MergeStop& stop) {
+            FUZZ_REQUIRE(stop.text == kOlvasasiHiba);
             failed = true;
         }
         closeDataFile(F);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/program_run.h"
+#include "support/shown_texts.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(LongRunMemory, MillionRecordsWithoutInvalidAccessOrLostBlock) {
     EXPECT_EQ(r.end.exitCode, 0) << r.errors;
     EXPECT_EQ(r.errors, ""); // a sanitizer report (leak or access) would stand here
     EXPECT_EQ(countOf(r.output, " / "), kRecords);
-    EXPECT_NE(r.output.find("Liverpool mellett: 1000000\n"), std::string::npos);
+    EXPECT_NE(r.output.find(shown::kLiviTotal + "1000000\n"), std::string::npos);
     EXPECT_NE(r.output.find(" C0000000: 0 / 1\n C0000001: 1 / 1\n"), std::string::npos);
     EXPECT_NE(r.output.find(" C0999999: 999 / 1\n"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
+#include "support/list_names.h"
 #include "support/scarce_memory.h"
 
 namespace {
@@ -12,19 +13,7 @@ TElem E(std::string_view name, int loki = 0, int livi = 0) {
     return {VarosBol(name), loki, livi};
 }
 
-// Walks the chain from Fej and checks that the links agree both ways and that Db counts
-// the nodes; returns the names in chain order.
-std::vector<std::string> Chain(const TLista& L) {
-    std::vector<std::string> names;
-    TMut prev = Sehova;
-    for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
-        EXPECT_EQ(p->Elo, prev) << "back link of " << std::string(Szoveg(p->Ertek.Varos));
-        names.emplace_back(Szoveg(p->Ertek.Varos));
-        prev = p;
-    }
-    EXPECT_EQ(L.Db, static_cast<std::int64_t>(names.size()));
-    return names;
-}
+using support::listNames; // in chain order, the links and the count checked on the way
 
 std::string Current(const TLista& L) {
     return L.Akt == Sehova ? "<none>" : std::string(Szoveg(L.Akt->Ertek.Varos));
@@ -73,7 +62,7 @@ TEST_F(ListTest, EitherInsertIntoEmptyListGivesOneElementUnderTheCursor) {
     for (auto insert : {&BeszurEle, &BeszurMoge}) {
         Ures(L);
         insert(L, E("Pecs", 1, 2));
-        EXPECT_EQ(Chain(L), Names{"Pecs"});
+        EXPECT_EQ(listNames(L), Names{"Pecs"});
         EXPECT_EQ(L.Akt, L.Fej);
         EXPECT_EQ(L.Fej->Kov, Sehova);
         EXPECT_FALSE(L.Hiba);
@@ -92,7 +81,7 @@ TEST_F(ListTest, InsertsLinkBothWaysAndMoveTheCursorToTheNewElement) {
     BeszurEle(L, E("a")); // on the first element: Fej changes
     EXPECT_EQ(Current(L), "a");
     BeszurMoge(L, E("ab")); // after the cursor, in the middle
-    EXPECT_EQ(Chain(L), (Names{"a", "ab", "b", "bb", "c", "d"}));
+    EXPECT_EQ(listNames(L), (Names{"a", "ab", "b", "bb", "c", "d"}));
     EXPECT_EQ(Current(L), "ab");
     EXPECT_FALSE(L.Hiba);
 }
@@ -158,7 +147,7 @@ TEST_F(ListTest, FailuresSetHibaAndChangeNothing) {
         L.Hiba = false;
         insert(L, E("x"));
         EXPECT_TRUE(L.Hiba);
-        EXPECT_EQ(Chain(L), (Names{"a", "b"}));
+        EXPECT_EQ(listNames(L), (Names{"a", "b"}));
         EXPECT_EQ(L.Akt, Sehova);
     }
 }
@@ -189,7 +178,7 @@ TEST_F(ListTest, NodeThatCannotBeObtainedSetsHibaAndLeavesTheListAlone) {
         }
         ASSERT_TRUE(L.Hiba);
         EXPECT_EQ(L.Db, static_cast<std::int64_t>(stored.size()));
-        EXPECT_EQ(Chain(L).size(), stored.size());
+        EXPECT_EQ(listNames(L).size(), stored.size());
         EXPECT_EQ(L.Akt, cursor);
     }
 }
@@ -235,7 +224,7 @@ TEST_F(ListTest, DbCountsPastTheOld16BitLimitAndUresReleasesEveryBlock) {
     EXPECT_EQ(L.Db, 0);
     EXPECT_EQ(L.Akt, Sehova);
     BeszurMoge(L, E("again"));
-    EXPECT_EQ(Chain(L), Names{"again"});
+    EXPECT_EQ(listNames(L), Names{"again"});
 }
 
 } // namespace

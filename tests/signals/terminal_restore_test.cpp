@@ -95,7 +95,7 @@ TEST_P(TerminalGivenBack, ModeAndColoursRestoredAndEndedBySignal) {
         if (state == State::HalfTypedName) {
             ASSERT_TRUE(t.waitForTextAnywhere(kPrompt + "da\u221f"));
         } else {
-            ASSERT_TRUE(t.waitForTextAnywhere("Az egybef\u0171z\u0151tt, rendezett lista"));
+            ASSERT_TRUE(t.waitForTextAnywhere(kListTitle));
         }
         EXPECT_TRUE(t.running());
         t.sendSignal(SIGTERM);

@@ -6,7 +6,8 @@
 
 namespace {
 bool refusing = false;
-}
+int refusals = 0;
+} // namespace
 
 namespace support {
 
@@ -14,10 +15,16 @@ void refuseBlockMemory(bool refuse) {
     refusing = refuse;
 }
 
+int refusedBlocks() {
+    return refusals;
+}
+
 } // namespace support
 
 void* BlokkMemoria(std::size_t& bajt) noexcept {
-    return refusing ? nullptr : ::operator new(bajt, std::nothrow);
+    if (!refusing) return ::operator new(bajt, std::nothrow);
+    ++refusals;
+    return nullptr;
 }
 
 void BlokkMemoriaVissza(void* p) noexcept {

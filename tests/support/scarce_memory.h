@@ -5,6 +5,8 @@
 namespace support {
 
 void refuseBlockMemory(bool refuse);
+// How many block requests were refused so far.
+int refusedBlocks();
 
 // Refuses for as long as it lives.
 struct ScarceMemory {

@@ -1,33 +1,75 @@
 // Batch mode's merge of the files named on the command line: the dialogue's reader and
-// merge, with remarks and stops as lines for standard error. No console is installed,
-// so anything that wrote to one or waited for a key would throw.
+// merge, with remarks as lines for standard error and a stop passed on to the caller. No
+// console is installed, so anything that wrote to one or waited for a key would throw.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
 #include "canned_input.h"
+#include "support/list_names.h"
 #include "support/scarce_memory.h"
+#include "support/shown_texts.h"
 #include "support/temp_dir.h"
 #include "tally/batch.h"
+#include "tally/merge.h"
+#include "tally/texts.h"
 
 using namespace tally;
 
+// This program's heap can run out along with the list's block memory: while it is
+// exhausted, every request after the first refused block is refused too, as when the
+// whole memory is used up.
 namespace {
+bool heapExhausted = false;
+int refusedBefore = 0;
+bool heapRefuses() {
+    return heapExhausted && support::refusedBlocks() > refusedBefore;
+}
+void* heapMemory(std::size_t bytes) noexcept {
+    return heapRefuses() ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
+}
+} // namespace
+
+void* operator new(std::size_t bytes) {
+    if (void* p = heapMemory(bytes)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
+    return heapMemory(bytes);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The list's blocks refused, and the heap with them from the first refused block on.
+struct ExhaustedMemory {
+    ExhaustedMemory() {
+        refusedBefore = support::refusedBlocks();
+        heapExhausted = true;
+    }
+    ~ExhaustedMemory() { heapExhausted = false; }
+    ExhaustedMemory(const ExhaustedMemory&) = delete;
+    ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
+    support::ScarceMemory blocks;
+};
 
 struct Lines : Remarks {
     void line(std::string_view text) override { got.emplace_back(text); }
     std::vector<std::string> got;
 };
 
-const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
-
-std::vector<std::string> cities(const TLista& L) {
-    std::vector<std::string> out;
-    for (TMut p = L.Fej; p != Sehova; p = p->Kov) out.emplace_back(Szoveg(p->Ertek.Varos));
-    return out;
-}
+using shown::kRemark;
+using support::listNames;
 
 class BatchMergeTest : public ::testing::Test {
   protected:
@@ -37,13 +79,27 @@ class BatchMergeTest : public ::testing::Test {
         dir.write("empty.txt", " \r\n\t\n");
         dir.write("bad.txt", "7 8 Eger\n9 1O Gyula\n");
     }
-    MergeOutcome merge(const std::vector<std::string>& names, CannedInput& input) {
-        std::vector<std::string> paths;
-        // The name's bytes joined as they are: a path made of them would convert them
-        // through the system's code page on Windows.
+    // Whether a file did not open.
+    bool merge(const std::vector<std::string>& names, CannedInput& input) {
+        setPaths(names);
+        return mergeFiles(L, paths, input, remarks);
+    }
+    // The files in the folder, "-" and the empty name as they are. The name's bytes are
+    // joined as they are: a path made of them would convert them through the system's
+    // code page on Windows.
+    void setPaths(const std::vector<std::string>& names) {
+        paths.clear();
         for (const std::string& n : names)
             paths.push_back(n.empty() || n == "-" ? n : dir.path().string() + "/" + n);
-        return mergeFiles(L, paths, input, remarks);
+    }
+    // The stop the merge ended with, if it stopped. Its name is one of `paths`.
+    std::optional<MergeStop> stopOf(const std::vector<std::string>& names, CannedInput& input) {
+        try {
+            merge(names, input);
+        } catch (const MergeStop& stop) {
+            return stop;
+        }
+        return std::nullopt;
     }
     std::string remark(const std::string& name) const {
         return dir.path().string() + "/" + name + kRemark;
@@ -53,73 +109,90 @@ class BatchMergeTest : public ::testing::Test {
     TempDir dir;
     TLista L{};
     Lines remarks;
+    std::vector<std::string> paths; // of the last merge
 };
 
 TEST_F(BatchMergeTest, FilesInOrderWithRemarksForMissingAndEmptyOnes) {
     CannedInput none;
-    const MergeOutcome out = merge({"a.txt", "nowhere.txt", "empty.txt", "b.txt"}, none);
-    EXPECT_TRUE(out.fileMissing);
-    EXPECT_FALSE(out.stopped);
-    EXPECT_EQ(cities(L), (std::vector<std::string>{" Abony", " Baja", " Celld\x94m\x94lk"}));
+    EXPECT_TRUE(merge({"a.txt", "nowhere.txt", "empty.txt", "b.txt"}, none)) << "a file missing";
+    EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Baja", " Celld\x94m\x94lk"}));
     EXPECT_EQ(remarks.got, (std::vector<std::string>{remark("nowhere.txt"), remark("empty.txt")}));
     EXPECT_EQ(none.reads, 0) << "standard input is read only for \"-\"";
 }
 
 TEST_F(BatchMergeTest, AnEmptyFileAloneIsNoError) {
     CannedInput none;
-    const MergeOutcome out = merge({"empty.txt"}, none);
-    EXPECT_FALSE(out.fileMissing);
-    EXPECT_FALSE(out.stopped);
+    EXPECT_FALSE(merge({"empty.txt"}, none));
     EXPECT_EQ(remarks.got, std::vector<std::string>{remark("empty.txt")});
 }
 
 TEST_F(BatchMergeTest, DashIsStandardInputAndAnEmptyNameIsNoFile) {
     CannedInput typed({"9 9 Zirc\n", "8 8 Ajka\n"});
-    const MergeOutcome out = merge({"-", "a.txt", "-", ""}, typed);
-    EXPECT_TRUE(out.fileMissing) << "the empty name";
-    EXPECT_EQ(cities(L), (std::vector<std::string>{" Abony", " Ajka", " Baja", " Zirc"}));
+    EXPECT_TRUE(merge({"-", "a.txt", "-", ""}, typed)) << "the empty name";
+    EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Ajka", " Baja", " Zirc"}));
     // The second "-" finds standard input at its end: an empty file.
     EXPECT_EQ(remarks.got, (std::vector<std::string>{"-" + kRemark, kRemark}));
     EXPECT_TRUE(typed.allTaken());
 }
 
-TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAndTheText) {
+TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAsGiven) {
     struct Case {
         const char* what;
         std::vector<std::string> names;
         CannedInput input;
-        std::string line;
+        std::string FN;
     };
     Case cases[] = {
         {"an invalid number",
          {"a.txt", "bad.txt", "b.txt"},
          CannedInput{},
-         dir.path().string() + "/bad.txt: olvas\u00e1si hiba"},
+         dir.path().string() + "/bad.txt"},
         {"a failing read of standard input",
          {"-", "b.txt"},
          CannedInput({"1 1 Tata\n"}, CannedInput::Result::Error),
-         "-: olvas\u00e1si hiba"},
+         "-"},
     };
     for (Case& c : cases) {
         remarks.got.clear();
-        const MergeOutcome out = merge(c.names, c.input);
-        EXPECT_TRUE(out.stopped) << c.what;
-        EXPECT_EQ(remarks.got, std::vector<std::string>{c.line}) << c.what;
-        for (const std::string& city : cities(L))
+        const std::optional<MergeStop> stop = stopOf(c.names, c.input);
+        ASSERT_TRUE(stop) << c.what;
+        EXPECT_EQ(stop->FN, c.FN) << c.what;
+        EXPECT_EQ(stop->text, kOlvasasiHiba) << c.what;
+        EXPECT_EQ(remarks.got, std::vector<std::string>{}) << c.what << ": the caller writes it";
+        for (const std::string& city : listNames(L))
             EXPECT_NE(city, " Celld\x94m\x94lk") << c.what << ": no file after the stop";
     }
 }
 
 TEST_F(BatchMergeTest, NoMemoryForARecordStops) {
     CannedInput none;
-    MergeOutcome out;
+    std::optional<MergeStop> stop;
     {
         support::ScarceMemory scarce;
-        out = merge({"b.txt", "a.txt"}, none);
+        stop = stopOf({"b.txt", "a.txt"}, none);
     }
-    EXPECT_TRUE(out.stopped);
-    EXPECT_EQ(remarks.got, std::vector<std::string>{dir.path().string() + "/b.txt" +
-                                                    ": nincs el\u00e9g mem\u00f3ria"});
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, dir.path().string() + "/b.txt");
+    EXPECT_EQ(stop->text, kNincsEleg);
+}
+
+TEST_F(BatchMergeTest, StopNeedsNoMemoryWhenNoneIsLeftAtAll) {
+    // The merge must throw its stop, and pass it on, without memory of its own: the line
+    // is built by the caller, once the merge has given back what it held.
+    CannedInput none;
+    setPaths({"b.txt"});
+    std::optional<MergeStop> stop;
+    {
+        ExhaustedMemory exhausted;
+        try {
+            mergeFiles(L, paths, none, remarks);
+        } catch (const MergeStop& s) {
+            stop = s;
+        }
+    }
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, paths[0]);
+    EXPECT_EQ(stop->text, kNincsEleg);
 }
 
 TEST_F(BatchMergeTest, NamesInRemarksAreShownAsTheConsoleShowsThem) {

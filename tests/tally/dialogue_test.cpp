@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,27 +11,23 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/memory_console.h"
+#include "support/list_names.h"
+#include "support/scarce_memory.h"
+#include "support/shown_texts.h"
 #include "support/temp_dir.h"
 #include "tally/dialogue.h"
-#include "tally/program.h"
 
 namespace {
 
 using console::extendedKey;
 using console::MemoryConsole;
 namespace pc = console::pc;
-
-const std::string kPrompt = "A f\u00e1jl neve:";
-const std::string kRemark = " <--\u00fcres vagy nem l\u00e9tez\u0151 f\u00e1jl!";
-const std::string kQuestion = "Van m\u00e9g tov\u00e1bbi f\u00e1jl? (I/.)";
+using shown::kPrompt;
+using shown::kQuestion;
+using shown::kRemark;
+using support::listNames;
 constexpr std::uint8_t kWhiteOnBlack = 15;
 constexpr std::uint8_t kYellowOnBlack = 14;
-
-std::vector<std::string> names(const TLista& L) {
-    std::vector<std::string> out;
-    for (TMut p = L.Fej; p != Sehova; p = p->Kov) out.emplace_back(Szoveg(p->Ertek.Varos));
-    return out;
-}
 
 class DialogueTest : public ::testing::Test {
   protected:
@@ -51,7 +48,7 @@ class DialogueTest : public ::testing::Test {
     void runDialogue(MemoryConsole& installed) {
         console::setTextColor(15);
         console::clearScreen();
-        tally::A(L);
+        EXPECT_TRUE(tally::A(L)) << "the merge stopped";
         EXPECT_FALSE(installed.hasInput()) << "unused input: the dialogue ended early";
     }
     void runDialogue() { runDialogue(con); }
@@ -74,7 +71,7 @@ TEST_F(DialogueTest, LayoutOfTwoPassesOnAClearedWindow) {
     answer("nowhere", "n");
     runDialogue();
 
-    EXPECT_EQ(con.row(1), "Adatbeolvas\u00e1s");
+    EXPECT_EQ(con.row(1), shown::kHeading);
     EXPECT_EQ(con.row(2), "");
     EXPECT_EQ(con.row(3), "");
     EXPECT_EQ(con.row(4), kPrompt + "a.txt"); // a merged file shows nothing of its own
@@ -85,7 +82,7 @@ TEST_F(DialogueTest, LayoutOfTwoPassesOnAClearedWindow) {
     EXPECT_EQ(con.attributeAt(1, 10), kWhiteOnBlack); // white again after the remark
     EXPECT_EQ(con.cursorX(), 1);
     EXPECT_EQ(con.cursorY(), 11);
-    EXPECT_EQ(names(L), std::vector<std::string>{" Alpha"});
+    EXPECT_EQ(listNames(L), std::vector<std::string>{" Alpha"});
 }
 
 TEST_F(DialogueTest, MissingFolderEmptyAndBlankFilesGetTheRemark) {
@@ -145,7 +142,7 @@ TEST_F(DialogueTest, EmptyFileCanBeNamedAgainAndAFileTwiceIsMergedTwice) {
     runDialogue();
     EXPECT_EQ(con.row(4), kPrompt + "empty.txt" + kRemark);
     EXPECT_EQ(con.row(8), kPrompt + "empty.txt" + kRemark);
-    EXPECT_EQ(names(L), (std::vector<std::string>{" Bravo", " Bravo", " Delta", " Delta"}));
+    EXPECT_EQ(listNames(L), (std::vector<std::string>{" Bravo", " Bravo", " Delta", " Delta"}));
 }
 
 TEST_F(DialogueTest, BackslashAndSlashOpenTheSameFile) {
@@ -153,7 +150,7 @@ TEST_F(DialogueTest, BackslashAndSlashOpenTheSameFile) {
     answer("sub\\c.txt", "i");
     answer("sub/c.txt", "n");
     runDialogue();
-    EXPECT_EQ(names(L), (std::vector<std::string>{" Charlie", " Charlie"}));
+    EXPECT_EQ(listNames(L), (std::vector<std::string>{" Charlie", " Charlie"}));
 }
 
 TEST_F(DialogueTest, LongNamesPutTheRemarkWhereEnterLeftTheCursor) {
@@ -226,7 +223,7 @@ TEST_F(DialogueTest, EmptyNameTakesTypedRecordsUntilCtrlDOnAnEmptyLine) {
     EXPECT_EQ(con.row(5), "5 6 Zala");
     EXPECT_EQ(con.row(6), "7 8 Abony");
     EXPECT_EQ(con.row(8), kQuestion); // Ctrl+D wrote nothing: the question follows row 7
-    EXPECT_EQ(names(L), (std::vector<std::string>{" Abony", " Zala"}));
+    EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Zala"}));
 }
 
 TEST_F(DialogueTest, EmptyNameEndedAtOnceGivesTheRemarkAfterThePrompt) {
@@ -246,17 +243,41 @@ TEST_F(DialogueTest, DriverClearsInWhiteAndAKeyWithoutCharacterPassesTheListWait
     EXPECT_EQ(tally::run(L), 0);
     EXPECT_FALSE(con.hasInput());
     EXPECT_EQ(con.attributeAt(80, 25), kWhiteOnBlack); // cleared in white on black
-    EXPECT_EQ(con.row(1), "Adatbeolvas\u00e1s");
+    EXPECT_EQ(con.row(1), shown::kHeading);
 }
 
-TEST_F(DialogueTest, ReadErrorEndsTheRunWithExitCode1AfterAKey) {
+TEST_F(DialogueTest, StopOfTheMergeShowsItsTextWaitsForAKeyAndEndsWithExitCode1) {
     dir.write("bad.txt", "1 2 Fine\n3 x Broken\n");
-    con.typeBytes("bad.txt\r");
-    con.typeBytes("k");
-    EXPECT_EQ(tally::run(L), 1);
-    EXPECT_FALSE(con.hasInput());
-    EXPECT_EQ(con.row(5), "bad.txt: olvas\u00e1si hiba");
-    EXPECT_EQ(con.cursorY(), 6);
+    dir.write("good.txt", "1 2 Fine\n");
+    struct Case {
+        const char* what;
+        const char* name;
+        bool scarce;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a read error", "bad.txt", false, shown::kReadError},
+        {"no memory for a record", "good.txt", true, shown::kNoMemory},
+    };
+    for (const Case& c : cases) {
+        MemoryConsole fresh(80, 25);
+        fresh.typeBytes(std::string(c.name) + "\r");
+        fresh.typeBytes("k"); // the stop's key; none is left for the question or a report
+        int code;
+        {
+            std::optional<support::ScarceMemory> scarce;
+            if (c.scarce) scarce.emplace();
+            code = tally::run(L);
+        }
+        EXPECT_EQ(code, 1) << c.what;
+        EXPECT_FALSE(fresh.hasInput()) << c.what << ": the key was waited for";
+        // At the cursor after the echoed name, in the colour in use, the line ended.
+        EXPECT_EQ(fresh.row(5), c.name + c.text) << c.what;
+        EXPECT_EQ(fresh.attributeAt(1, 5), kWhiteOnBlack) << c.what;
+        EXPECT_EQ(fresh.cursorX(), 1) << c.what;
+        EXPECT_EQ(fresh.cursorY(), 6) << c.what;
+        EXPECT_EQ(fresh.row(6), "") << c.what << ": nothing after the stop";
+    }
 }
 
 } // namespace

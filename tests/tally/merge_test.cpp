@@ -13,12 +13,11 @@
 
 #include "ListaUni/ListaUni.h"
 #include "canned_input.h"
-#include "console/memory_console.h"
+#include "support/list_names.h"
 #include "support/scarce_memory.h"
 #include "support/temp_dir.h"
 #include "tally/merge.h"
 #include "tally/merge_sort.h"
-#include "tally/program_end.h"
 #include "tally/reader/format.h"
 #include "tally/texts.h"
 
@@ -45,16 +44,11 @@ std::string lines(const std::vector<Rec>& records, const char* lineEnd = "\r\n")
     return bytes;
 }
 
-// The list from its head, checking the links both ways and the count.
+// The list from its head, its links and count checked.
 std::vector<Rec> contents(const TLista& L) {
     std::vector<Rec> out;
-    TMut previous = Sehova;
-    for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
-        EXPECT_EQ(p->Elo, previous);
-        out.push_back({std::string(Szoveg(p->Ertek.Varos)), p->Ertek.Loki, p->Ertek.Livi});
-        previous = p;
-    }
-    EXPECT_EQ(L.Db, static_cast<std::int64_t>(out.size()));
+    for (const TElem& e : support::listElements(L))
+        out.push_back({std::string(Szoveg(e.Varos)), e.Loki, e.Livi});
     return out;
 }
 
@@ -268,58 +262,54 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
     }
 }
 
-// The program's end as the driver sees it: the exit code, or -1 when it did not end.
-int exitCodeOf(const std::function<void()>& run) {
+// The stop a merge ended with, if it stopped.
+std::optional<MergeStop> stopOf(const std::function<void()>& merge) {
     try {
-        run();
-    } catch (const ProgramEnd& end) {
-        return end.exitCode;
+        merge();
+    } catch (const MergeStop& stop) {
+        return stop;
     }
-    return -1;
+    return std::nullopt;
 }
 
-class FailureTest : public MergeTest {
-  protected:
-    console::MemoryConsole screen{80, 25};
-};
-
-TEST_F(FailureTest, InvalidNumberShowsTheMessageWaitsForAKeyAndEndsWithOne) {
+// The stops go to the caller with the name and the text and leave the console alone:
+// none is installed here, so a write or a key wait would throw.
+TEST_F(MergeTest, InvalidNumberStopsWithTheNameAsGivenAndKeepsWhatWasMerged) {
     merge("1 2 Abony\r\n");
     const std::string path = dir.write("bad.txt", "3 4 Baja\r\n5 6y Eger\r\n7 8 Zala\r\n");
     openDataFile(F, path, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
-    console::moveCursor(5, 3);
-    screen.typeBytes("q");
-    EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "my\\bad.txt", F); }), 1);
-    // The name as typed, then the text, where the cursor was; the line is ended.
-    EXPECT_EQ(screen.row(3), "    my\\bad.txt: olvas\u00e1si hiba");
-    EXPECT_EQ(screen.cursorY(), 4);
-    EXPECT_EQ(screen.cursorX(), 1);
-    EXPECT_FALSE(screen.hasInput()) << "the key was waited for";
+    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "my\\bad.txt", F); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, "my\\bad.txt");
+    EXPECT_EQ(stop->text, kOlvasasiHiba);
     // Records merged before the bad one stay in the list.
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Baja", 3, 4}}));
 }
 
-TEST_F(FailureTest, TheMessageWaitsForAKeyBeforeTheEnd) {
+TEST_F(MergeTest, ElemBeStopsOnARecordItCannotRead) {
     openDataFile(F, dir.write("bad.txt", "1a 2 A\n"), noInput);
-    // No key scripted: the wait asks for one, so the memory console gives up.
-    EXPECT_THROW(ElemBe("bad.txt", F), console::NoMoreInput);
+    const std::optional<MergeStop> stop = stopOf([&] { ElemBe("bad.txt", F); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, "bad.txt");
+    EXPECT_EQ(stop->text, kOlvasasiHiba);
 }
 
-TEST_F(FailureTest, ReadFailureOfTheSystemEndsLikeAnInvalidNumber) {
+TEST_F(MergeTest, ReadFailureOfTheSystemStopsLikeAnInvalidNumber) {
     openDataFile(F, dir.write("x.txt", "1 2 A\n"), noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     const int unreadable = dir.openWriteOnly("unreadable"); // its reads fail
     ::dup2(unreadable, F.fd);
     ::close(unreadable);
-    screen.typeBytes(" ");
     ASSERT_FALSE(atEndOfData(F)); // a failure is no end of data: the merge goes on to it
-    EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "x.txt", F); }), 1);
-    EXPECT_EQ(screen.row(1), "x.txt: olvas\u00e1si hiba");
+    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "x.txt", F); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, "x.txt");
+    EXPECT_EQ(stop->text, kOlvasasiHiba);
     EXPECT_TRUE(Urese(L));
 }
 
-TEST_F(FailureTest, RecordThatCannotBeStoredEndsTheProgram) {
+TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
     // Into an empty list; then, with room for some records left in the list's last
     // block, a file in order and one whose sorted rest runs out of room.
     std::vector<Rec> ascending;
@@ -338,17 +328,17 @@ TEST_F(FailureTest, RecordThatCannotBeStoredEndsTheProgram) {
     for (const Case& c : cases) {
         Ures(L);
         if (!c.listEmptyBefore) merge("0 0 A\n");
-        console::clearScreen();
         const std::string path = dir.write("m.txt", c.bytes);
         openDataFile(F, path, noInput);
         ASSERT_EQ(fetchError(F), kNoError);
-        screen.typeBytes("k");
+        std::optional<MergeStop> stop;
         {
             support::ScarceMemory scarce;
-            EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "m.txt", F); }), 1) << c.what;
+            stop = stopOf([&] { HozzaMasol(L, "m.txt", F); });
         }
-        EXPECT_EQ(screen.row(1), "m.txt: nincs el\u00e9g mem\u00f3ria") << c.what;
-        EXPECT_FALSE(screen.hasInput()) << c.what;
+        ASSERT_TRUE(stop) << c.what;
+        EXPECT_EQ(stop->FN, "m.txt") << c.what;
+        EXPECT_EQ(stop->text, kNincsEleg) << c.what;
         // What was stored stays a well-formed list in name order.
         const std::vector<Rec> kept = contents(L);
         EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(), [](const Rec& a, const Rec& b) {
@@ -364,40 +354,14 @@ TEST_F(FailureTest, RecordThatCannotBeStoredEndsTheProgram) {
     }
 }
 
-// A caller's own stop (batch mode's) gets the name and the text instead of the console:
-// none is installed here, so a write or a key wait would throw.
-TEST_F(MergeTest, StopGoesToTheCallersReportWithoutTheConsole) {
-    struct Recorded : MergeStop {
-        void report(std::string_view FN, std::string_view text) override {
-            calls.push_back(std::string(FN) + "|" + std::string(text));
-        }
-        std::vector<std::string> calls;
-    };
-    struct Case {
-        const char* what;
-        std::string bytes;
-        bool scarce;
-        std::string_view text;
-    };
-    const Case cases[] = {
-        {"an invalid number", "1 2 A\n3 x B\n", false, kOlvasasiHiba},
-        {"an invalid number in the sorted rest", "1 2 B\n3 4 A\n5 6x C\n", false, kOlvasasiHiba},
-        {"no memory for a record", "1 2 A\n", true, kNincsEleg},
-    };
-    for (const Case& c : cases) {
-        Ures(L);
-        openDataFile(F, dir.write("s.txt", c.bytes), noInput);
-        ASSERT_EQ(fetchError(F), kNoError);
-        Recorded stop;
-        {
-            std::optional<support::ScarceMemory> scarce;
-            if (c.scarce) scarce.emplace();
-            EXPECT_EQ(exitCodeOf([&] { HozzaMasol(L, "dir/s.txt", F, stop); }), 1) << c.what;
-        }
-        EXPECT_EQ(stop.calls, std::vector<std::string>{"dir/s.txt|" + std::string(c.text)})
-            << c.what;
-        closeDataFile(F);
-    }
+TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
+    openDataFile(F, dir.write("s.txt", "1 2 B\n3 4 A\n5 6x C\n"), noInput);
+    ASSERT_EQ(fetchError(F), kNoError);
+    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "dir/s.txt", F); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, "dir/s.txt");
+    EXPECT_EQ(stop->text, kOlvasasiHiba);
+    EXPECT_EQ(contents(L), (std::vector<Rec>{{" B", 1, 2}})) << "the rest is not merged";
 }
 
 TEST_F(MergeTest, StandardInputIsADataFile) {

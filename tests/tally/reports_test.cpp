@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/keys.h"
 #include "console/memory_console.h"
+#include "support/shown_texts.h"
 #include "tally/reports.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using console::extendedKey;
 using console::MemoryConsole;
 namespace pc = console::pc;
+using namespace shown;
 
 struct Rec {
     const char* name;
@@ -44,59 +46,46 @@ class ReportsTest : public ::testing::Test {
 
 TEST_F(ReportsTest, MergedListOneLinePerElementUnderItsTitle) {
     list({{" Budapest", 1200, 3400}, {"\tEger", -5, 0}, {"", 0, 0}});
-    EXPECT_EQ(report(tally::B), "\n"
-                                "Az egybef\u0171z\u0151tt, rendezett lista\n"
-                                "\n"
-                                " Budapest: 1200 / 3400\n"
-                                "\u25cbEger: -5 / 0\n" // a tab is drawn as its glyph
-                                ": 0 / 0");
+    EXPECT_EQ(report(tally::B), "\n" + kListTitle +
+                                    "\n\n"
+                                    " Budapest: 1200 / 3400\n"
+                                    "\u25cbEger: -5 / 0\n" // a tab is drawn as its glyph
+                                    ": 0 / 0");
     EXPECT_EQ(con.cursorX(), 1);
     EXPECT_EQ(con.cursorY(), 7);
 }
 
 TEST_F(ReportsTest, TotalsAreExactBeyond32BitsAndSumNegativeCounts) {
     list({{" A", 2147483647, -2147483647 - 1}, {" B", 2147483647, -2147483647 - 1}, {" C", -4, 3}});
-    EXPECT_EQ(report(tally::C), "\n"
-                                "Fogad\u00e1si statisztika...\n"
-                                "\n"
-                                "Loki mellett: 4294967290\n"
-                                "Liverpool mellett: -4294967293");
+    EXPECT_EQ(report(tally::C), "\n" + kTotalsTitle + "\n\n" + kLokiTotal + "4294967290\n" +
+                                    kLiviTotal + "-4294967293");
 }
 
 TEST_F(ReportsTest, MaximaFirstInListOrderWinsAmongEquals) {
     list({{" Abda", 7, 1}, {" Bag", 9, 4}, {" Cece", 9, 4}, {" Dad", 2, 4}});
-    EXPECT_EQ(report(tally::D),
-              "\n"
-              "Legt\u00f6bben szavaz\u00f3k...\n"
-              "\n"
-              "Loki mellett szavaz\u00f3k sz\u00e1ma:9, a szavaz\u00e1s helye: Bag\n"
-              "Liverpool mellett szavaz\u00f3k sz\u00e1ma:4, a szavaz\u00e1s helye: Bag");
+    EXPECT_EQ(report(tally::D), "\n" + kMaximaTitle + "\n\n" + kLokiMost + "9" + kWhere + " Bag\n" +
+                                    kLiviMost + "4" + kWhere + " Bag");
 }
 
 TEST_F(ReportsTest, MaximaWithoutAPositiveCountReportZeroAndNoCity) {
     list({{" A", 0, -1}, {" B", -3, 5}});
     const std::string screen = report(tally::D);
-    EXPECT_NE(screen.find("Loki mellett szavaz\u00f3k sz\u00e1ma:0, a szavaz\u00e1s helye:\n"),
-              std::string::npos)
-        << screen;
-    EXPECT_NE(screen.find("Liverpool mellett szavaz\u00f3k sz\u00e1ma:5, a szavaz\u00e1s helye: B"),
-              std::string::npos)
-        << screen;
+    EXPECT_NE(screen.find(kLokiMost + "0" + kWhere + "\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(kLiviMost + "5" + kWhere + " B"), std::string::npos) << screen;
 }
 
 TEST_F(ReportsTest, OneElementIsListedSummedAndFound) {
     list({{" Solo", 3, 4}});
     EXPECT_NE(report(tally::B).find("\n Solo: 3 / 4"), std::string::npos);
-    EXPECT_NE(report(tally::C).find("Loki mellett: 3\nLiverpool mellett: 4"), std::string::npos);
-    EXPECT_NE(report(tally::D).find("sz\u00e1ma:4, a szavaz\u00e1s helye: Solo"),
-              std::string::npos);
+    EXPECT_NE(report(tally::C).find(kLokiTotal + "3\n" + kLiviTotal + "4"), std::string::npos);
+    EXPECT_NE(report(tally::D).find(kLiviMost + "4" + kWhere + " Solo"), std::string::npos);
     EXPECT_EQ(L.Akt, L.Fej); // the walk leaves the cursor on the last element
 }
 
 TEST_F(ReportsTest, EmptyListShowsOnlyTheTitlesAndStillWaits) {
-    EXPECT_EQ(report(tally::B), "\nAz egybef\u0171z\u0151tt, rendezett lista");
-    EXPECT_EQ(report(tally::C), "\nFogad\u00e1si statisztika...");
-    EXPECT_EQ(report(tally::D), "\nLegt\u00f6bben szavaz\u00f3k...");
+    EXPECT_EQ(report(tally::B), "\n" + kListTitle);
+    EXPECT_EQ(report(tally::C), "\n" + kTotalsTitle);
+    EXPECT_EQ(report(tally::D), "\n" + kMaximaTitle);
 }
 
 TEST_F(ReportsTest, KeyWithoutCharacterAnswersTwoWaits) {
@@ -116,18 +105,14 @@ TEST_F(ReportsTest, ControlBytesOfACityAreDrawnNotObeyed) {
     // "999999" would overwrite them. Bell, line feed and carriage return show too.
     const std::string sneaky = std::string(23, '\b') + "999999";
     list({{sneaky.c_str(), 5, 7}, {" A\a\n\rB", 1, 2}});
-    std::string shown; // the backspaces' glyphs
-    for (int i = 0; i < 23; ++i) shown += "\u25d8";
-    shown += "999999";
-    EXPECT_EQ(report(tally::B), "\n"
-                                "Az egybef\u0171z\u0151tt, rendezett lista\n"
-                                "\n" +
-                                    shown +
+    std::string drawn; // the backspaces' glyphs
+    for (int i = 0; i < 23; ++i) drawn += "\u25d8";
+    drawn += "999999";
+    EXPECT_EQ(report(tally::B), "\n" + kListTitle + "\n\n" + drawn +
                                     ": 5 / 7\n"
                                     " A\u2022\u25d9\u266aB: 1 / 2");
     report(tally::D);
-    EXPECT_EQ(con.row(4),
-              "Loki mellett szavaz\u00f3k sz\u00e1ma:5, a szavaz\u00e1s helye:" + shown);
+    EXPECT_EQ(con.row(4), kLokiMost + "5" + kWhere + drawn);
     EXPECT_EQ(con.cursorY(), 7) << "each maxima line ends where its city does";
 }
 
