@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "cell_table.h" // generated, in the build folder
+#include "console/src/cell_table.h" // generated: make cell-table
 
 namespace console {
 
