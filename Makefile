@@ -50,11 +50,12 @@ bench:
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_BENCH=ON
 	$(CMAKE) --build build/bench -j $(JOBS)
 
-# Coverage-guided fuzzing with clang's libFuzzer, in a build of its own.
+# Coverage-guided fuzzing with clang's libFuzzer, in a build of its own (TALLY_FUZZ).
 FUZZ_SECONDS ?= 60
 fuzz:
 	$(PACKAGES) fuzz
-	$(CMAKE) -S tests/fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLY_WERROR=ON
+	$(CMAKE) -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTALLY_FUZZ=ON -DTALLY_WERROR=ON
 	$(CMAKE) --build build/fuzz -j $(JOBS)
 	tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
