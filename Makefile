@@ -12,7 +12,7 @@ PACKAGES   := tools/install-packages.sh
 # a folder that exists keeps the generator it was made with.
 export CMAKE_GENERATOR ?= Ninja
 
-.PHONY: all run test release install package bench fuzz windows windows-test clean
+.PHONY: all run test release install package bench fuzz windows windows-test cell-table clean
 
 all: release
 
@@ -50,11 +50,12 @@ bench:
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_BENCH=ON
 	$(CMAKE) --build build/bench -j $(JOBS)
 
-# Coverage-guided fuzzing with clang's libFuzzer, in a build of its own.
+# Coverage-guided fuzzing with clang's libFuzzer, in a build of its own (TALLY_FUZZ).
 FUZZ_SECONDS ?= 60
 fuzz:
 	$(PACKAGES) fuzz
-	$(CMAKE) -S tests/fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLY_WERROR=ON
+	$(CMAKE) -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTALLY_FUZZ=ON -DTALLY_WERROR=ON
 	$(CMAKE) --build build/fuzz -j $(JOBS)
 	tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
@@ -85,6 +86,14 @@ windows-test: windows $(if $(LINUX_TALLY),,release)
 	  tests/windows/stream_golden.py $(linux_tally) $(WINDOWS)/bin/tally.exe $(WINDOWS)/wineprefix || status=1; \
 	  tests/windows/console_checks.py $(linux_tally) $(WINDOWS)/bin $(WINDOWS)/wineprefix || status=1; \
 	  exit $$status
+
+# The committed table of one-cell characters, written again from the Unicode data files
+# (after a new Unicode version; CI checks that it matches the installed data).
+UNICODE_DATA ?= /usr/share/unicode
+CELL_TABLE   := console/src/cell_table.h
+cell-table:
+	$(PACKAGES) cell-table
+	python3 console/tools/make_cell_table.py $(UNICODE_DATA) $(CELL_TABLE)
 
 clean:
 	rm -rf build

@@ -75,8 +75,8 @@ TMut UjElem(TLista& L, const TElem& e) {
     return new (b->Szabad++) TListaElem{e, Sehova, Sehova};
 }
 
-// Releases the chain that starts at p. Its nodes live in the list's blocks, so the
-// blocks are given back whole, newest first.
+// Releases the list's nodes: they live in its blocks, so every block is given back
+// whole, newest first, and no node is released on its own; p, the head, becomes Sehova.
 void LFelszabadit(TMut& p, TBlokk*& blokkok) {
     while (blokkok != nullptr) {
         TBlokk* elozo = blokkok->Elozo;

@@ -21,6 +21,8 @@ enable_testing()
 if(CMAKE_CROSSCOMPILING)
   set(TALLY_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # GoogleTest looks for Python for its own tests, which are not built here.
+  set(CMAKE_DISABLE_FIND_PACKAGE_Python ON)
   add_subdirectory(${TALLY_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 # Listing a suite's tests starts its .exe under wine: allow for a cold start.

@@ -3,30 +3,33 @@
 #
 #   tools/install-packages.sh GROUP...
 #
-# Groups: build, test, fuzz, bench, package, windows (each includes build). Nothing is
-# printed when everything is installed. Not root and no password-free sudo: prints the
-# apt-get line to run and exits 1.
+# Groups: build, test, fuzz, bench, package, windows, cell-table: what the Makefile's
+# target of that name needs (each includes build). Nothing is printed when everything is
+# installed. Not root and no password-free sudo: prints the apt-get line to run and
+# exits 1.
 set -eu
 
 usage() {
-  echo "usage: $0 GROUP...  (build test fuzz bench package windows)" >&2
+  echo "usage: $0 GROUP...  (build test fuzz bench package windows cell-table)" >&2
   exit 2
 }
 
 [ $# -gt 0 ] || usage
 
-# Every build makes the table of one-cell characters with python3 from unicode-data.
-build="cmake ninja-build g++ make python3 unicode-data"
+build="cmake ninja-build g++ make"
 wanted=""
 for group in "$@"; do
   case $group in
     build) ;;
     test) wanted="$wanted pkg-config libgtest-dev libgmock-dev libvterm-dev" ;;
     fuzz) wanted="$wanted clang libclang-rt-14-dev" ;;
-    bench) wanted="$wanted libbenchmark-dev mawk time" ;;
+    bench) wanted="$wanted libbenchmark-dev mawk time python3" ;;
     package) wanted="$wanted dpkg-dev file man-db groff-base" ;;
-    # GoogleTest is built from its sources (googletest); the checks use tmux.
-    windows) wanted="$wanted g++-mingw-w64-x86-64-posix wine wine64 tmux googletest" ;;
+    # GoogleTest is built from its sources (googletest); the checks are python3 scripts
+    # and use tmux.
+    windows) wanted="$wanted g++-mingw-w64-x86-64-posix wine wine64 tmux googletest python3" ;;
+    # The table of one-cell characters, made from the Unicode data (console/tools).
+    cell-table) wanted="$wanted python3 unicode-data" ;;
     -h | --help) usage ;;
     *)
       echo "$0: unknown group '$group'" >&2

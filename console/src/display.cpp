@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "cell_table.h" // the one-cell ranges, made from the Unicode data
+#include "console/src/cell_table.h" // the one-cell ranges, made from the Unicode data
 #include "console/src/utf8.h"
 
 namespace console {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for the given number of seconds, all at once, each from its
-# committed seed corpus. New inputs go to a scratch folder in the build, so the committed
-# corpus stays small. Fails when any target reports a finding.
+# Runs every fuzz target of a TALLY_FUZZ build (in its bin/) for the given number of
+# seconds, all at once, each from its committed seed corpus. New inputs go to a scratch
+# folder in the build, so the committed corpus stays small. Fails when any target
+# reports a finding.
 set -uo pipefail
 build=$1
 seconds=${2:-60}
@@ -16,7 +17,7 @@ for name in "${!max_len[@]}"; do
   scratch=$build/corpus/${name#fuzz_}
   artifacts=$build/artifacts
   mkdir -p "$scratch" "$artifacts"
-  "$build/$name" -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=10 \
+  "$build/bin/$name" -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
     "$scratch" "$seeds" >"$build/$name.log" 2>&1 &
   pids+=($!)
@@ -29,7 +30,10 @@ for i in "${!pids[@]}"; do
   name=${names[$i]}
   if wait "${pids[$i]}"; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/$name.log" | grep -o '[0-9]*$')
-    echo "$name: ${runs:-?} executions, no finding"
+    # The last status line: "#N DONE cov: EDGES ft: FEATURES corp: INPUTS/SIZE ...".
+    coverage=$(grep -E '^#[0-9]+' "$build/$name.log" | tail -n 1 |
+      sed -nE 's/.* cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+).*/\1 edges, \2 features, \3 inputs/p')
+    echo "$name: ${runs:-?} executions, ${coverage:-no coverage figures}, no finding"
     passed=$((passed + 1))
   else
     failed=$((failed + 1))

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -277,25 +276,50 @@ TEST_F(DataFileTest, RecordsFromBytes) {
 }
 
 TEST_F(DataFileTest, WholeRecordsAgreeWithFieldByFieldReading) {
-    // Random lines built from the bytes that matter to the rules, read both ways at
-    // several block sizes: the results and the errors must be the same.
-    const std::string pieces[] = {"0",          "7",       "12345",    "999999999",
-                                  "2147483647", "-",       "+",        "$1f",
-                                  "x",          " ",       "  ",       "\t",
-                                  "\r",         "\n",      "\r\n",     "\n\r",
-                                  "\x1A",       "a",       "Eger",     std::string(28, 'k'),
-                                  "\x01",       "\xA0",    ",",        std::string(40, 'z'),
-                                  "!",          "1234567", "12345678", "\t9"};
-    std::mt19937 random(4711);
-    for (int round = 0; round < 1500; ++round) {
+    // Records that the one-pass path takes and records it must leave to the fields, side
+    // by side. The one-pass path needs 64 bytes ahead in the block, so reads of every size
+    // from 1 to well past 64 put the block's end at every point of its window and
+    // beyond: in a count, after long white space, in the city, between CR and LF, in the
+    // rest of a long name. The fuzz target of the merge checks the same on arbitrary
+    // bytes.
+    const std::string lines[] = {
+        "1200 3400 Budapest\r\n",
+        "1234567 7654321 Seven digits\n",
+        "12345678 1 Eight digits\r\n",
+        "-5 $1F Sign and prefix\n",
+        "  7   8   Blanks before each\r\n",
+        "1 2 " + std::string(29, 'n') + "\r\n",
+        "3 4 " + std::string(100, 'm') + " cut\r\n",
+        "5 6 A\tTab in the name\n",
+        std::string(70, ' ') + "17 18 After blanks\n",
+        "9 10\n",
+        "11 12 LF CR\n\r",
+        "13 14 CR\r",
+        "15\r\n16 Across lines\r\n",
+    };
+    std::string mixed;
+    for (const std::string& line : lines) mixed += line;
+    struct Case {
         std::string bytes;
-        const int count = static_cast<int>(random() % 40);
-        for (int i = 0; i < count; ++i) bytes += pieces[random() % std::size(pieces)];
-        const ReadResult fields = readBytes(bytes, kBlockSize, Way::Fields);
-        for (std::size_t readSize : {std::size_t{1}, std::size_t{5}, std::size_t{16}, kBlockSize}) {
-            const ReadResult records = readBytes(bytes, readSize, Way::Records);
-            ASSERT_EQ(records.records, fields.records) << "round " << round << ", " << readSize;
-            ASSERT_EQ(records.error, fields.error) << "round " << round << ", " << readSize;
+        std::size_t records;
+        int error;
+    };
+    const Case cases[] = {
+        {mixed, std::size(lines), kNoError},
+        {mixed + "19 20 Last\x1A" + "21 22 Never read\n", std::size(lines) + 1, kNoError},
+        {mixed + "23 24 Z\n25x 26 Bad\r\n27 28 Unread\n", std::size(lines) + 1, kInvalidNumber},
+    };
+    for (const Case& c : cases) {
+        const ReadResult fields = readBytes(c.bytes, kBlockSize, Way::Fields);
+        ASSERT_EQ(fields.records.size(), c.records);
+        ASSERT_EQ(fields.error, c.error);
+        const std::string path = dir.write("mixed.txt", c.bytes);
+        for (std::size_t readSize = 1; readSize <= 160; ++readSize) {
+            openDataFile(F, path, noInput, readSize);
+            const ReadResult records = readAll(F, Way::Records);
+            closeDataFile(F);
+            ASSERT_EQ(records.records, fields.records) << "reads of " << readSize;
+            ASSERT_EQ(records.error, fields.error) << "reads of " << readSize;
         }
     }
 }
