@@ -54,9 +54,9 @@ constexpr std::size_t kWord = 8;
 std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
     // Room for the longest glyph of every byte and one word more.
     std::size_t n = bytes.size();
-    if (kCapacity - used_ < n * kMaxByteUtf8 + kWord) {
+    if (capacity_ - used_ < n * kMaxByteUtf8 + kWord) {
         flush();
-        n = std::min(n, (kCapacity - kWord) / kMaxByteUtf8);
+        n = std::min(n, (capacity_ - kWord) / kMaxByteUtf8);
     }
     // Printable ASCII goes eight bytes at a time; fewer than eight before the end are
     // taken from the word that ends there (when the run has that many bytes), shifted
