@@ -1,0 +1,233 @@
+// Data files as the reading rules describe them, written apart from the reader, for the
+// references of the fuzz targets and tests: the records a file's bytes give, where the
+// data ends, why reading stopped, the merged list (ascending names, byte by byte; equal
+// names later first), and the figures of the totals and maxima reports.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace oracle {
+
+struct Record {
+    std::int32_t loki = 0;
+    std::int32_t livi = 0;
+    std::string city; // at most 30 bytes, as read
+    friend bool operator==(const Record&, const Record&) = default;
+};
+
+enum class DataEnd {
+    End,           // the bytes ran out
+    Mark,          // byte 26, at `markAt`
+    InvalidNumber, // a token that is no number
+    ReadFault,     // the read after the last byte failed, and more was needed
+};
+
+struct FileRead {
+    std::vector<Record> records; // in reading order, up to the stop
+    DataEnd end = DataEnd::End;
+    std::size_t markAt = 0;
+    // Bytes the reader had to look at: every byte before `looked`; one past the size when
+    // it asked for more than there was.
+    std::size_t looked = 0;
+    std::size_t errorLine = 0; // InvalidNumber: the 1-based line the token starts on
+    std::string badToken;      // InvalidNumber: the token
+    // Nothing to merge: the file counts as empty (only white space before its end or the
+    // mark). A read that stops on an error is never empty.
+    bool empty() const { return records.empty() && (end == DataEnd::End || end == DataEnd::Mark); }
+    bool failed() const { return end == DataEnd::InvalidNumber || end == DataEnd::ReadFault; }
+};
+
+// The value of a number token, or false when it is no number: an optional sign, an
+// optional base prefix ($, 0x, 0X, x or X hexadecimal; % binary; & octal), then at least one
+// digit of the base. Decimal values lie in the 32-bit signed range; a prefixed value is
+// any 32-bit pattern, taken as two's complement, and a minus negates it.
+inline bool numberValue(std::string_view token, std::int32_t& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    unsigned base = 10;
+    const std::string_view rest = token.substr(i);
+    if (rest.starts_with("0x") || rest.starts_with("0X")) {
+        base = 16;
+        i += 2;
+    } else if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) {
+        base = 16;
+        i += 1;
+    } else if (!rest.empty() && rest[0] == '%') {
+        base = 2;
+        i += 1;
+    } else if (!rest.empty() && rest[0] == '&') {
+        base = 8;
+        i += 1;
+    }
+    if (i == token.size()) return false;
+    std::uint64_t magnitude = 0;
+    const std::uint64_t limit = base == 10 ? (negative ? 2147483648u : 2147483647u) : 0xFFFFFFFFu;
+    for (; i < token.size(); ++i) {
+        const char c = token[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        if (digit >= base) return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit) return false; // and stays so: no overflow
+    }
+    const auto bits = static_cast<std::uint32_t>(magnitude);
+    value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    return true;
+}
+
+// Reads the bytes of one data file record by record, as the merge does: the end-of-data
+// test (white space skipped, then the end or the mark), then the Loki count, the Livi count,
+// the city and the skip to the next line. With faultAfter, reading past the last byte is a
+// failed read instead of the end.
+inline FileRead readByRules(std::string_view bytes, bool faultAfter = false) {
+    FileRead out;
+    std::size_t pos = 0;
+    bool faulted = false;
+    const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    // Whether byte i is there to look at; looking past the end fails with faultAfter.
+    const auto has = [&](std::size_t i) {
+        out.looked = std::max(out.looked, i + 1);
+        if (i < bytes.size()) return true;
+        if (faultAfter) faulted = true;
+        return false;
+    };
+    const auto white = [](std::uint8_t c) { return c <= 32 && c != 26; };
+    const auto lineOf = [&](std::size_t at) {
+        std::size_t line = 1;
+        for (std::size_t i = 0; i < at; ++i) {
+            if (b(i) == '\n' || (b(i) == '\r' && !(i + 1 < bytes.size() && b(i + 1) == '\n')))
+                ++line;
+        }
+        return line;
+    };
+    const auto skipWhite = [&] {
+        while (has(pos) && white(b(pos))) ++pos;
+    };
+    // False on an invalid token (the stop is recorded).
+    const auto number = [&](std::int32_t& value) {
+        value = 0;
+        skipWhite();
+        if (faulted || pos >= bytes.size() || b(pos) == 26) return true;
+        const std::size_t start = pos;
+        while (pos - start < 255 && has(pos) && b(pos) > 32) ++pos;
+        if (faulted) return true;
+        if (!numberValue(bytes.substr(start, pos - start), value)) {
+            value = 0;
+            out.end = DataEnd::InvalidNumber;
+            out.errorLine = lineOf(start);
+            out.badToken = std::string(bytes.substr(start, pos - start));
+            return false;
+        }
+        return true;
+    };
+
+    for (;;) {
+        skipWhite();
+        if (faulted) {
+            out.end = DataEnd::ReadFault;
+            return out;
+        }
+        if (pos >= bytes.size()) {
+            out.end = DataEnd::End;
+            return out;
+        }
+        if (b(pos) == 26) {
+            out.end = DataEnd::Mark;
+            out.markAt = pos;
+            return out;
+        }
+        Record r;
+        if (!number(r.loki) || !number(r.livi)) return out;
+        while (!faulted && r.city.size() < 30 && has(pos) && b(pos) != '\r' && b(pos) != '\n' &&
+               b(pos) != 26)
+            r.city += static_cast<char>(b(pos++));
+        // The skip to the next line: up to and with a line end (CR LF is one), never the mark.
+        while (!faulted && has(pos) && b(pos) != 26) {
+            const std::uint8_t c = b(pos++);
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (has(pos) && b(pos) == '\n') ++pos;
+                break;
+            }
+        }
+        if (faulted) {
+            out.end = DataEnd::ReadFault;
+            return out;
+        }
+        out.records.push_back(r);
+    }
+}
+
+// Name order: bytes compared as unsigned values over the common length, the first
+// difference decides, and a name that begins another is the smaller.
+inline bool nameBefore(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<std::uint8_t>(a[i]);
+        const auto y = static_cast<std::uint8_t>(b[i]);
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+// The list the merge must build from records in reading order (file after file): each
+// record goes directly before the first element whose name is not smaller, so equal
+// names come out later first.
+class MergedList {
+  public:
+    void add(const Record& r) {
+        const auto place = std::lower_bound(
+            elements_.begin(), elements_.end(), r,
+            [](const Record& e, const Record& added) { return nameBefore(e.city, added.city); });
+        elements_.insert(place, r);
+    }
+    void add(const std::vector<Record>& records) {
+        for (const Record& r : records) add(r);
+    }
+    const std::vector<Record>& elements() const { return elements_; }
+
+  private:
+    std::vector<Record> elements_;
+};
+
+// The totals report's sums (64-bit) and the maxima report's figures: each side's count
+// starts at 0 with no city, and only a greater count replaces it, so the first of equal
+// maxima in list order stays.
+struct Figures {
+    std::int64_t lokiTotal = 0, liviTotal = 0;
+    std::int32_t lokiMost = 0, liviMost = 0;
+    std::string lokiCity, liviCity;
+};
+
+inline Figures figuresOf(const std::vector<Record>& list) {
+    Figures f;
+    for (const Record& r : list) {
+        f.lokiTotal += r.loki;
+        f.liviTotal += r.livi;
+        if (r.loki > f.lokiMost) {
+            f.lokiMost = r.loki;
+            f.lokiCity = r.city;
+        }
+        if (r.livi > f.liviMost) {
+            f.liviMost = r.livi;
+            f.liviCity = r.city;
+        }
+    }
+    return f;
+}
+
+} // namespace oracle
