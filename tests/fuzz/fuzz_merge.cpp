@@ -1,125 +1,144 @@
-// Record reading and the sorted merge over one or two arbitrary data files.
+// Record reading and the sorted merge over one to three data files whose bytes come from
+// memory, in pieces of sizes the fuzzer picks, with a failing read where it picks.
 //
-// Input: byte 0 chooses the layout (bit 0: two files; bit 1: the first file comes from
-// standard input, a line at a time; bits 2..4: the size of one block read), byte 1
-// where the rest is split between the two files. After each input the list must be
-// well formed and in name order, and it must hold exactly what reading the same files
-// field by field, as the rules say, gives, merged stably with equal names later-first.
-#include <algorithm>
+// Input: a layout byte (bits 0..1: 1..3 files; bit 2: all of them are standard input, one
+// after another, each ending at byte 26; bit 3: reads may fail), then for each source a
+// byte choosing its read sizes, with bit 3 set a word choosing the offset of the failing
+// read, and but for the last source a word choosing its length; the rest is the bytes.
+//
+// The reference reads each file by the reading rules (support/oracle_data.h), not by the
+// reader's code, and builds the list in its own name order, equal names later first. The
+// list the merge builds must be well formed and in name order, stop exactly when the
+// reference stops, and otherwise hold what the reference holds. A file read as standard
+// input must give back exactly what it read past its mark, so the next one starts right
+// after it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "ListaUni/ListaUni.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "support/oracle_data.h"
+#include "tally/datafile.h"
 #include "tally/merge.h"
-#include "tally/reader/format.h"
 #include "tally/texts.h"
 
 using namespace tally;
 
 namespace {
 
-constexpr std::size_t kReadSizes[8] = {1, 2, 3, 7, 64, 255, 4096, kBlockSize};
+constexpr std::size_t kPieceSizes[8] = {1, 2, 3, 7, 64, 255, 4096, 1 << 20};
 
-struct Input {
-    std::string files[2];
-    int count = 1;
-    bool firstTyped = false;
-    std::size_t readSize = kBlockSize;
-};
-
-Input split(const std::uint8_t* data, std::size_t size) {
-    Input in;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (size < 2) {
-        in.files[0] = std::string(bytes);
-        return in;
-    }
-    in.count = (data[0] & 1) ? 2 : 1;
-    in.firstTyped = (data[0] & 2) != 0;
-    in.readSize = kReadSizes[(data[0] >> 2) & 7];
-    const std::string_view rest = bytes.substr(2);
-    const std::size_t cut = in.count == 2 ? rest.size() * data[1] / 255 : rest.size();
-    in.files[0] = std::string(rest.substr(0, cut));
-    in.files[1] = std::string(rest.substr(cut));
-    return in;
-}
-
-// The data files live in memory and are opened by name through /proc, like any file.
-std::string fileNamed(int slot, const std::string& bytes) {
-    static int fds[2] = {-1, -1};
-    if (fds[slot] < 0) fds[slot] = memfd_create("fuzz-data", 0);
-    FUZZ_REQUIRE(fds[slot] >= 0);
-    FUZZ_REQUIRE(ftruncate(fds[slot], 0) == 0);
-    FUZZ_REQUIRE(pwrite(fds[slot], bytes.data(), bytes.size(), 0) ==
-                 static_cast<ssize_t>(bytes.size()));
-    return "/proc/self/fd/" + std::to_string(fds[slot]);
-}
-
-// Standard input as a terminal gives it: one line a piece.
-class TypedLines : public InputSource {
+// A source of bytes as standard input gives them: pieces of the chosen sizes, or a line
+// at a time; a failing read at the chosen offset.
+class MemorySource final : public InputSource {
   public:
-    explicit TypedLines(std::string_view bytes) : rest_(bytes) {}
+    MemorySource(std::string_view bytes, std::uint8_t sizes, std::optional<std::size_t> failAt)
+        : bytes_(bytes), failAt_(failAt),
+          byLine_(sizes == 0), sizes_{kPieceSizes[sizes & 7], kPieceSizes[(sizes >> 3) & 7]} {}
+
     Result read(std::string& chunk) override {
-        if (!givenBack_.empty()) {
-            chunk += givenBack_;
-            givenBack_.clear();
-            return Result::Data;
-        }
-        if (rest_.empty()) return Result::End;
-        const std::size_t cut = std::min(rest_.find('\n'), rest_.size() - 1) + 1;
-        chunk.append(rest_.substr(0, cut));
-        rest_.remove_prefix(cut);
+        if (failAt_ && pos_ >= *failAt_) return Result::Error;
+        const std::size_t end = failAt_ ? *failAt_ : bytes_.size();
+        if (pos_ >= end) return Result::End;
+        std::size_t n = sizes_[reads_++ % 2];
+        if (byLine_) n = bytes_.substr(pos_, end - pos_).find('\n') + 1; // npos + 1 is 0
+        if (n == 0 || n > end - pos_) n = end - pos_;
+        chunk.append(bytes_.substr(pos_, n));
+        pos_ += n;
         return Result::Data;
     }
-    void giveBack(std::string_view unread) override { givenBack_.insert(0, unread); }
+    // Only what was read last can come back, and it is read again next.
+    void giveBack(std::string_view unread) override {
+        FUZZ_REQUIRE(unread.size() <= pos_);
+        FUZZ_REQUIRE(bytes_.substr(pos_ - unread.size(), unread.size()) == unread);
+        pos_ -= unread.size();
+    }
+    std::size_t position() const { return pos_; }
 
   private:
-    std::string_view rest_;
-    std::string givenBack_;
+    std::string_view bytes_;
+    std::optional<std::size_t> failAt_;
+    bool byLine_;
+    std::size_t sizes_[2];
+    std::size_t reads_ = 0;
+    std::size_t pos_ = 0;
 };
 
-// Opens file i of the input (an empty name is standard input).
-void open(DataFile& F, const Input& in, int i, TypedLines& typed) {
-    const bool fromTyped = i == 0 && in.firstTyped;
-    openDataFile(F, fromTyped ? std::string() : fileNamed(i, in.files[i]), typed, in.readSize);
-    FUZZ_REQUIRE(fetchError(F) == kNoError);
+struct Source {
+    std::string_view bytes;
+    std::uint8_t sizes = 0;
+    std::optional<std::size_t> failAt;
+};
+
+struct Layout {
+    int files = 1;
+    bool shared = false; // every file is standard input, one after another
+    std::vector<Source> sources;
+};
+
+Layout layoutOf(FuzzInput& in) {
+    Layout l;
+    const std::uint8_t head = in.byte();
+    l.files = 1 + (head & 3) % 3;
+    l.shared = (head & 4) != 0;
+    const bool faults = (head & 8) != 0;
+    const int sources = l.shared ? 1 : l.files;
+    struct Choice {
+        std::uint8_t sizes;
+        std::uint16_t fail, length;
+    };
+    std::vector<Choice> choices;
+    for (int i = 0; i < sources; ++i) {
+        Choice c{in.byte(), faults ? in.word() : std::uint16_t(0xFFFF), 0};
+        if (i + 1 < sources) c.length = in.word();
+        choices.push_back(c);
+    }
+    for (int i = 0; i < sources; ++i) {
+        Source s;
+        s.sizes = choices[static_cast<std::size_t>(i)].sizes;
+        s.bytes = i + 1 < sources ? in.bytes(choices[static_cast<std::size_t>(i)].length % 2048)
+                                  : in.rest();
+        if (faults) s.failAt = choices[static_cast<std::size_t>(i)].fail % (s.bytes.size() + 1);
+        l.sources.push_back(s);
+    }
+    return l;
 }
 
-struct Outcome {
-    std::vector<TElem> records; // reading order
-    bool failed = false;        // a read error ended the program
+// What the reference expects of the whole run.
+struct Expected {
+    bool stops = false;
+    std::vector<oracle::Record> list;
+    std::vector<std::size_t> nextStart; // shared: where the source stands after each file
 };
 
-// Reference: every record read field by field, as the rules say, file after file, up
-// to the first error.
-Outcome readRecords(const Input& in) {
-    TypedLines typed(in.files[0]);
-    Outcome out;
-    DataFile F;
-    for (int i = 0; i < in.count && !out.failed; ++i) {
-        open(F, in, i, typed);
-        while (!atEndOfData(F)) {
-            TElem e;
-            e.Loki = readNumber(F);
-            e.Livi = readNumber(F);
-            e.Varos = readCity(F);
-            skipLine(F);
-            if (fetchError(F) != kNoError) {
-                out.failed = true;
-                break;
-            }
-            out.records.push_back(e);
+Expected expectedOf(const Layout& l) {
+    Expected e;
+    oracle::MergedList list;
+    std::size_t start = 0; // shared: where the next file begins in the one source
+    for (int i = 0; i < l.files && !e.stops; ++i) {
+        const Source& s = l.sources[l.shared ? 0 : static_cast<std::size_t>(i)];
+        std::string_view bytes = s.bytes.substr(l.shared ? std::min(start, s.bytes.size()) : 0);
+        const std::size_t offset = l.shared ? std::min(start, s.bytes.size()) : 0;
+        bool faultAfter = false;
+        if (s.failAt && *s.failAt >= offset) {
+            bytes = bytes.substr(0, *s.failAt - offset);
+            faultAfter = true;
         }
-        closeDataFile(F);
+        const oracle::FileRead r = oracle::readByRules(bytes, faultAfter);
+        if (!r.empty()) list.add(r.records);
+        e.stops = r.failed();
+        if (l.shared) {
+            start = r.end == oracle::DataEnd::Mark ? offset + r.markAt + 1 : s.bytes.size();
+            e.nextStart.push_back(start);
+        }
     }
-    return out;
+    e.list = list.elements();
+    return e;
 }
 
 // The list from its head: links both ways, the count, the cursor on a node of the list,
@@ -131,7 +150,9 @@ std::vector<TElem> checkedContents(const TLista& L) {
     for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
         FUZZ_REQUIRE(p->Elo == previous);
         FUZZ_REQUIRE(p->Ertek.Varos.Hossz <= kVarosMax);
-        if (previous != Sehova) FUZZ_REQUIRE(!(p->Ertek.Varos < previous->Ertek.Varos));
+        if (previous != Sehova)
+            FUZZ_REQUIRE(
+                !oracle::nameBefore(Szoveg(p->Ertek.Varos), Szoveg(previous->Ertek.Varos)));
         if (p == L.Akt) cursorFound = true;
         seen.push_back(p->Ertek);
         FUZZ_REQUIRE(static_cast<std::int64_t>(seen.size()) <= L.Db);
@@ -142,48 +163,48 @@ std::vector<TElem> checkedContents(const TLista& L) {
     return seen;
 }
 
-bool same(const TElem& a, const TElem& b) {
-    return a.Varos == b.Varos && a.Loki == b.Loki && a.Livi == b.Livi;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Input in = split(data, size);
-    const Outcome reference = readRecords(in);
+    FuzzInput in(data, size);
+    const Layout layout = layoutOf(in);
+    const Expected expected = expectedOf(layout);
 
+    std::vector<MemorySource> sources;
+    for (const Source& s : layout.sources) sources.emplace_back(s.bytes, s.sizes, s.failAt);
     TLista L;
     Ures(L);
-    bool failed = false;
-    {
-        TypedLines typed(in.files[0]);
-        DataFile F;
-        try {
-            for (int i = 0; i < in.count; ++i) {
-                open(F, in, i, typed);
-                // As the dialogue does: only a file that holds data is merged.
-                if (!atEndOfData(F)) {
-                    HozzaMasol(L, "f", F);
-                    FUZZ_REQUIRE(atEndOfData(F)); // the merge read the whole file
-                }
-                closeDataFile(F);
+    bool stopped = false;
+    try {
+        for (int i = 0; i < layout.files; ++i) {
+            MemorySource& source = sources[layout.shared ? 0 : static_cast<std::size_t>(i)];
+            DataFile F;
+            openDataFile(F, "", source); // an empty name: standard input
+            FUZZ_REQUIRE(fetchError(F) == kNoError);
+            // As the dialogue does: only a file that holds data is merged.
+            if (!atEndOfData(F)) {
+                HozzaMasol(L, "f", F);
+                FUZZ_REQUIRE(atEndOfData(F)); // the merge read the whole file
             }
-        } catch (const MergeStop& stop) {
-            FUZZ_REQUIRE(stop.text == kOlvasasiHiba);
-            failed = true;
+            closeDataFile(F);
+            if (layout.shared)
+                FUZZ_REQUIRE(source.position() == expected.nextStart[static_cast<std::size_t>(i)]);
         }
-        closeDataFile(F);
+    } catch (const MergeStop& stop) {
+        FUZZ_REQUIRE(stop.FN == "f" && stop.text == kOlvasasiHiba);
+        stopped = true;
     }
     const std::vector<TElem> merged = checkedContents(L);
     FUZZ_REQUIRE(!L.Hiba); // no cursor operation of the merge may fail
-    FUZZ_REQUIRE(failed == reference.failed);
-    if (!failed) {
-        // Equal names later-first: a stable sort of the records in reverse reading order.
-        std::vector<TElem> expected(reference.records.rbegin(), reference.records.rend());
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const TElem& a, const TElem& b) { return a.Varos < b.Varos; });
-        FUZZ_REQUIRE(merged.size() == expected.size());
-        for (std::size_t i = 0; i < merged.size(); ++i) FUZZ_REQUIRE(same(merged[i], expected[i]));
+    FUZZ_REQUIRE(stopped == expected.stops);
+    // After a stop the program ends and nothing is shown: what stays merged is open.
+    if (!stopped) {
+        FUZZ_REQUIRE(merged.size() == expected.list.size());
+        for (std::size_t i = 0; i < merged.size(); ++i) {
+            const oracle::Record& want = expected.list[i];
+            FUZZ_REQUIRE(Szoveg(merged[i].Varos) == want.city);
+            FUZZ_REQUIRE(merged[i].Loki == want.loki && merged[i].Livi == want.livi);
+        }
     }
     Ures(L);
     return 0;

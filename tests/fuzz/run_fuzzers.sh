@@ -8,7 +8,8 @@ build=$1
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 
-declare -A max_len=([fuzz_merge]=4096 [fuzz_keys]=512 [fuzz_line_editor]=1024
+declare -A max_len=([fuzz_merge]=4096 [fuzz_batch]=4096 [fuzz_dialogue]=4096 [fuzz_keys]=512
+                    [fuzz_console_keys]=1024 [fuzz_line_editor]=1024 [fuzz_stream_input]=8192
                     [fuzz_terminal_output]=1024 [fuzz_stream_output]=4096)
 pids=()
 names=()
