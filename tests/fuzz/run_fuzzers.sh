@@ -18,8 +18,10 @@ for name in "${!max_len[@]}"; do
   scratch=$build/corpus/${name#fuzz_}
   artifacts=$build/artifacts
   mkdir -p "$scratch" "$artifacts"
+  dict=()
+  case $name in fuzz_merge | fuzz_batch | fuzz_dialogue) dict=(-dict="$here/data_files.dict") ;; esac
   "$build/bin/$name" -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "${dict[@]}" \
     "$scratch" "$seeds" >"$build/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")
