@@ -160,9 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Where the edit position went back into rows that scrolled off, the editor puts the
     // cursor on the first cell instead and draws what is typed next there, a row or more
-    // away from where the line has it (a fault left open:
-    // regressions/line_editor/edit_position_in_scrolled_rows); the screen is checked on every other
-    // input.
+    // away from where the line has it: a fault left open (the regression
+    // edit_position_in_scrolled_rows). The screen is checked on every other input.
     for (std::size_t i = 0; i < expected.editCells.size(); ++i) {
         const auto scrolledBy = static_cast<long long>(con.scrollsAtRead[i + 1]) * w;
         if (startCell + expected.editCells[i] < scrolledBy) return 0;
