@@ -200,6 +200,7 @@ Outcome runInProcess(const Run& r) {
     const MemoryFile& input = inputFile();
     static const MemoryFile output;
     output.fill("");
+    const ClosesWhatItOpened leftOpen;
     std::fflush(stdout);
     const int savedIn = dup(0), savedOut = dup(1);
     FUZZ_REQUIRE(savedIn >= 0 && savedOut >= 0);
@@ -402,6 +403,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::vector<std::string> lines = linesOf(o.err);
+    if (lines.size() != expectedLines.size() + (stopFile ? 1 : 0))
+        std::fprintf(stderr, "standard error:\n%s(%zu lines expected)\n", o.err.c_str(),
+                     expectedLines.size() + (stopFile ? 1 : 0));
     FUZZ_REQUIRE(lines.size() == expectedLines.size() + (stopFile ? 1 : 0));
     // A remark may give the reason after the text.
     for (std::size_t i = 0; i < expectedLines.size(); ++i)

@@ -526,6 +526,7 @@ struct Run {
 
 Run runProgram() {
     static TLista L;
+    const ClosesWhatItOpened leftOpen;
     Run r;
     try {
         r.exitCode = tally::run(L);

@@ -1,11 +1,16 @@
-// Files in memory (memfd) that the program opens by name like any file, and the whole of
-// what was written to one. Linux only.
+// Files in memory (memfd) that the program opens by name like any file, the whole of what
+// was written to one, and the descriptors a run leaves open. Linux only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -46,4 +51,32 @@ class MemoryFile {
 
   private:
     int fd_;
+};
+
+// Closes, when it goes, every descriptor opened while it lived: a read error leaves its
+// data file for the process's end to close, which a run inside the fuzzer never reaches.
+class ClosesWhatItOpened {
+  public:
+    ClosesWhatItOpened() : before_(openDescriptors()) {}
+    ~ClosesWhatItOpened() {
+        for (int fd : openDescriptors())
+            if (!std::binary_search(before_.begin(), before_.end(), fd)) close(fd);
+    }
+    ClosesWhatItOpened(const ClosesWhatItOpened&) = delete;
+    ClosesWhatItOpened& operator=(const ClosesWhatItOpened&) = delete;
+
+  private:
+    static std::vector<int> openDescriptors() {
+        std::vector<int> fds;
+        if (DIR* dir = opendir("/proc/self/fd")) {
+            while (const dirent* entry = readdir(dir))
+                if (entry->d_name[0] != '.') fds.push_back(std::atoi(entry->d_name));
+            closedir(dir);
+        }
+        // The listing's own descriptor is closed again.
+        std::erase_if(fds, [](int fd) { return fcntl(fd, F_GETFD) == -1; });
+        std::sort(fds.begin(), fds.end());
+        return fds;
+    }
+    std::vector<int> before_;
 };
