@@ -24,6 +24,7 @@
 #include "console/src/win32_key_events.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "support/oracle_display.h"
 
 using console::ConsoleKeyEvent;
 using console::Key;
@@ -103,21 +104,7 @@ bool isModifier(std::uint16_t vk) {
 
 std::string utf8Of(char32_t c) {
     std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    oracle::appendUtf8(s, c);
     return s;
 }
 
