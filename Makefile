@@ -24,6 +24,8 @@ ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
 endif
 ifneq ($(SOURCE_DATE_EPOCH),)
   export SOURCE_DATE_EPOCH
+else
+  unexport SOURCE_DATE_EPOCH # set empty, the tools would take it for a broken value
 endif
 
 all: release
@@ -61,7 +63,7 @@ package:
 	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
 	@$(CMAKE) -P tests/packaging/version_check.cmake
 	@[ -n "$(SOURCE_DATE_EPOCH)" ] || \
-	  echo "SOURCE_DATE_EPOCH unset (no git): the package carries the time of this build"
+	  echo "SOURCE_DATE_EPOCH unset (no git, or set empty): the package carries the time of this build"
 	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_STATIC_RUNTIME=OFF \
 	  -DCMAKE_CXX_FLAGS="$$($(deb_flags) CPPFLAGS) $$($(deb_flags) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(deb_flags) LDFLAGS)"
