@@ -101,15 +101,23 @@ void Ures(TLista& L) {
     LFelszabadit(L.Fej, L.Blokkok);
     L.Akt = Sehova;
     L.Db = 0;
+    L.FutamDb = 0; // their nodes were in the blocks
 }
 
 bool Urese(const TLista& L) {
-    return L.Fej == Sehova;
+    return L.Fej == Sehova && L.FutamDb == 0;
 }
 
 void Elsore(TLista& L) {
+    if (L.FutamDb != 0) Osszefesul(L);
     if (L.Fej == Sehova) L.Hiba = true;
     L.Akt = L.Fej;
+}
+
+TMut UjFutamElem(TLista& L, const TElem& e) {
+    TMut uj = UjElem(L, e);
+    if (uj == Sehova) L.Hiba = true;
+    return uj;
 }
 
 void BeszurMoge(TLista& L, const TElem& e) {

@@ -4,6 +4,11 @@
 // program: a failed operation only sets the list's sticky flag `Hiba`. The nodes come
 // from blocks the list obtains from the heap, a block at a time, and `Ures` gives the
 // blocks back whole.
+//
+// Besides the cursor's inserts, the list takes sorted runs of nodes (TFutam): whoever
+// fills a list with many records links them into runs of its own and hands each run
+// over; the list merges the runs into itself by name, relinking the nodes, before it is
+// next read (Elsore), so a record never has to be placed by a walk over the whole list.
 #pragma once
 
 #include <compare>
@@ -51,19 +56,49 @@ struct TListaElem {
 // The list's blocks of nodes (ListaUni.cpp).
 struct TBlokk;
 
+// A sorted run: nodes from the list's blocks linked among themselves (Kov forward, Elo
+// back, Sehova at both ends) in name order, equal names in the order they are to keep.
+struct TFutam {
+    TMut Fej = Sehova;
+    TMut Vege = Sehova;
+    std::int64_t Db = 0;
+};
+
+// Runs waiting at most: their lengths grow at least as fast as the Fibonacci numbers
+// from the top of the stack down (futamok.cpp), so more would take more records than
+// memory holds.
+inline constexpr int kFutamokMax = 96;
+
 struct TLista {
     TMut Fej = Sehova;         // first node
     TMut Akt = Sehova;         // the cursor
     std::int64_t Db = 0;       // number of nodes; wide, so the list holds what memory allows
     bool Hiba = false;         // sticky error flag
     TBlokk* Blokkok = nullptr; // where the nodes come from, newest block first
+    // Runs handed over and not yet merged into the list, earliest first. While any wait,
+    // they hold every element (Fej and Akt are Sehova) and Db counts them.
+    TFutam Futamok[kFutamokMax] = {};
+    int FutamDb = 0;
 };
 
 void Ures(TLista& L);
 bool Urese(const TLista& L);
+// Merges the waiting runs into the list first (Osszefesul).
 void Elsore(TLista& L);
 void BeszurMoge(TLista& L, const TElem& e);
 void BeszurEle(TLista& L, const TElem& e);
 void Kovre(TLista& L);
 void ElemErtek(TLista& L, TElem& e);
 bool Utolsoe(TLista& L);
+
+// A node holding e from the list's blocks, linked to nothing, for a run; Sehova, with
+// Hiba set, when no memory is left for it.
+TMut UjFutamElem(TLista& L, const TElem& e);
+// Hands a sorted run over (an empty one is nothing). It comes after everything in the
+// list and every run handed over before it: where names are equal, its elements go
+// first. Db counts its elements at once; no memory is needed.
+void FutamotAd(TLista& L, const TFutam& f);
+// Merges every waiting run into the list by name (the list's own elements, in name
+// order, counting as the earliest run) and leaves the cursor on the first element; with
+// no run waiting it changes nothing.
+void Osszefesul(TLista& L);

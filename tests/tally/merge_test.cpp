@@ -45,7 +45,7 @@ std::string lines(const std::vector<Rec>& records, const char* lineEnd = "\r\n")
 }
 
 // The list from its head, its links and count checked.
-std::vector<Rec> contents(const TLista& L) {
+std::vector<Rec> contents(TLista& L) {
     std::vector<Rec> out;
     for (const TElem& e : support::listElements(L))
         out.push_back({std::string(Szoveg(e.Varos)), e.Loki, e.Livi});
@@ -159,13 +159,22 @@ TEST_F(MergeTest, TrailingWhiteSpaceAddsNoRecord) {
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 3, 4}, {" Eger", 1, 2}}));
 }
 
-TEST_F(MergeTest, CursorStaysOnTheRecordInsertedLast) {
+TEST_F(MergeTest, TheListIsWholeAtItsFirstRead) {
+    // The files' runs wait in the list, counted, until the first walk takes the list
+    // from its head.
     merge(lines({{" B", 1, 1}, {" D", 2, 2}}));
     merge(lines({{" C", 3, 3}, {" A", 4, 4}}));
+    EXPECT_EQ(L.Db, 4);
+    EXPECT_FALSE(Urese(L));
+    Elsore(L);
     ASSERT_NE(L.Akt, Sehova);
-    EXPECT_EQ(Szoveg(L.Akt->Ertek.Varos), " A"); // C went in as read, A after it
-    merge(lines({{" E", 5, 5}}));
-    EXPECT_EQ(Szoveg(L.Akt->Ertek.Varos), " E");
+    EXPECT_EQ(L.Akt, L.Fej);
+    EXPECT_EQ(Szoveg(L.Akt->Ertek.Varos), " A");
+    merge(lines({{" E", 5, 5}, {" A", 6, 6}}));
+    EXPECT_EQ(
+        contents(L),
+        (std::vector<Rec>{
+            {" A", 6, 6}, {" A", 4, 4}, {" B", 1, 1}, {" C", 3, 3}, {" D", 2, 2}, {" E", 5, 5}}));
     EXPECT_FALSE(L.Hiba);
 }
 
@@ -247,9 +256,11 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
             std::stable_sort(records.begin(), records.end(),
                              [](const TElem& a, const TElem& b) { return b.Varos < a.Varos; });
         }
-        std::vector<TElem> expected = records;
+        // By name, equal names later-first: a stable sort of the records turned round.
+        std::vector<TElem> expected(records.rbegin(), records.rend());
         std::stable_sort(expected.begin(), expected.end(), byName);
         NameSortedRecords sorted;
+        ASSERT_TRUE(sorted.reserve(records.size()));
         for (const TElem& e : records) sorted.add(e);
         sorted.sort();
         ASSERT_EQ(sorted.size(), expected.size());
@@ -355,13 +366,16 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
 }
 
 TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
-    openDataFile(F, dir.write("s.txt", "1 2 B\n3 4 A\n5 6x C\n"), noInput);
+    // Out of order from the third record on, which is gathered to be sorted; every
+    // record read before the bad one stays.
+    openDataFile(F, dir.write("s.txt", "1 2 B\n3 4 A\n7 8 D\n9 9 C\n5 6x C\n"), noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "dir/s.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "dir/s.txt");
     EXPECT_EQ(stop->text, kOlvasasiHiba);
-    EXPECT_EQ(contents(L), (std::vector<Rec>{{" B", 1, 2}})) << "the rest is not merged";
+    EXPECT_EQ(contents(L),
+              (std::vector<Rec>{{" A", 3, 4}, {" B", 1, 2}, {" C", 9, 9}, {" D", 7, 8}}));
 }
 
 TEST_F(MergeTest, StandardInputIsADataFile) {
