@@ -13,13 +13,6 @@ TVaros VarosBol(std::string_view bytes) {
     return v;
 }
 
-std::strong_ordering operator<=>(const TVaros& a, const TVaros& b) {
-    // memcmp compares as unsigned char, which is exactly the name order.
-    const int c = std::memcmp(a.Betu, b.Betu, std::min(a.Hossz, b.Hossz));
-    if (c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
-    return a.Hossz <=> b.Hossz;
-}
-
 bool operator==(const TVaros& a, const TVaros& b) {
     return Szoveg(a) == Szoveg(b);
 }

@@ -31,29 +31,44 @@ TFutam Fesul(const TFutam& korabbi, const TFutam& kesobbi) {
         kesobbi.Fej->Elo = korabbi.Vege;
         return {korabbi.Fej, kesobbi.Vege, egyben.Db};
     }
+    // Stretches of one run keep their links; only where the runs change over are links
+    // made. On equal names the later run goes first.
     TMut a = korabbi.Fej;
     TMut b = kesobbi.Fej;
     TListaElem elotte; // stands before the first node while the links are made
     TMut utolso = &elotte;
-    while (a != Sehova && b != Sehova) {
-        TMut kovetkezo;
-        if (utana(b->Ertek.Varos, a->Ertek.Varos)) {
-            kovetkezo = a;
-            a = a->Kov;
-        } else {
-            kovetkezo = b;
-            b = b->Kov;
+    TMut vege;
+    for (;;) {
+        if (!utana(b->Ertek.Varos, a->Ertek.Varos)) {
+            utolso->Kov = b;
+            b->Elo = utolso;
+            do {
+                utolso = b;
+                b = b->Kov;
+            } while (b != Sehova && !utana(b->Ertek.Varos, a->Ertek.Varos));
+            if (b == Sehova) {
+                utolso->Kov = a;
+                a->Elo = utolso;
+                vege = korabbi.Vege;
+                break;
+            }
         }
-        utolso->Kov = kovetkezo;
-        kovetkezo->Elo = utolso;
-        utolso = kovetkezo;
+        utolso->Kov = a;
+        a->Elo = utolso;
+        do {
+            utolso = a;
+            a = a->Kov;
+        } while (a != Sehova && utana(b->Ertek.Varos, a->Ertek.Varos));
+        if (a == Sehova) {
+            utolso->Kov = b;
+            b->Elo = utolso;
+            vege = kesobbi.Vege;
+            break;
+        }
     }
-    TMut maradek = a != Sehova ? a : b;
-    utolso->Kov = maradek;
-    maradek->Elo = utolso;
     TMut fej = elotte.Kov;
     fej->Elo = Sehova;
-    return {fej, a != Sehova ? korabbi.Vege : kesobbi.Vege, egyben.Db};
+    return {fej, vege, egyben.Db};
 }
 
 // Merges the runs at i and i + 1 of the stack into i.

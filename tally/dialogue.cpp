@@ -107,9 +107,10 @@ int run(TLista& L) {
     console::clearScreen();
     Ures(L);
     if (!A(L)) return 1;
-    B(L);
-    C(L);
-    D(L);
+    Figures figures;
+    B(L, figures);
+    C(L, figures.sum);
+    D(L, figures.most);
     return 0; // nothing more is written, cleared or reset
 }
 

@@ -24,8 +24,13 @@ TElem nextRecord(std::string_view FN, DataFile& F) {
 
 // A run of the file's records as they come, while their names keep going one way: up
 // (each new record after the last one) or down (each before the first), equal names
-// later-first either way. The node of the record read last is always one end of the
-// names equal to it, the place where the next record with that name goes.
+// later-first either way. `first_` is the node where the next record with the name read
+// last goes: the first of those names.
+//
+// Going up, a record equal to the last ones takes a new node at the end of the run and
+// the values of the equal ones move one node on, so that the run's nodes lie in memory in
+// the run's order, which the merges and the walks over the list like; a long group of
+// equal names takes its nodes by linking instead, so that this costs little.
 class NaturalRun {
   public:
     explicit NaturalRun(TLista& L) : L_(L) {}
@@ -35,25 +40,36 @@ class NaturalRun {
     bool take(TMut n) {
         if (run_.Db == 0) {
             run_ = {n, n, 1};
-            last_ = n;
+            first_ = n;
+            equal_ = 1;
             direction_ = Direction::None;
             return true;
         }
-        const std::strong_ordering order = n->Ertek.Varos <=> last_->Ertek.Varos;
+        const std::strong_ordering order = n->Ertek.Varos <=> first_->Ertek.Varos;
         if (order == 0) {
-            linkBefore(n, last_);
+            if (direction_ != Direction::Down && equal_ < kMovedAtMost) {
+                const TElem E = n->Ertek;
+                append(n);
+                for (TMut p = n; p != first_; p = p->Elo) p->Ertek = p->Elo->Ertek;
+                first_->Ertek = E;
+            } else {
+                linkBefore(n, first_);
+                first_ = n;
+            }
+            ++equal_;
         } else if (order > 0) {
             if (direction_ == Direction::Down) return false;
             direction_ = Direction::Up;
-            run_.Vege->Kov = n;
-            n->Elo = run_.Vege;
-            run_.Vege = n;
+            append(n);
+            first_ = n;
+            equal_ = 1;
         } else {
             if (direction_ == Direction::Up) return false;
             direction_ = Direction::Down;
             linkBefore(n, run_.Fej);
+            first_ = n;
+            equal_ = 1;
         }
-        last_ = n;
         ++run_.Db;
         return true;
     }
@@ -65,7 +81,13 @@ class NaturalRun {
 
   private:
     enum class Direction { None, Up, Down };
+    static constexpr int kMovedAtMost = 32;
 
+    void append(TMut n) {
+        run_.Vege->Kov = n;
+        n->Elo = run_.Vege;
+        run_.Vege = n;
+    }
     void linkBefore(TMut n, TMut at) {
         n->Kov = at;
         n->Elo = at->Elo;
@@ -79,7 +101,8 @@ class NaturalRun {
 
     TLista& L_;
     TFutam run_;
-    TMut last_ = Sehova;
+    TMut first_ = Sehova;
+    int equal_ = 0; // records with first_'s name
     Direction direction_ = Direction::None;
 };
 

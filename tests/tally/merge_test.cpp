@@ -144,6 +144,22 @@ TEST_F(MergeTest, EqualNamesComeOutLaterFirst) {
     EXPECT_EQ(contents(L), expected);
 }
 
+TEST_F(MergeTest, LongGroupsOfEqualNamesKeepLaterFirst) {
+    // Groups of equal names longer and shorter than the ones whose values are moved into
+    // place, going up and going down, within a file and against another file's.
+    std::vector<Rec> up, down;
+    int serial = 0;
+    for (const char* name : {" A", " B", " C"}) {
+        for (int i = 0; i < (name[1] == 'B' ? 90 : 5); ++i) up.push_back({name, ++serial, 1});
+    }
+    for (const char* name : {" D", " B", " A"}) {
+        for (int i = 0; i < (name[1] == 'B' ? 70 : 3); ++i) down.push_back({name, ++serial, 2});
+    }
+    merge(lines(up));
+    merge(lines(down));
+    EXPECT_EQ(contents(L), expectedMerge({up, down}));
+}
+
 TEST_F(MergeTest, NameOrderIsByUnsignedBytesWithTheSeparator) {
     // Two blanks or a tab before the name sort before one blank; accents after z.
     merge("1 1 b\r\n2 2  z\r\n3 3\tz\r\n4 4 \x82\r\n5 5 Z\r\n6 6 9\r\n7 7 ab\r\n");
