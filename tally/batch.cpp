@@ -89,6 +89,9 @@ int runBatch(TLista& L, const std::vector<std::string>& files, ReportFormat form
     try {
         fileMissing = mergeFiles(L, files, standardInput, remarks);
     } catch (const MergeStop& stop) {
+        // The list is never shown after a stop; a stop for want of memory needs some back
+        // for its line.
+        if (stop.text == kNincsEleg) Ures(L);
         remarks.line(console::dataAsUtf8(stop.FN) + console::dataAsUtf8(stop.text));
         return 1;
     }

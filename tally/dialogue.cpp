@@ -87,6 +87,9 @@ bool A(TLista& L) {
             try {
                 HozzaMasol(L, FN, F);
             } catch (const MergeStop& stop) {
+                // The list is never shown after a stop; a stop for want of memory needs
+                // some back to be shown.
+                if (stop.text == kNincsEleg) Ures(L);
                 showStop(stop);
                 return false;
             }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #include "tally/merge_sort.h"
 #include "tally/texts.h"
@@ -16,10 +17,24 @@ namespace {
     throw MergeStop{FN, text};
 }
 
+// Reading standard input grows its buffer: a shortage there is one for the record too.
 TElem nextRecord(std::string_view FN, DataFile& F) {
-    const TElem E = readRecord(F);
+    TElem E;
+    try {
+        E = readRecord(F);
+    } catch (const std::bad_alloc&) {
+        stopWith(FN, kNincsEleg);
+    }
     if (fetchError(F) != kNoError) stopWith(FN, kOlvasasiHiba);
     return E;
+}
+
+bool moreRecords(std::string_view FN, DataFile& F) {
+    try {
+        return !atEndOfData(F);
+    } catch (const std::bad_alloc&) {
+        stopWith(FN, kNincsEleg);
+    }
 }
 
 // A run of the file's records as they come, while their names keep going one way: up
@@ -180,7 +195,7 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
                 run.handOver(); // before the pieces, which come after it
                 gathering = true;
             }
-        } while (!atEndOfData(F));
+        } while (moreRecords(FN, F));
         run.handOver();
         if (gathered.size() != 0) handOverSorted(L, gathered, FN);
     } catch (const MergeStop&) {
