@@ -302,7 +302,9 @@ def against_pipeline(args, sets):
             ds.generate(args.data, args.seed)
             a_rss, b_rss = check_same_output(args.program, ds, merge, tmp)
             commands = [program_run(args.program, ds), (pipeline(ds.paths, merge), None)]
-            if args.floor:
+            # The floor merges each file into its whole list: no floor for many files.
+            floor = args.floor and ds.files <= 100
+            if floor:
                 _, f_rss = check_floor(args.program, args.floor, ds, tmp)
                 commands.append(([args.floor] + ds.paths, None))
             runs = pairs(args, ds)
@@ -316,10 +318,10 @@ def against_pipeline(args, sets):
                   (spread(a), a_rss / 1e6, a_rss / ds.records))
             print("  sort%s | mawk  %s s   peak %.1f MB" %
                   (" -m" if merge else "   ", spread(b), b_rss / 1e6))
-            if args.floor:
+            if floor:
                 print("  floor            %s s   peak %.1f MB" % (spread(times[2]), f_rss / 1e6))
             print("  program / pipeline %s" % spread([x / y for x, y in zip(a, b)]))
-            if args.floor:
+            if floor:
                 print("  program / floor    %s" % spread([x / y for x, y in zip(a, times[2])]))
             if args.forms:
                 forms = rotated([program_run(args.program, ds, f) for f in ("text", "csv", "json")],
