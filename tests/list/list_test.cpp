@@ -53,6 +53,23 @@ TEST(Varos, CutsAt30BytesAndOrdersAsUnsignedBytes) {
     }
 }
 
+// Hands over a run of new nodes with these names (in name order), each with Loki = n.
+void handOverRun(TLista& L, const std::vector<std::string>& names, int n) {
+    TFutam f;
+    for (const std::string& name : names) {
+        TMut p = UjFutamElem(L, E(name, n));
+        if (f.Db == 0) {
+            f.Fej = p;
+        } else {
+            f.Vege->Kov = p;
+            p->Elo = f.Vege;
+        }
+        f.Vege = p;
+        ++f.Db;
+    }
+    FutamotAd(L, f);
+}
+
 TEST(Varos, OrderAgreesWithComparingTheBytes) {
     // Names that differ at every position, or not at all, with any length and any bytes
     // past their length: the order compares the bytes as unsigned values, the shorter of
@@ -80,19 +97,7 @@ TEST_F(ListTest, RunsWaitCountedAndAreMergedAtTheFirstRead) {
     BeszurMoge(L, E("b", 0));
     BeszurMoge(L, E("d", 0));
     const auto run = [&](std::initializer_list<const char*> names, int n) {
-        TFutam f;
-        for (const char* name : names) {
-            TMut p = UjFutamElem(L, E(name, n));
-            if (f.Db == 0) {
-                f.Fej = p;
-            } else {
-                f.Vege->Kov = p;
-                p->Elo = f.Vege;
-            }
-            f.Vege = p;
-            ++f.Db;
-        }
-        FutamotAd(L, f);
+        handOverRun(L, std::vector<std::string>(names.begin(), names.end()), n);
     };
     run({"a", "b", "e"}, 1);
     run({"b", "c"}, 2);
@@ -130,20 +135,8 @@ TEST_F(ListTest, ManyRunsMergeIntoOneOrder) {
         std::vector<std::string> names;
         for (int i = random() % 6; i >= 0; --i) names.push_back(std::to_string(random() % 500));
         std::sort(names.begin(), names.end());
-        TFutam f;
-        for (const std::string& name : names) {
-            all.emplace_back(name, r);
-            TMut p = UjFutamElem(L, E(name, r));
-            if (f.Db == 0) {
-                f.Fej = p;
-            } else {
-                f.Vege->Kov = p;
-                p->Elo = f.Vege;
-            }
-            f.Vege = p;
-            ++f.Db;
-        }
-        FutamotAd(L, f);
+        for (const std::string& name : names) all.emplace_back(name, r);
+        handOverRun(L, names, r);
     }
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
