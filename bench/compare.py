@@ -1,31 +1,34 @@
 #!/usr/bin/env python3
-"""Times the program against the shell pipeline that does the same job, against another
-build of itself, or against a minimal C++ merge (the floor).
+"""Times the program against the shell pipeline that does the same job, and against the
+floor (a minimal C++ merge), or against another build of itself.
 
 Generates the data sets with gen_data.py into bench/data/ (kept for later runs), checks
-once per set that A and B print the same, then times them in pairs, alternating
-A B A B, and prints medians, ranges and ratios A/B.
+once per set that the outputs agree, then times the commands in turn, alternating, and
+prints medians, ranges and ratios.
 
-  A: the program in stream mode; its answers are piped (each file name, "i" between
-     them, "n" after the last) and its output goes to /dev/null.
+  A: the program: in stream mode with its answers piped (each file name, "i" between
+     them, "n" after the last), or for the many-files and 100M sets in batch mode with
+     the files as arguments; its output goes to /dev/null.
   B, by default: the pipeline; the list, totals and maxima must agree.
      LC_ALL=C sort -m -s -k3 FILES | mawk -f bench/report.awk   (files in name order)
      LC_ALL=C sort -s -k3 FILES | mawk -f bench/report.awk      (files in any order)
+  with --floor PATH also bench/floor_merge (make bench), the file names as arguments
+     (not on the many-files sets); every line from the list title on must be the same.
   B, with --against PATH: another build of the program, given the same answers; the whole
      standard output must be byte-identical. Target: median ratio <= 1.05 for each set.
-  B, with --floor PATH: bench/floor_merge (make bench) with the file names as arguments;
-     every line from the list title on must be the same (titles, blank lines, the list,
-     the figures). Target: median ratio <= 1.10 for sorted-1m.
 
 Wall time is taken around start and wait4 of each process; peak memory is the
-ru_maxrss wait4 reports (for the pipeline, its largest process).
+ru_maxrss /usr/bin/time reports (for the pipeline, its largest process).
 
-  bench/compare.py                   all sets, the program from build/release
+  bench/compare.py                   all sets but sorted-100m, the program from build/release
   bench/compare.py --quick           fewer runs, no 10,000,000-record sets
   bench/compare.py --program PATH    another build of the program as A
   bench/compare.py --only SET,SET    only the data sets named (small-sorted, sorted-1m, ...)
+  bench/compare.py --floor PATH      the floor too, build/bench/bin/floor_merge
+  bench/compare.py --pause 3         one-off mode: a pause of 3 s before each timed run
+  bench/compare.py --forms           csv and json against the text form too (batch mode)
+  bench/compare.py --with-100m       add sorted-100m (about 3 GB of data; made on demand)
   bench/compare.py --against PATH    A against the build of the program at PATH
-  bench/compare.py --floor PATH      A against the floor, build/bench/bin/floor_merge
   bench/compare.py --data DIR        the data sets in DIR instead of bench/data/
 """
 
