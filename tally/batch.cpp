@@ -51,23 +51,23 @@ class StandardError : public Remarks {
 };
 
 // Standard output for what the command line writes as it is: the csv and json forms, the
-// usage text and the version. The first failed write ends the run, as on the console.
+// usage text and the version, through the report session's output, as the text form. The
+// first failed write ends the run (console::OutputFailed).
 class StandardOutput : public ReportSink {
   public:
-    void put(std::string_view text) override {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-            throw console::OutputFailed(errno);
+    void put(std::string_view text) override { console::writeFormText(text); }
+    void putData(std::string_view bytes, std::string_view escaped, char escape) override {
+        console::writeFormData(bytes, escaped, escape);
     }
-    void finish() {
-        if (std::fflush(stdout) != 0) throw console::OutputFailed(errno);
-    }
+    void finish() { console::flush(); }
 };
 
 void writeReports(TLista& L, ReportFormat format) {
     if (format == ReportFormat::Text) {
-        B(L);
-        C(L);
-        D(L);
+        Figures figures;
+        B(L, figures);
+        C(L, figures.sum);
+        D(L, figures.most);
         console::flush(); // before the session goes, so that a failure is still reported
         return;
     }
@@ -89,6 +89,9 @@ int runBatch(TLista& L, const std::vector<std::string>& files, ReportFormat form
     try {
         fileMissing = mergeFiles(L, files, standardInput, remarks);
     } catch (const MergeStop& stop) {
+        // The list is never shown after a stop; a stop for want of memory needs some back
+        // for its line.
+        if (stop.text == kNincsEleg) Ures(L);
         remarks.line(console::dataAsUtf8(stop.FN) + console::dataAsUtf8(stop.text));
         return 1;
     }

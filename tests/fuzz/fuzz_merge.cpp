@@ -174,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         closeDataFile(F);
     }
+    Osszefesul(L); // the runs waiting in the list, as its first read merges them
     const std::vector<TElem> merged = checkedContents(L);
     FUZZ_REQUIRE(!L.Hiba); // no cursor operation of the merge may fail
     FUZZ_REQUIRE(failed == reference.failed);
