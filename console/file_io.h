@@ -20,7 +20,7 @@ enum class WhenEmpty : std::uint8_t {
 };
 
 // Reads what is there, up to `size` bytes; `got` is the count for Data. Interrupted
-// calls are retried (but see WhenEmpty::Return).
+// calls are retried (but see WhenEmpty::Return). After Failed, errno tells why.
 ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got,
                     WhenEmpty whenEmpty = WhenEmpty::Wait);
 
@@ -46,6 +46,8 @@ OpenedFile openForReading(std::string_view name);
 // (not a regular file). A file cut while it is read has none left.
 bool bytesLeftInFile(int fd, std::uint64_t& left);
 void closeFile(int fd);
+// Whether the descriptor is a terminal (on Windows a console; the null device is none).
+bool isTerminal(int fd);
 
 // A closed standard descriptor would be taken by the next file the program opens (a data
 // file as standard output, say). So a closed output throws OutputFailed (console.h) and a

@@ -65,7 +65,7 @@ void keep(NameSortedRecords& rest, const TElem& E, std::string_view FN) {
 
 TElem nextRecord(std::string_view FN, DataFile& F) {
     const TElem E = readRecord(F);
-    if (fetchError(F) != kNoError) stopWith(FN, kOlvasasiHiba);
+    if (fetchError(F) != kNoError) throw MergeStop{FN, kOlvasasiHiba, F.failure};
     return E;
 }
 

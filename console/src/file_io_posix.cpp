@@ -97,6 +97,10 @@ void closeFile(int fd) {
     ::close(fd);
 }
 
+bool isTerminal(int fd) {
+    return ::isatty(fd) == 1;
+}
+
 void checkStandardStreams() {
     if (!isOpen(STDERR_FILENO)) {
         const int null = ::open("/dev/null", O_WRONLY);

@@ -90,6 +90,13 @@ void closeFile(int fd) {
     ::_close(fd);
 }
 
+// _isatty is true for any character device, the null device too.
+bool isTerminal(int fd) {
+    const intptr_t handle = ::_get_osfhandle(fd);
+    DWORD mode = 0;
+    return handle != -1 && ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+}
+
 void checkStandardStreams() {
     if (!isOpen(2)) {
         const int null = ::_open("NUL", _O_WRONLY | _O_BINARY);
