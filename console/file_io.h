@@ -30,6 +30,10 @@ ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got,
 // that failed; a write that takes nothing is EIO, as it would never end. Async-signal-
 // safe on POSIX.
 int writeAll(int fd, const char* data, std::size_t size, int waitLimitMs = -1);
+// The errno a write failed with, in the POSIX sense; to be called at once after the
+// failure. On Windows the C runtime reports a pipe whose reader has gone as EINVAL: that
+// is EPIPE here. On POSIX the error as it is.
+int failedWriteReason(int error);
 
 // An opened file, or the reason there is none.
 struct OpenedFile {

@@ -83,10 +83,11 @@ class StandardOutput : public ReportSink {
   public:
     void put(std::string_view text) override {
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-            throw console::OutputFailed(errno);
+            throw console::OutputFailed(console::failedWriteReason(errno));
     }
     void finish() {
-        if (std::fflush(stdout) != 0) throw console::OutputFailed(errno);
+        if (std::fflush(stdout) != 0)
+            throw console::OutputFailed(console::failedWriteReason(errno));
     }
 };
 

@@ -128,13 +128,25 @@ TEST(CommandLine, EachCallStartsAfresh) {
     }
 }
 
+void setPosixlyCorrect(bool on) {
+#ifdef _WIN32
+    ::_putenv(on ? "POSIXLY_CORRECT=1" : "POSIXLY_CORRECT=");
+#else
+    if (on) {
+        ::setenv("POSIXLY_CORRECT", "1", 1);
+    } else {
+        ::unsetenv("POSIXLY_CORRECT");
+    }
+#endif
+}
+
 // A C library that honours POSIXLY_CORRECT would stop at the first file; the files keep
 // their order and the options after them still count.
 TEST(CommandLine, PosixlyCorrectChangesNothing) {
-    ASSERT_EQ(::setenv("POSIXLY_CORRECT", "1", 1), 0);
+    setPosixlyCorrect(true);
     const CommandLine line = parseCommandLine({"a", "-", "--format", "csv", "-q", "b", "--", "-V"});
     const CommandLine version = parseCommandLine({"a", "--version"});
-    ::unsetenv("POSIXLY_CORRECT");
+    setPosixlyCorrect(false);
     EXPECT_EQ(line.action, Action::Batch) << line.error;
     EXPECT_EQ(line.format, ReportFormat::Csv);
     EXPECT_TRUE(line.quiet);

@@ -525,7 +525,11 @@ TEST_F(DataFileTest, MissingFilesAndFoldersCountAsMissing) {
         {(dir.path() / "sub").string(), EISDIR},
         {dir.path().string() + "/sub/", EISDIR},
         {(dir.path() / "sub/present.txt").string() + "\0"s + "x", ENOENT},
+#ifdef _WIN32
+        {(dir.path() / "sub/present.txt/x").string(), ENOENT},
+#else
         {(dir.path() / "sub/present.txt/x").string(), ENOTDIR},
+#endif
     };
     for (const auto& [name, reason] : names) {
         openDataFile(F, name, noInput);
