@@ -183,9 +183,9 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
     Ures(L);
     std::optional<FileProgress> progress;
     if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
-    DataFile F;
-    F.observer = progress ? &*progress : nullptr;
     for (const std::string& name : files) {
+        DataFile F;
+        F.observer = progress ? &*progress : nullptr;
         // The dialogue opens standard input for an empty name; here "-" does.
         const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
         if (name.empty()) {
