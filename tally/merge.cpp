@@ -25,7 +25,7 @@ TElem nextRecord(std::string_view FN, DataFile& F) {
     } catch (const std::bad_alloc&) {
         stopWith(FN, kNincsEleg);
     }
-    if (fetchError(F) != kNoError) stopWith(FN, kOlvasasiHiba);
+    if (fetchError(F) != kNoError) throw MergeStop{FN, kOlvasasiHiba, F.failure};
     return E;
 }
 
