@@ -12,7 +12,21 @@ PACKAGES   := tools/install-packages.sh
 # a folder that exists keeps the generator it was made with.
 export CMAKE_GENERATOR ?= Ninja
 
-.PHONY: all run test release install package bench fuzz windows windows-test cell-table clean
+.PHONY: all run test release install package bench fuzz windows windows-test windows-package \
+        cell-table clean
+
+# The time stamp of every file in the packages, and of the Debian changelog: the last
+# commit's time unless set by hand, so two builds of one commit give the same bytes.
+# Outside a git checkout it stays unset (make package says so) and the time of the
+# build is used.
+ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
+  SOURCE_DATE_EPOCH := $(shell git log -1 --format=%ct 2>/dev/null)
+endif
+ifneq ($(SOURCE_DATE_EPOCH),)
+  export SOURCE_DATE_EPOCH
+else
+  unexport SOURCE_DATE_EPOCH # set empty, the tools would take it for a broken value
+endif
 
 all: release
 
@@ -30,19 +44,33 @@ test:
 	$(CMAKE) --build $(SANITIZED) -j $(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
 
-# PREFIX/bin/tally and PREFIX/share/man/man1/tally.1; DESTDIR stages them elsewhere.
+# PREFIX/bin/tally, the manual page, the bash completion and share/doc/tally; DESTDIR
+# stages them elsewhere.
 install: release
 	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(RELEASE) --prefix "$(PREFIX)"
 
 # The Debian package, from a build of its own: optimised, no tests, the shared C++
-# runtime (the one that gets security updates). The manual page is checked first.
+# runtime (the one that gets the security updates), and the flags Debian builds its
+# packages with (dpkg-buildflags; every hardening feature: checked C library functions,
+# the stack protector, relocations read-only and bound at the start). The manual page
+# and the texts that name the version are checked first, the package by lintian after
+# (an error fails). cpack runs under umask 022: the .deb's members take the modes it
+# writes them with.
+deb_flags = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	$(PACKAGES) package
 	@warnings=$$(groff -man -ww -z doc/tally.1 2>&1); \
 	  if [ -n "$$warnings" ]; then echo "$$warnings"; exit 1; fi
-	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_STATIC_RUNTIME=OFF
+	@$(CMAKE) -P tests/packaging/version_check.cmake
+	@[ -n "$(SOURCE_DATE_EPOCH)" ] || \
+	  echo "SOURCE_DATE_EPOCH unset (no git, or set empty): the package carries the time of this build"
+	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_STATIC_RUNTIME=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(deb_flags) CPPFLAGS) $$($(deb_flags) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(deb_flags) LDFLAGS)"
 	$(CMAKE) --build $(PACKAGE) -j $(JOBS)
-	cd $(PACKAGE) && cpack -G DEB
+	rm -f $(PACKAGE)/tally_*.deb
+	cd $(PACKAGE) && umask 022 && cpack -G DEB
+	lintian --fail-on error $(PACKAGE)/tally_*.deb
 	@ls $(PACKAGE)/tally_*.deb
 
 bench:
@@ -60,17 +88,19 @@ fuzz:
 	tests/fuzz/run_fuzzers.sh build/fuzz $(FUZZ_SECONDS)
 
 # Cross-build for Windows with mingw-w64: build/windows/bin/tally.exe, statically linked,
-# and the suites that run on Windows. windows-test runs them under wine: the unit suites
-# (ctest), stream mode against the Linux program (LINUX_TALLY, else the release build) and
-# wine's console in tmux. wine-session.sh keeps one wineserver and wine's services up for
-# the ctest run (started by the first test they would hold ctest's pipe) and ends them
-# after; the two scripts do the same for themselves.
-WINDOWS     := build/windows
-LINUX_TALLY ?=
-linux_tally  = $(or $(LINUX_TALLY),$(RELEASE)/bin/tally)
+# optimised and stripped (WINDOWS_BUILD_TYPE=Debug for a debug build), and the suites
+# that run on Windows. windows-test runs them under wine: the unit suites (ctest), stream
+# mode against the Linux program (LINUX_TALLY, else the release build) and wine's console
+# in tmux. wine-session.sh keeps one wineserver and wine's services up for the ctest run
+# (started by the first test they would hold ctest's pipe) and ends them after; the two
+# scripts do the same for themselves.
+WINDOWS            := build/windows
+WINDOWS_BUILD_TYPE ?= Release
+LINUX_TALLY        ?=
+linux_tally         = $(or $(LINUX_TALLY),$(RELEASE)/bin/tally)
 windows:
 	$(PACKAGES) windows
-	$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=Debug -DTALLY_WERROR=ON \
+	$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=$(WINDOWS_BUILD_TYPE) -DTALLY_WERROR=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake
 	$(CMAKE) --build $(WINDOWS) -j $(JOBS)
 	@dlls=$$(x86_64-w64-mingw32-objdump -p $(WINDOWS)/bin/tally.exe | sed -n 's/^[[:space:]]*DLL Name: //p'); \
@@ -86,6 +116,14 @@ windows-test: windows $(if $(LINUX_TALLY),,release)
 	  tests/windows/stream_golden.py $(linux_tally) $(WINDOWS)/bin/tally.exe $(WINDOWS)/wineprefix || status=1; \
 	  tests/windows/console_checks.py $(linux_tally) $(WINDOWS)/bin $(WINDOWS)/wineprefix || status=1; \
 	  exit $$status
+
+# The zip for Windows, build/windows/tally-VERSION-win64.zip (CPack): tally.exe,
+# README.txt and LICENSE.txt. Then the zip is checked: unpacked into a folder of its
+# own, its tally.exe runs stream mode's comparison with the Linux program under wine.
+windows-package: windows $(if $(LINUX_TALLY),,release)
+	rm -f $(WINDOWS)/tally-*-win64.zip
+	cd $(WINDOWS) && cpack -G ZIP
+	tests/packaging/windows_zip_check.py $(WINDOWS) $(linux_tally)
 
 # The committed table of one-cell characters, written again from the Unicode data files
 # (after a new Unicode version; CI checks that it matches the installed data).

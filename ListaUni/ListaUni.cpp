@@ -13,13 +13,6 @@ TVaros VarosBol(std::string_view bytes) {
     return v;
 }
 
-std::strong_ordering operator<=>(const TVaros& a, const TVaros& b) {
-    // memcmp compares as unsigned char, which is exactly the name order.
-    const int c = std::memcmp(a.Betu, b.Betu, std::min(a.Hossz, b.Hossz));
-    if (c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
-    return a.Hossz <=> b.Hossz;
-}
-
 bool operator==(const TVaros& a, const TVaros& b) {
     return Szoveg(a) == Szoveg(b);
 }
@@ -101,15 +94,23 @@ void Ures(TLista& L) {
     LFelszabadit(L.Fej, L.Blokkok);
     L.Akt = Sehova;
     L.Db = 0;
+    L.FutamDb = 0; // their nodes were in the blocks
 }
 
 bool Urese(const TLista& L) {
-    return L.Fej == Sehova;
+    return L.Fej == Sehova && L.FutamDb == 0;
 }
 
 void Elsore(TLista& L) {
+    if (L.FutamDb != 0) Osszefesul(L);
     if (L.Fej == Sehova) L.Hiba = true;
     L.Akt = L.Fej;
+}
+
+TMut UjFutamElem(TLista& L, const TElem& e) {
+    TMut uj = UjElem(L, e);
+    if (uj == Sehova) L.Hiba = true;
+    return uj;
 }
 
 void BeszurMoge(TLista& L, const TElem& e) {

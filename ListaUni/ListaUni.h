@@ -4,11 +4,18 @@
 // program: a failed operation only sets the list's sticky flag `Hiba`. The nodes come
 // from blocks the list obtains from the heap, a block at a time, and `Ures` gives the
 // blocks back whole.
+//
+// Besides the cursor's inserts, the list takes sorted runs of nodes (TFutam): whoever
+// fills a list with many records links them into runs of its own and hands each run
+// over; the list merges the runs into itself by name, relinking the nodes, before it is
+// next read (Elsore), so a record never has to be placed by a walk over the whole list.
 #pragma once
 
+#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // City name: at most 30 bytes kept inside the record with its length, so that a
@@ -29,7 +36,30 @@ inline std::string_view Szoveg(const TVaros& v) {
 
 // The name order: bytes compared as unsigned 8-bit values over the common length, the
 // first difference decides, and a name that is a prefix of another comes first.
-std::strong_ordering operator<=>(const TVaros& a, const TVaros& b);
+//
+// Inline and eight bytes at a time, without a call: merging runs is mostly this. The
+// words at 0, 8, 16 and 22 cover the 30 bytes (the last two overlap); only a difference
+// inside the common length counts, so bytes past a name's length may hold anything.
+inline std::strong_ordering operator<=>(const TVaros& a, const TVaros& b) {
+    const std::size_t common = a.Hossz < b.Hossz ? a.Hossz : b.Hossz;
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{8}, std::size_t{16}, std::size_t{22}}) {
+        if (at >= common) break;
+        std::uint64_t x, y;
+        std::memcpy(&x, a.Betu + at, 8);
+        std::memcpy(&y, b.Betu + at, 8);
+        if (x == y) continue;
+        const std::uint64_t differ = x ^ y;
+        // The first differing byte in memory: the lowest one of a little-endian word.
+        const std::size_t i =
+            at + static_cast<std::size_t>(std::endian::native == std::endian::little
+                                              ? std::countr_zero(differ) / 8
+                                              : std::countl_zero(differ) / 8);
+        if (i >= common) break;
+        return static_cast<unsigned char>(a.Betu[i]) <=> static_cast<unsigned char>(b.Betu[i]);
+    }
+    return a.Hossz <=> b.Hossz;
+}
 bool operator==(const TVaros& a, const TVaros& b);
 
 struct TElem {
@@ -51,19 +81,49 @@ struct TListaElem {
 // The list's blocks of nodes (ListaUni.cpp).
 struct TBlokk;
 
+// A sorted run: nodes from the list's blocks linked among themselves (Kov forward, Elo
+// back, Sehova at both ends) in name order, equal names in the order they are to keep.
+struct TFutam {
+    TMut Fej = Sehova;
+    TMut Vege = Sehova;
+    std::int64_t Db = 0;
+};
+
+// Runs waiting at most: their lengths grow at least as fast as the Fibonacci numbers
+// from the top of the stack down (futamok.cpp), so more would take more records than
+// memory holds.
+inline constexpr int kFutamokMax = 96;
+
 struct TLista {
     TMut Fej = Sehova;         // first node
     TMut Akt = Sehova;         // the cursor
     std::int64_t Db = 0;       // number of nodes; wide, so the list holds what memory allows
     bool Hiba = false;         // sticky error flag
     TBlokk* Blokkok = nullptr; // where the nodes come from, newest block first
+    // Runs handed over and not yet merged into the list, earliest first. While any wait,
+    // they hold every element (Fej and Akt are Sehova) and Db counts them.
+    TFutam Futamok[kFutamokMax] = {};
+    int FutamDb = 0;
 };
 
 void Ures(TLista& L);
 bool Urese(const TLista& L);
+// Merges the waiting runs into the list first (Osszefesul).
 void Elsore(TLista& L);
 void BeszurMoge(TLista& L, const TElem& e);
 void BeszurEle(TLista& L, const TElem& e);
 void Kovre(TLista& L);
 void ElemErtek(TLista& L, TElem& e);
 bool Utolsoe(TLista& L);
+
+// A node holding e from the list's blocks, linked to nothing, for a run; Sehova, with
+// Hiba set, when no memory is left for it.
+TMut UjFutamElem(TLista& L, const TElem& e);
+// Hands a sorted run over (an empty one is nothing). It comes after everything in the
+// list and every run handed over before it: where names are equal, its elements go
+// first. Db counts its elements at once; no memory is needed.
+void FutamotAd(TLista& L, const TFutam& f);
+// Merges every waiting run into the list by name (the list's own elements, in name
+// order, counting as the earliest run) and leaves the cursor on the first element; with
+// no run waiting it changes nothing.
+void Osszefesul(TLista& L);

@@ -1,31 +1,34 @@
 #!/usr/bin/env python3
-"""Times the program against the shell pipeline that does the same job, against another
-build of itself, or against a minimal C++ merge (the floor).
+"""Times the program against the shell pipeline that does the same job, and against the
+floor (a minimal C++ merge), or against another build of itself.
 
 Generates the data sets with gen_data.py into bench/data/ (kept for later runs), checks
-once per set that A and B print the same, then times them in pairs, alternating
-A B A B, and prints medians, ranges and ratios A/B.
+once per set that the outputs agree, then times the commands in turn, alternating, and
+prints medians, ranges and ratios.
 
-  A: the program in stream mode; its answers are piped (each file name, "i" between
-     them, "n" after the last) and its output goes to /dev/null.
+  A: the program: in stream mode with its answers piped (each file name, "i" between
+     them, "n" after the last), or for the many-files and 100M sets in batch mode with
+     the files as arguments; its output goes to /dev/null.
   B, by default: the pipeline; the list, totals and maxima must agree.
      LC_ALL=C sort -m -s -k3 FILES | mawk -f bench/report.awk   (files in name order)
      LC_ALL=C sort -s -k3 FILES | mawk -f bench/report.awk      (files in any order)
+  with --floor PATH also bench/floor_merge (make bench), the file names as arguments
+     (not on the many-files sets); every line from the list title on must be the same.
   B, with --against PATH: another build of the program, given the same answers; the whole
      standard output must be byte-identical. Target: median ratio <= 1.05 for each set.
-  B, with --floor PATH: bench/floor_merge (make bench) with the file names as arguments;
-     every line from the list title on must be the same (titles, blank lines, the list,
-     the figures). Target: median ratio <= 1.10 for sorted-1m.
 
 Wall time is taken around start and wait4 of each process; peak memory is the
-ru_maxrss wait4 reports (for the pipeline, its largest process).
+ru_maxrss /usr/bin/time reports (for the pipeline, its largest process).
 
-  bench/compare.py                   all sets, the program from build/release
+  bench/compare.py                   all sets but sorted-100m, the program from build/release
   bench/compare.py --quick           fewer runs, no 10,000,000-record sets
   bench/compare.py --program PATH    another build of the program as A
   bench/compare.py --only SET,SET    only the data sets named (small-sorted, sorted-1m, ...)
+  bench/compare.py --floor PATH      the floor too, build/bench/bin/floor_merge
+  bench/compare.py --pause 3         one-off mode: a pause of 3 s before each timed run
+  bench/compare.py --forms           csv and json against the text form too (batch mode)
+  bench/compare.py --with-100m       add sorted-100m (about 3 GB of data; made on demand)
   bench/compare.py --against PATH    A against the build of the program at PATH
-  bench/compare.py --floor PATH      A against the floor, build/bench/bin/floor_merge
   bench/compare.py --data DIR        the data sets in DIR instead of bench/data/
 """
 
@@ -49,15 +52,27 @@ TITLES = {LIST_TITLE, "Fogadási statisztika...".encode(), "Legtöbben szavazók
 
 
 class DataSet:
-    def __init__(self, name, records, files, order):
+    """A data set: `records` in `files` files. `names` distinct cities (gen_data.py's
+    default when None); `joined`, another set whose records this one holds in one file,
+    in name order. `batch`: the program is given the files as arguments (batch mode, the
+    text form) instead of typed answers."""
+
+    def __init__(self, name, records, files, order, names=None, joined=None, batch=False):
         self.name, self.records, self.files, self.order = name, records, files, order
+        self.names, self.joined, self.batch = names, joined, batch
         self.paths = []
 
     def generate(self, data_root, seed):
         folder = os.path.join(data_root, self.name)
         stamp = os.path.join(folder, "ARGS")
-        args = ["--records", str(self.records), "--files", str(self.files),
-                "--order", self.order, "--seed", str(seed)]
+        if self.joined:
+            self.joined.generate(data_root, seed)
+            args = ["--join", os.path.join(data_root, self.joined.name)]
+        else:
+            args = ["--records", str(self.records), "--files", str(self.files),
+                    "--order", self.order, "--seed", str(seed)]
+            if self.names:
+                args += ["--names", str(self.names)]
         if os.path.exists(stamp):
             with open(stamp) as f:
                 lines = f.read().split("\n")
@@ -78,14 +93,33 @@ def answers(paths):
     return ("\ni\n".join(paths) + "\nn\n").encode()
 
 
+def program_run(program, ds, form="text"):
+    """The program's command and its input for a set: typed answers in stream mode, or
+    the files as arguments in batch mode."""
+    if ds.batch or form != "text":
+        return [program, "--format", form] + ds.paths, None
+    return [program], answers(ds.paths)
+
+
 def pipeline(paths, merge):
     sort = "LC_ALL=C sort -m -s -k3" if merge else "LC_ALL=C sort -s -k3"
+    if len(paths) > 100:
+        # Too long for one argument: the names from a file beside the data.
+        names = os.path.join(os.path.dirname(paths[0]), "FILES0")
+        with open(names, "wb") as f:
+            f.write(b"".join(p.encode() + b"\0" for p in paths))
+        return ["sh", "-c", "%s --files0-from='%s' | mawk -f '%s'" % (sort, names, REPORT_AWK)]
     quoted = " ".join("'%s'" % p for p in paths)
     return ["sh", "-c", "%s %s | mawk -f '%s'" % (sort, quoted, REPORT_AWK)]
 
 
-def run(cmd, stdin_bytes=None, stdout=subprocess.DEVNULL):
-    """Runs cmd once; returns its wall time in seconds."""
+PAUSE = 0.0  # seconds before each timed run (--pause): memory given back has gone
+
+
+def run(cmd, stdin_bytes=None, stdout=subprocess.DEVNULL, pause=True):
+    """Runs cmd once (after the pause, if any); returns its wall time in seconds."""
+    if pause and PAUSE:
+        time.sleep(PAUSE)
     start = time.perf_counter()
     p = subprocess.Popen(cmd, stdin=subprocess.PIPE if stdin_bytes else subprocess.DEVNULL,
                          stdout=stdout)
@@ -104,7 +138,7 @@ def peak_rss(cmd, stdin_bytes, stdout):
     """Runs cmd under /usr/bin/time; returns its peak RSS in bytes. (The rusage of a
     child of this script would count the copy of the interpreter it was forked from.)"""
     with tempfile.NamedTemporaryFile("r") as report:
-        run(["/usr/bin/time", "-f", "%M", "-o", report.name] + cmd, stdin_bytes, stdout)
+        run(["/usr/bin/time", "-f", "%M", "-o", report.name] + cmd, stdin_bytes, stdout, False)
         return int(report.read().split()[-1]) * 1024
 
 
@@ -147,7 +181,7 @@ def check_agree(program, ds, tmp, b_cmd, b_in, a_lines, b_lines, b_name):
     a = os.path.join(tmp, "program.out")
     b = os.path.join(tmp, "other.out")
     with open(a, "wb") as out:
-        a_rss = peak_rss([program], answers(ds.paths), out)
+        a_rss = peak_rss(*program_run(program, ds), out)
     with open(b, "wb") as out:
         b_rss = peak_rss(b_cmd, b_in, out)
     for number, (x, y) in enumerate(itertools.zip_longest(a_lines(a), b_lines(b)), 1):
@@ -170,7 +204,7 @@ def check_same_output(program, ds, merge, tmp):
 
 def check_identical(program, other, ds, tmp):
     """--against: both builds get the same answers; their whole output is the same bytes."""
-    return check_agree(program, ds, tmp, [other], answers(ds.paths), whole_lines, whole_lines,
+    return check_agree(program, ds, tmp, *program_run(other, ds), whole_lines, whole_lines,
                        "against")
 
 
@@ -182,13 +216,19 @@ def check_floor(program, floor, ds, tmp):
 
 def paired(a_cmd, a_in, b_cmd, b_in, runs):
     """Alternating runs, after one warm-up of each; returns two lists of seconds."""
-    run(a_cmd, a_in)
-    run(b_cmd, b_in)
-    a, b = [], []
-    for _ in range(runs):
-        a.append(run(a_cmd, a_in))
-        b.append(run(b_cmd, b_in))
+    a, b = rotated([(a_cmd, a_in), (b_cmd, b_in)], runs)
     return a, b
+
+
+def rotated(commands, runs):
+    """Runs the commands in turn, after one warm-up of each; a list of seconds each."""
+    for cmd, stdin_bytes in commands:
+        run(cmd, stdin_bytes)
+    times = [[] for _ in commands]
+    for _ in range(runs):
+        for (cmd, stdin_bytes), t in zip(commands, times):
+            t.append(run(cmd, stdin_bytes))
+    return times
 
 
 def spread(values, scale=1.0, fmt="%.3f"):
@@ -223,7 +263,7 @@ def time_sets(args, sets, check, b_command, agreed, labels):
             a_rss, b_rss = check(ds, tmp)
             runs = pairs(args, ds)
             b_cmd, b_in = b_command(ds)
-            a, b = paired([args.program], answers(ds.paths), b_cmd, b_in, runs)
+            a, b = paired(*program_run(args.program, ds), b_cmd, b_in, runs)
             ratios = [x / y for x, y in zip(a, b)]
             results.append((ds.name, ratios))
             print("\n%s: %d records in %d files, %s; %s; %d pairs" %
@@ -239,7 +279,7 @@ def against_build(args, sets):
     print("against: %s" % args.against)
     results = time_sets(args, sets,
                         lambda ds, tmp: check_identical(args.program, args.against, ds, tmp),
-                        lambda ds: ([args.against], answers(ds.paths)), "outputs identical",
+                        lambda ds: program_run(args.against, ds), "outputs identical",
                         ("A program", "B against", "ratio A/B"))
     print("\ntargets")
     for name, ratios in results:
@@ -249,24 +289,100 @@ def against_build(args, sets):
     return 0
 
 
-def against_floor(args, sets):
-    """--floor: the program against the minimal merge of the same files."""
-    print("floor:   %s" % args.floor)
-    results = time_sets(args, sets,
-                        lambda ds, tmp: check_floor(args.program, args.floor, ds, tmp),
-                        lambda ds: ([args.floor] + ds.paths, None), "report lines agree",
-                        ("program", "floor", "program/floor"))
+def limit_line(label, values, limit, unit=""):
+    median = statistics.median(values)
+    print("  %-46s %s%s   limit %.2f  %s" % (label, spread(values), unit, limit,
+                                             "ok" if median <= limit else "MISSED"))
+
+
+def against_pipeline(args, sets):
+    """The default: the program against the pipeline, and the floor when given, in turn."""
+    if args.floor:
+        print("floor:   %s" % args.floor)
+    results = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for ds, merge in sets:
+            ds.generate(args.data, args.seed)
+            a_rss, b_rss = check_same_output(args.program, ds, merge, tmp)
+            commands = [program_run(args.program, ds), (pipeline(ds.paths, merge), None)]
+            # The floor merges each file into its whole list: no floor for many files.
+            floor = args.floor and ds.files <= 100
+            if floor:
+                _, f_rss = check_floor(args.program, args.floor, ds, tmp)
+                commands.append(([args.floor] + ds.paths, None))
+            runs = pairs(args, ds)
+            times = rotated(commands, runs)
+            a, b = times[0], times[1]
+            results[ds.name] = (ds, times, a_rss)
+            print("\n%s: %d records in %d files, %s%s; outputs agree; %d runs each%s" %
+                  (ds.name, ds.records, ds.files, ds.order, ", batch mode" if ds.batch else "",
+                   runs, ", %.0f s pause before each" % PAUSE if PAUSE else ""))
+            print("  program          %s s   peak %.1f MB (%.1f bytes/record)" %
+                  (spread(a), a_rss / 1e6, a_rss / ds.records))
+            print("  sort%s | mawk  %s s   peak %.1f MB" %
+                  (" -m" if merge else "   ", spread(b), b_rss / 1e6))
+            if floor:
+                print("  floor            %s s   peak %.1f MB" % (spread(times[2]), f_rss / 1e6))
+            print("  program / pipeline %s" % spread([x / y for x, y in zip(a, b)]))
+            if floor:
+                print("  program / floor    %s" % spread([x / y for x, y in zip(a, times[2])]))
+            if args.forms:
+                forms = rotated([program_run(args.program, ds, f) for f in ("text", "csv", "json")],
+                                runs)
+                results[ds.name + " forms"] = forms
+                for form, t in zip(("csv", "json"), forms[1:]):
+                    print("  %s / text (batch) %s" % (form, spread([x / y for x, y in
+                                                                   zip(t, forms[0])])))
+
+    def ratios(name, to):
+        _, times, _ = results[name]
+        return [x / y for x, y in zip(times[0], times[to])]
+
     print("\ntargets")
-    for name, ratios in results:
-        verdict = ""
-        if name == "sorted-1m":
-            verdict = "   within 10%% of the floor: %s" % (
-                "ok" if statistics.median(ratios) <= 1.10 else "MISSED")
-        print("  %-16s program/floor %s%s" % (name, spread(ratios), verdict))
+    for name, limit in (("sorted-1m", 0.4), ("sorted-10m", 0.4), ("shuffled-1m", 0.5),
+                        ("many-10000x20", 0.2)):
+        if name in results:
+            limit_line("%s: program / pipeline" % name, ratios(name, 1), limit)
+    if args.floor:
+        for name in ("sorted-1m", "sorted-10m", "sorted-100m"):
+            if name in results:
+                limit = 1.1 if name == "sorted-100m" else (1.0 if PAUSE else 0.7)
+                limit_line("%s: program / floor" % name, ratios(name, 2), limit)
+    for many in ("many-10000x20", "many-4000x50"):
+        if many in results and many + "-one" in results:
+            t_many = statistics.median(results[many][1][0])
+            t_one = statistics.median(results[many + "-one"][1][0])
+            print("  %-46s %.2f   limit 3.00  %s" % ("%s: time / same records in one file" % many,
+                                                    t_many / t_one,
+                                                    "ok" if t_many / t_one <= 3 else "MISSED"))
+    for name, value in results.items():
+        if name.endswith(" forms"):
+            for form, t in zip(("csv", "json"), value[1:]):
+                limit_line("%s: %s / text" % (name[:-6], form),
+                           [x / y for x, y in zip(t, value[0])], 1.2)
+    if "small-sorted" in results:
+        small = results["small-sorted"][1][0]
+        print("  %-46s %s ms   limit 15  %s" % ("32,767 records in 2 files",
+                                               spread(small, 1000, "%.1f"),
+                                               "ok" if statistics.median(small) <= 0.015
+                                               else "MISSED"))
+    for order in ("sorted", "descending"):
+        if order + "-10m" in results and order + "-1m" in results:
+            t1 = statistics.median(results[order + "-1m"][1][0])
+            t10 = statistics.median(results[order + "-10m"][1][0])
+            print("  %-46s %.2f   limit 11  %s" % ("%s: time 10M / time 1M" % order, t10 / t1,
+                                                  "ok" if t10 / t1 <= 11 else "MISSED"))
+    for name in ("sorted-1m", "shuffled-1m"):
+        if name in results:
+            ds, _, rss = results[name]
+            per = rss / ds.records
+            print("  %-46s %.1f   limit 60  %s" % ("peak bytes per record, %s" % name, per,
+                                                  "ok" if per <= 60 else "MISSED"))
     return 0
 
 
 def main(argv):
+    global PAUSE
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default=os.path.join(ROOT, "build/release/bin/tally"))
@@ -275,10 +391,17 @@ def main(argv):
     parser.add_argument("--quick", action="store_true", help="3 pairs, no 10M sets")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--only", metavar="SET[,SET]", help="only these data sets, by name")
-    against = parser.add_mutually_exclusive_group()
-    against.add_argument("--against", metavar="PATH", help="B: another build of the program")
-    against.add_argument("--floor", metavar="PATH", help="B: bench/floor_merge (make bench)")
+    parser.add_argument("--pause", type=float, default=0.0, metavar="SECONDS",
+                        help="one-off mode: a pause before each timed run")
+    parser.add_argument("--forms", action="store_true",
+                        help="also time csv and json against the text form (batch mode)")
+    parser.add_argument("--with-100m", action="store_true",
+                        help="add sorted-100m (about 3 GB of data, made on demand)")
+    parser.add_argument("--floor", metavar="PATH",
+                        help="also time bench/floor_merge (make bench) and give the ratios")
+    parser.add_argument("--against", metavar="PATH", help="B: another build of the program")
     args = parser.parse_args(argv)
+    PAUSE = args.pause
     if not os.access(args.program, os.X_OK):
         sys.exit("no program at %s (make release)" % args.program)
     for option, path in (("--against", args.against), ("--floor", args.floor)):
@@ -286,16 +409,24 @@ def main(argv):
             sys.exit("%s: nothing to run at %s" % (option, path))
 
     big = not args.quick
+    many20 = DataSet("many-10000x20", 200000, 10000, "sorted", names=3300, batch=True)
+    many50 = DataSet("many-4000x50", 200000, 4000, "sorted", batch=True)
     sets = [
-        # name, records, files, order, merge (sort -m), target
+        # name, records, files, order, merge (sort -m)
         (DataSet("small-sorted", 32767, 2, "sorted"), True),
         (DataSet("sorted-1m", 1000000, 4, "sorted"), True),
         (DataSet("shuffled-1m", 1000000, 4, "shuffled"), False),
         (DataSet("descending-1m", 1000000, 4, "descending"), False),
+        (many20, True),
+        (DataSet("many-10000x20-one", 200000, 1, "sorted", joined=many20, batch=True), True),
+        (many50, True),
+        (DataSet("many-4000x50-one", 200000, 1, "sorted", joined=many50, batch=True), True),
     ]
     if big:
         sets += [(DataSet("sorted-10m", 10000000, 4, "sorted"), True),
                  (DataSet("descending-10m", 10000000, 4, "descending"), False)]
+    if args.with_100m:
+        sets += [(DataSet("sorted-100m", 100000000, 4, "sorted", batch=True), True)]
 
     if args.only:
         wanted = args.only.split(",")
@@ -308,58 +439,7 @@ def main(argv):
     print("program: %s" % args.program)
     if args.against:
         return against_build(args, sets)
-    if args.floor:
-        return against_floor(args, sets)
-    results = {}
-    with tempfile.TemporaryDirectory() as tmp:
-        for ds, merge in sets:
-            ds.generate(args.data, args.seed)
-            a_rss, b_rss = check_same_output(args.program, ds, merge, tmp)
-            runs = pairs(args, ds)
-            a, b = paired([args.program], answers(ds.paths), pipeline(ds.paths, merge), None,
-                          runs)
-            results[ds.name] = (ds, a, b, a_rss)
-            ratios = [x / y for x, y in zip(a, b)]
-            print("\n%s: %d records in %d files, %s; outputs agree; %d pairs" %
-                  (ds.name, ds.records, ds.files, ds.order, runs))
-            print("  program          %s s   peak %.1f MB (%.1f bytes/record)" %
-                  (spread(a), a_rss / 1e6, a_rss / ds.records))
-            print("  sort%s | mawk  %s s   peak %.1f MB" %
-                  (" -m" if merge else "   ", spread(b), b_rss / 1e6))
-            print("  ratio            %s" % spread(ratios))
-
-    print("\ntargets")
-
-    def ratio_line(label, name, limit):
-        if name not in results:
-            return
-        _, a, b, _ = results[name]
-        ratios = [x / y for x, y in zip(a, b)]
-        median = statistics.median(ratios)
-        print("  %-40s %s   limit %.2f  %s" % (label, spread(ratios), limit,
-                                               "ok" if median <= limit else "MISSED"))
-
-    ratio_line("sorted 1M: program / sort -m|mawk", "sorted-1m", 0.4)
-    ratio_line("sorted 10M: program / sort -m|mawk", "sorted-10m", 0.4)
-    ratio_line("shuffled 1M: program / sort|mawk", "shuffled-1m", 0.5)
-    if "small-sorted" in results:
-        small = results["small-sorted"][1]
-        print("  %-40s %s ms   limit 15  %s" % ("32,767 records in 2 files",
-                                               spread(small, 1000, "%.1f"),
-                                               "ok" if statistics.median(small) <= 0.015
-                                               else "MISSED"))
-    for order in ("sorted", "descending"):
-        if order + "-10m" in results:
-            t1 = statistics.median(results[order + "-1m"][1])
-            t10 = statistics.median(results[order + "-10m"][1])
-            print("  %-40s %.2f   limit 11  %s" % ("%s: time 10M / time 1M" % order, t10 / t1,
-                                                  "ok" if t10 / t1 <= 11 else "MISSED"))
-    if "sorted-1m" in results:
-        ds, _, _, rss = results["sorted-1m"]
-        per = rss / ds.records
-        print("  %-40s %.1f   limit 80  %s" % ("peak bytes per record, sorted 1M", per,
-                                               "ok" if per <= 80 else "MISSED"))
-    return 0
+    return against_pipeline(args, sets)
 
 
 if __name__ == "__main__":

@@ -47,10 +47,27 @@ def city_names(rng, count):
     return sorted(names)
 
 
+def join(folder, out, prefix):
+    """The same records as the files of folder, in one file sorted by name (stable)."""
+    lines = []
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".txt"):
+            with open(os.path.join(folder, name), "rb") as f:
+                lines += f.read().splitlines(keepends=True)
+    # The name is the line after the second number, its blank included, line end dropped.
+    lines.sort(key=lambda line: b" " + line.split(b" ", 2)[2].rstrip(b"\r\n"))
+    os.makedirs(out, exist_ok=True)
+    path = os.path.join(out, "%s.txt" % prefix)
+    with open(path, "wb") as f:
+        f.write(b"".join(lines))
+    print(path)
+    return 0
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--records", type=int, required=True, help="records in all files")
+    parser.add_argument("--records", type=int, default=0, help="records in all files")
     parser.add_argument("--files", type=int, default=1, help="number of files (default 1)")
     parser.add_argument("--order", choices=["sorted", "descending", "shuffled"],
                         default="sorted", help="order of names within each file")
@@ -61,7 +78,12 @@ def main(argv):
     parser.add_argument("--names", type=int, default=20000,
                         help="distinct city names to draw from (default 20000)")
     parser.add_argument("--prefix", default="data", help="file name prefix (default data)")
+    parser.add_argument("--join", metavar="FOLDER",
+                        help="instead: one file of every record of FOLDER's .txt files, in name "
+                             "order (equal names in file order, then line order)")
     args = parser.parse_args(argv)
+    if args.join:
+        return join(args.join, args.out, args.prefix)
     if args.records < 0 or args.files < 1 or args.names < 1:
         parser.error("--records must be >= 0, --files and --names >= 1")
 

@@ -1,27 +1,37 @@
 # Installation (cmake --install, make install) and the Debian package (cpack, make package).
 include(GNUInstallDirs)
+# Folders made by the installation get 755 whatever the umask, as files get 644 or 755.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(TARGETS tally RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/tally.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# bash-completion finds it in DATADIR/bash-completion/completions of every folder in
+# XDG_DATA_DIRS (/usr/local/share and /usr/share), loaded the first time tally is completed.
+install(FILES ${PROJECT_SOURCE_DIR}/completion/tally.bash
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME tally)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# Debian wants manual pages compressed with gzip -9n (no name or time stamp, so the
-# package is reproducible). Only CPack's installation sets TALLY_PACKAGING (below); a
-# plain install leaves tally.1 as it is.
-install(CODE "set(tally_man1 \"${CMAKE_INSTALL_MANDIR}/man1\")")
-install(CODE [[
-  if(TALLY_PACKAGING)
-    set(page "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${tally_man1}/tally.1")
-    execute_process(COMMAND gzip -9nf "${page}" RESULT_VARIABLE failed)
-    if(failed)
-      message(FATAL_ERROR "gzip -9n ${page} failed")
-    endif()
-  endif()
-]])
+# The Debian package's own forms of these files (debian-files.cmake): the manual and
+# the changelogs compressed, the licence as Debian's copyright file. Only CPack's
+# installation sets TALLY_PACKAGING (below); a plain install leaves the files as they are.
+set(TALLY_DEBIAN_REVISION 1)
+set(CPACK_PACKAGE_CONTACT "tally maintainers <maintainers@tally.example.org>")
+install(CODE "
+  set(tally_man1 \"${CMAKE_INSTALL_MANDIR}/man1\")
+  set(tally_docdir \"${CMAKE_INSTALL_DOCDIR}\")
+  set(tally_version \"${PROJECT_VERSION}\")
+  set(tally_debian_version \"${PROJECT_VERSION}-${TALLY_DEBIAN_REVISION}\")
+  set(tally_maintainer \"${CPACK_PACKAGE_CONTACT}\")
+  set(tally_bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(tally_strip \"${CMAKE_STRIP}\")
+")
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/debian-files.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tally)
 set(CPACK_PACKAGE_VENDOR "tally")
-set(CPACK_PACKAGE_CONTACT "tally maintainers <maintainers@tally.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "merges per-city vote counts and reports totals and maxima")
 # The lines of the long description as they appear in the control file.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -32,9 +42,14 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "through a pipe, or in batch mode with the data files on the command line,"
   "with text, CSV or JSON output.")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 set(CPACK_CUSTOM_INSTALL_VARIABLES "TALLY_PACKAGING=ON")
 
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # tally_VERSION_ARCH.deb
+# tally_VERSION-REVISION_ARCH.deb. CPack stamps every file, the archives and the ar
+# members with SOURCE_DATE_EPOCH when it is set (make package takes it from the last
+# commit), so two builds of one commit give the same bytes.
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TALLY_DEBIAN_REVISION})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -10,6 +10,29 @@ add_subdirectory(ListaUni)
 add_subdirectory(console)
 add_subdirectory(tally)
 
+# An optimised tally.exe leaves out its symbol table, two thirds of the file (850 KB to
+# 280 KB), of little use without the debug build's information anyway.
+target_link_options(tally PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+
+# The zip for Windows (cpack -G ZIP, make windows-package): tally-VERSION-win64.zip with
+# one folder of that name, holding tally.exe, README.txt and LICENSE.txt; the two texts
+# with CR LF line ends, as Windows editors expect.
+install(TARGETS tally RUNTIME DESTINATION .)
+install(CODE "set(tally_source \"${PROJECT_SOURCE_DIR}\")")
+install(CODE [[
+  foreach(pair "README.md;README.txt" "LICENSE;LICENSE.txt")
+    list(GET pair 0 from)
+    list(GET pair 1 to)
+    file(READ "${tally_source}/${from}" text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${to}" "${text}")
+  endforeach()
+]])
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME tally)
+set(CPACK_PACKAGE_FILE_NAME tally-${PROJECT_VERSION}-win64)
+include(CPack)
+
 if(NOT TALLY_TESTS)
   return()
 endif()

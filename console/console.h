@@ -57,6 +57,12 @@ int displayWidth(std::string_view bytes);
 // characters stream mode writes for them. Needs no installed console.
 std::string dataAsUtf8(std::string_view bytes);
 
+// Batch mode's forms for other programs (csv, json) on the console's output, in report
+// mode only (otherwise std::logic_error): `text` written as it is, and a city's bytes as
+// dataAsUtf8 gives them, each ASCII byte of `escaped` preceded by `escape`.
+void writeFormText(std::string_view text);
+void writeFormData(std::string_view bytes, std::string_view escaped, char escape);
+
 // Line input: echo at the edit position, at most 254 characters, handed over on Enter
 // without the line end.
 std::string readLine();

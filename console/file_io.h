@@ -20,7 +20,7 @@ enum class WhenEmpty : std::uint8_t {
 };
 
 // Reads what is there, up to `size` bytes; `got` is the count for Data. Interrupted
-// calls are retried (but see WhenEmpty::Return).
+// calls are retried (but see WhenEmpty::Return). After Failed, errno tells why.
 ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got,
                     WhenEmpty whenEmpty = WhenEmpty::Wait);
 
@@ -30,6 +30,10 @@ ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got,
 // that failed; a write that takes nothing is EIO, as it would never end. Async-signal-
 // safe on POSIX.
 int writeAll(int fd, const char* data, std::size_t size, int waitLimitMs = -1);
+// The errno a write failed with, in the POSIX sense; to be called at once after the
+// failure. On Windows the C runtime reports a pipe whose reader has gone as EINVAL: that
+// is EPIPE here. On POSIX the error as it is.
+int failedWriteReason(int error);
 
 // An opened file, or the reason there is none.
 struct OpenedFile {
@@ -46,6 +50,8 @@ OpenedFile openForReading(std::string_view name);
 // (not a regular file). A file cut while it is read has none left.
 bool bytesLeftInFile(int fd, std::uint64_t& left);
 void closeFile(int fd);
+// Whether the descriptor is a terminal (on Windows a console; the null device is none).
+bool isTerminal(int fd);
 
 // A closed standard descriptor would be taken by the next file the program opens (a data
 // file as standard output, say). So a closed output throws OutputFailed (console.h) and a

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "console/console.h"
@@ -19,55 +21,80 @@ namespace {
 
 using Action = CommandLine::Action;
 
-// Standard input as data, straight from its descriptor.
+// Standard input as data, straight from its descriptor. What a data file left after its
+// end-of-data mark is given first to the next one that reads standard input.
 class DescriptorInput : public InputSource {
   public:
     Result read(std::string& chunk) override {
+        if (!givenBack_.empty()) {
+            chunk += givenBack_;
+            givenBack_.clear();
+            return Result::Data;
+        }
         constexpr std::size_t kPiece = 64 * 1024;
         const std::size_t had = chunk.size();
         chunk.resize(had + kPiece);
         std::size_t got = 0;
         const console::ReadStatus status =
             console::readFile(kStandardInputFd, chunk.data() + had, kPiece, got);
+        failure_ = status == console::ReadStatus::Failed ? errno : 0;
         chunk.resize(had + (status == console::ReadStatus::Data ? got : 0));
         if (status == console::ReadStatus::Failed) return Result::Error;
         return status == console::ReadStatus::End ? Result::End : Result::Data;
     }
-    // Batch mode reads no answers: what follows an end-of-data mark is left unread.
-    void giveBack(std::string_view) override {}
+    void giveBack(std::string_view unread) override { givenBack_.insert(0, unread); }
+    int failureReason() const override { return failure_; }
 
   private:
     static constexpr int kStandardInputFd = 0;
+    std::string givenBack_;
+    int failure_ = 0;
 };
 
+// Remarks and errors on standard error, each on a line of its own: the progress line, when
+// one is shown, is erased first (the next update draws it again below).
 class StandardError : public Remarks {
   public:
+    explicit StandardError(ProgressLine* progress = nullptr) : progress_(progress) {}
     void line(std::string_view text) override {
+        if (progress_ != nullptr) progress_->erase();
         std::string whole = "tally: ";
         whole += text;
         whole += '\n';
         std::fwrite(whole.data(), 1, whole.size(), stderr);
     }
+
+  private:
+    ProgressLine* progress_;
+};
+
+// The progress line on standard error.
+class ProgressOnStandardError : public ProgressOutput {
+  public:
+    void put(std::string_view text) override {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
 };
 
 // Standard output for what the command line writes as it is: the csv and json forms, the
-// usage text and the version. The first failed write ends the run, as on the console.
+// usage text and the version, through the report session's output, as the text form. The
+// first failed write ends the run (console::OutputFailed).
 class StandardOutput : public ReportSink {
   public:
-    void put(std::string_view text) override {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
-            throw console::OutputFailed(errno);
+    void put(std::string_view text) override { console::writeFormText(text); }
+    void putData(std::string_view bytes, std::string_view escaped, char escape) override {
+        console::writeFormData(bytes, escaped, escape);
     }
-    void finish() {
-        if (std::fflush(stdout) != 0) throw console::OutputFailed(errno);
-    }
+    void finish() { console::flush(); }
 };
 
 void writeReports(TLista& L, ReportFormat format) {
     if (format == ReportFormat::Text) {
-        B(L);
-        C(L);
-        D(L);
+        Figures figures;
+        B(L, figures);
+        C(L, figures.sum);
+        D(L, figures.most);
         console::flush(); // before the session goes, so that a failure is still reported
         return;
     }
@@ -80,19 +107,65 @@ void writeReports(TLista& L, ReportFormat format) {
     out.finish();
 }
 
-int runBatch(TLista& L, const std::vector<std::string>& files, ReportFormat format) {
+// The system's reason for a failure, in the C library's words (batch mode never sets a
+// locale, so they are the C locale's).
+std::string systemReason(int error) {
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+std::string remark(std::string_view name, std::string_view why) {
+    return console::dataAsUtf8(name) + console::dataAsUtf8(kUresVagyNemLetezo) + " (" +
+           std::string(why) + ")";
+}
+
+// The counts of the progress line: the files merged whole, and what the reader has read
+// of the one it reads.
+class FileProgress : public BlockObserver {
+  public:
+    FileProgress(ProgressLine& line, std::size_t files) : line_(line) { done_.files = files; }
+    void blockRead(const DataFile& F) override { show(F.recordsRead, F.bytesRead); }
+    void fileDone(const DataFile& F) {
+        done_.records += F.recordsRead;
+        done_.bytes += F.bytesRead;
+        ++done_.filesDone;
+        show(0, 0);
+    }
+
+  private:
+    void show(std::uint64_t records, std::uint64_t bytes) {
+        ProgressCounts counts = done_;
+        counts.records += records;
+        counts.bytes += bytes;
+        line_.update(counts, ProgressClock::now());
+    }
+    ProgressLine& line_;
+    ProgressCounts done_;
+};
+
+constexpr int kStandardErrorFd = 2;
+
+int runBatch(TLista& L, const CommandLine& line) {
     // "-" is read and the reports are written as bytes.
     console::Session session(console::Session::Mode::Report);
     DescriptorInput standardInput;
-    StandardError remarks;
+    ProgressOnStandardError terminal;
+    std::optional<ProgressLine> progress;
+    if (!line.quiet && console::isTerminal(kStandardErrorFd))
+        progress.emplace(terminal, ProgressClock::now());
+    ProgressLine* const shown = progress ? &*progress : nullptr;
+    StandardError remarks(shown);
     bool fileMissing;
     try {
-        fileMissing = mergeFiles(L, files, standardInput, remarks);
+        fileMissing = mergeFiles(L, line.files, standardInput, remarks, {line.quiet, shown});
     } catch (const MergeStop& stop) {
-        remarks.line(console::dataAsUtf8(stop.FN) + console::dataAsUtf8(stop.text));
+        // The list is never shown after a stop; a stop for want of memory needs some back
+        // for its line.
+        if (stop.text == kNincsEleg) Ures(L);
+        remarks.line(stopMessage(stop));
         return 1;
     }
-    writeReports(L, format);
+    progress.reset(); // erased before the reports, which may go to the same terminal
+    writeReports(L, line.format);
     return fileMissing ? 1 : 0;
 }
 
@@ -107,27 +180,52 @@ void writeOut(std::string_view text) {
 } // namespace
 
 bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& standardInput,
-                Remarks& remarks) {
+                Remarks& remarks, const MergeOptions& options) {
     bool fileMissing = false;
     Ures(L);
+    std::optional<FileProgress> progress;
+    if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
     for (const std::string& name : files) {
+        DataFile F;
+        F.observer = progress ? &*progress : nullptr;
         // The dialogue opens standard input for an empty name; here "-" does.
         const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
-        DataFile F;
-        bool opened = false;
-        if (!name.empty()) {
-            openDataFile(F, FN, standardInput);
-            opened = fetchError(F) == kNoError;
-        }
-        if (!opened || atEndOfData(F)) {
-            remarks.line(console::dataAsUtf8(name) + console::dataAsUtf8(kUresVagyNemLetezo));
-            if (!opened) fileMissing = true;
+        if (name.empty()) {
+            remarks.line(remark(name, systemReason(ENOENT)));
+            fileMissing = true;
+        } else if (openDataFile(F, FN, standardInput); fetchError(F) != kNoError) {
+            remarks.line(remark(name, systemReason(F.failure.systemError)));
+            fileMissing = true;
+        } else if (atEndOfData(F)) {
+            if (!options.quiet) remarks.line(remark(name, "nincs benne adat"));
         } else {
-            HozzaMasol(L, name, F);
+            try {
+                HozzaMasol(L, name, F);
+            } catch (MergeStop& stop) {
+                // The line of the record that no memory was left for: where the reader is.
+                if (stop.where.line == 0) stop.where.line = currentLine(F);
+                throw;
+            }
         }
+        if (progress) progress->fileDone(F);
         closeDataFile(F);
     }
     return fileMissing;
+}
+
+std::string stopMessage(const MergeStop& stop) {
+    std::string text = console::dataAsUtf8(stop.FN) + ":" + std::to_string(stop.where.line) +
+                       console::dataAsUtf8(stop.text);
+    if (stop.text == kNincsEleg) return text;
+    text += ": ";
+    if (stop.where.error == kInvalidNumber) {
+        text += "érvénytelen szám: „" +
+                console::dataAsUtf8(std::string_view(stop.where.token, stop.where.tokenLength)) +
+                "”";
+    } else {
+        text += systemReason(stop.where.systemError);
+    }
+    return text;
 }
 
 int runCommandLine(const CommandLine& line, TLista& L) {
@@ -135,7 +233,7 @@ int runCommandLine(const CommandLine& line, TLista& L) {
     case Action::Dialogue:
         break;
     case Action::Batch:
-        return runBatch(L, line.files, line.format);
+        return runBatch(L, line);
     case Action::Help:
         writeOut(usageText());
         return 0;

@@ -10,6 +10,8 @@
 #include "ListaUni/ListaUni.h"
 #include "tally/command_line.h"
 #include "tally/datafile.h"
+#include "tally/merge.h"
+#include "tally/progress.h"
 
 namespace tally {
 
@@ -26,19 +28,36 @@ class Remarks {
     ~Remarks() = default;
 };
 
+// What batch mode adds to the merge of the files.
+struct MergeOptions {
+    bool quiet = false;               // no remarks for empty files
+    ProgressLine* progress = nullptr; // updated as blocks are read and files merged
+};
+
 // Merges the files in order into L (emptied first); "-" reads `standardInput`. A file
-// that does not open, and an empty one, gets the dialogue's remark after its name; an
-// empty name is no file. Returns whether a file did not open (the rest are merged all
-// the same). A read error or a record that no memory is left for stops the merge with
-// MergeStop (merge.h), holding the name as given.
+// that does not open gets the dialogue's remark after its name and the system's reason in
+// brackets; an empty one the remark and "(nincs benne adat)", unless quiet; an empty name
+// is no file. Returns whether a file did not open (the rest are merged all the same). A
+// read error or a record that no memory is left for stops the merge with MergeStop
+// (merge.h), holding the name as given and, in `where`, the line (for a read error also
+// the reason, as the reader recorded it).
 bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& standardInput,
-                Remarks& remarks);
+                Remarks& remarks, const MergeOptions& options = {});
+
+// The line batch mode writes for a stop of the merge, without the program's name:
+// "FILE:LINE: olvasási hiba: REASON" (for an invalid number "érvénytelen szám: „TOKEN”")
+// or "FILE:LINE: nincs elég memória", in UTF-8, the name and the token shown as the
+// console shows data.
+std::string stopMessage(const MergeStop& stop);
 
 // Carries out everything but the dialogue on the process's standard streams and returns
 // the exit code:
 // - batch mode: remarks on standard error, standard input read directly from descriptor
-//   0 for "-", the reports on standard output; 0, or 1 after a missing file (the reports
-//   still written) or a stop of the merge (its line on standard error, no reports);
+//   0 for "-" (each "-" up to byte 26 or the end, the next one from just after the mark),
+//   the reports on standard output; 0, or 1 after a missing file (the reports still
+//   written) or a stop of the merge (its line on standard error, no reports). With
+//   standard error a terminal, and not quiet, the progress line is shown there while the
+//   files are merged;
 // - the usage text or the version on standard output: 0;
 // - a usage error and the usage line on standard error: 2.
 // A failed write to standard output throws console::OutputFailed.

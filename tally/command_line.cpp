@@ -1,12 +1,30 @@
 #include "tally/command_line.h"
 
+#include <getopt.h>
 #include <utility>
+
+#include "console/console.h"
 
 namespace tally {
 
 namespace {
 
 using Action = CommandLine::Action;
+
+// --format has no short form: its code lies outside the bytes.
+constexpr int kFormatOption = 256;
+
+const option kLongOptions[] = {
+    {"format", required_argument, nullptr, kFormatOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// '-': a file comes back in its place (code 1), so nothing is reordered; ':': a missing
+// value is told apart from an unknown option.
+constexpr char kShortOptions[] = "-:hqV";
+constexpr int kFileArgument = 1;
 
 CommandLine usageError(std::string message) {
     CommandLine line;
@@ -28,58 +46,94 @@ bool formatNamed(std::string_view name, ReportFormat& format) {
     return true;
 }
 
+// A piece of an argument as the console shows data: control bytes and stray 8-bit
+// bytes as glyphs, so nothing typed reaches the terminal as a control.
 std::string quoted(std::string_view s) {
-    return "„" + std::string(s) + "”";
+    return "„" + console::dataAsUtf8(s) + "”";
+}
+
+// The bytes of the UTF-8 character that starts at `at`, or the byte alone where none
+// does.
+std::string_view characterAt(std::string_view s, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (at + length > s.size()) return s.substr(at, 1);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return s.substr(at, 1);
+    }
+    return s.substr(at, length);
+}
+
+// What was wrong with `argument`, the one getopt_long stopped at with an error.
+std::string problem(std::string_view argument) {
+    if (optopt == kFormatOption) return "a(z) " + quoted("--format") + " kapcsoló értéke hiányzik";
+    if (optopt == 'h' || optopt == 'V' || optopt == 'q') // a long one given a value
+        return "a(z) " + quoted(argument.substr(0, argument.find('='))) +
+               " kapcsolónak nincs értéke";
+    if (optopt == 0) return "ismeretlen kapcsoló: " + quoted(argument); // a long one
+    // A short one. The options before it in the argument are ASCII, so an 8-bit byte is
+    // the first one there, and it is shown with the rest of its character.
+    const auto byte = static_cast<char>(optopt);
+    const std::size_t at = argument.find(byte);
+    if (static_cast<unsigned char>(byte) < 0x80 || at == std::string_view::npos)
+        return "ismeretlen kapcsoló: " + quoted(std::string{'-', byte});
+    return "ismeretlen kapcsoló: " + quoted("-" + std::string(characterAt(argument, at)));
 }
 
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
+    // getopt_long wants a program name first and writable strings.
+    std::vector<std::string> copies(arguments.begin(), arguments.end());
+    std::string programName = "tally";
+    std::vector<char*> argv{programName.data()};
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size()) - 1;
+
     CommandLine line;
-    bool formatGiven = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view arg = arguments[i];
-        if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-            line.files.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg.starts_with("--")) {
-            const std::size_t equals = arg.find('=');
-            const std::string_view name = arg.substr(0, equals);
-            const bool hasValue = equals != std::string_view::npos;
-            if (name == "--help" || name == "--version") {
-                if (hasValue)
-                    return usageError("a(z) " + quoted(name) + " kapcsolónak nincs értéke");
-                line.action = name == "--help" ? Action::Help : Action::Version;
-                return line;
-            }
-            if (name != "--format") return usageError("ismeretlen kapcsoló: " + quoted(arg));
-            std::string_view value;
-            if (hasValue) {
-                value = arg.substr(equals + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return usageError("a(z) " + quoted(name) + " kapcsoló értéke hiányzik");
-            }
-            if (!formatNamed(value, line.format))
-                return usageError("ismeretlen formátum: " + quoted(value) +
-                                  " (text, csv vagy json)");
-            formatGiven = true;
-        } else {
-            // Short options joined: the first one decides, as every one of them ends
-            // the reading (help, version or an error).
-            const char c = arg[1];
-            if (c != 'h' && c != 'V')
-                return usageError("ismeretlen kapcsoló: " + quoted(std::string("-") + c));
-            line.action = c == 'h' ? Action::Help : Action::Version;
+    bool batchOptionGiven = false;
+    optind = 0; // a fresh scan, in glibc and in the getopt of mingw-w64 alike
+    opterr = 0; // the messages are the program's own
+    for (;;) {
+        const int at = optind == 0 ? 1 : optind; // the argument getopt looks at next
+        const int code = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+        if (code == -1) {
+            if (optind >= argc || (optind == at + 1 && std::string_view(argv[at]) == "--")) break;
+            // Stopped at a file: a getopt that keeps the POSIX order (POSIXLY_CORRECT on
+            // mingw-w64). The options after it still count.
+            line.files.emplace_back(argv[optind++]);
+            continue;
+        }
+        switch (code) {
+        case kFileArgument:
+            line.files.emplace_back(optarg);
+            break;
+        case 'h':
+            line.action = Action::Help;
             return line;
+        case 'V':
+            line.action = Action::Version;
+            return line;
+        case 'q':
+            line.quiet = true;
+            batchOptionGiven = true;
+            break;
+        case kFormatOption:
+            if (!formatNamed(optarg, line.format))
+                return usageError("ismeretlen formátum: " + quoted(optarg) +
+                                  " (text, csv vagy json)");
+            batchOptionGiven = true;
+            break;
+        default:
+            return usageError(problem(argv[at]));
         }
     }
+    // After "--" every argument is a file.
+    for (int i = optind; i < argc; ++i) line.files.emplace_back(argv[i]);
     if (!line.files.empty()) {
         line.action = Action::Batch;
-    } else if (formatGiven) {
+    } else if (batchOptionGiven) {
         return usageError("nincs megadva fájl");
     }
     return line;
@@ -100,6 +154,7 @@ számát a városával. A - a szabványos bemenet. FÁJL nélkül a program pár
 kéri a fájlok nevét.
 
   --format=FORMA  a jelentések formája: text (alapértelmezés), csv vagy json
+  -q, --quiet     az üres fájlokról nem ír megjegyzést
   -h, --help      ez a súgó
   -V, --version   a változat
   --              a kapcsolók vége: ami utána jön, mind FÁJL

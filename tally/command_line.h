@@ -15,17 +15,20 @@ struct CommandLine {
     enum class Action { Dialogue, Batch, Help, Version, UsageError };
     Action action = Action::Dialogue;
     ReportFormat format = ReportFormat::Text;
+    bool quiet = false; // no remarks for empty files
     std::vector<std::string> files;
     std::string error; // for UsageError: what was wrong, in UTF-8
 };
 
-// GNU style: options and files may be mixed until "--", after which everything is a
-// file; "-" is a file (standard input). "--format FORMAT" or "--format=FORMAT" (the last
-// one counts), "-h" / "--help", "-V" / "--version"; short options may be joined ("-hV":
-// the first decides).
+// Read by the C library's getopt_long, as GNU tools read theirs: options and files may be
+// mixed until "--", after which everything is a file; "-" is a file (standard input).
+// "--format FORMAT" or "--format=FORMAT" (the last one counts), "-q" / "--quiet", "-h" /
+// "--help", "-V" / "--version"; a long option may be shortened to any unique prefix
+// ("--form=csv"), short options may be joined ("-qh").
 // Arguments are read left to right and the first help, version or error decides. No
-// file and no --format (nothing, or only "--") is the dialogue; --format without a file
-// is an error.
+// file and no batch option (nothing, or only "--") is the dialogue; --format or --quiet
+// without a file is an error. Pieces of arguments in the error are shown as the console
+// shows data. getopt's state is reset first, so it may be called any number of times.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 // The usage line, and the whole usage text (both UTF-8, ending with a line feed).

@@ -19,6 +19,9 @@ inline constexpr int kFileNotFound = 2; // missing, a folder, or not openable
 inline constexpr int kReadFault = 100;  // the system's read failed
 inline constexpr int kInvalidNumber = 106;
 
+// Longest number token; longer runs of bytes above 32 are split into several tokens.
+inline constexpr std::size_t kTokenMax = 255;
+
 // Standard input read as a data file (an empty name). Its bytes belong to whoever owns
 // standard input, so the opener passes them in piece by piece.
 class InputSource {
@@ -30,9 +33,33 @@ class InputSource {
     // Takes back bytes that were read but lie past the end of the data (after byte 26),
     // so that they are the next ones standard input gives, whoever reads it.
     virtual void giveBack(std::string_view unread) = 0;
+    // The system's errno for the last Error, or 0 when it is not known.
+    virtual int failureReason() const { return 0; }
 
   protected:
     ~InputSource() = default;
+};
+
+// Where and why a data file failed, for a message that says so. Recorded with the pending
+// error and kept, after the error is fetched, until the file is opened again.
+struct ReadFailure {
+    int error = kNoError;
+    int systemError = 0;    // the errno of a failed open or read; 0 when not known
+    std::uint64_t line = 0; // 1-based: the line of the invalid number or the failed read
+    std::size_t tokenLength = 0;
+    char token[kTokenMax] = {}; // the invalid number as it stands in the file
+};
+
+struct DataFile;
+
+// Told of every block read into a data file, on the thread that reads it: a place to
+// look at the clock now and then without a cost per record.
+class BlockObserver {
+  public:
+    virtual void blockRead(const DataFile& F) = 0;
+
+  protected:
+    ~BlockObserver() = default;
 };
 
 // An open data file: a plain record whose fields are the reader's own.
@@ -52,6 +79,16 @@ struct DataFile {
     std::size_t end = 0;
     std::size_t readSize = 0; // bytes asked for by one read
     std::string piece;        // standard input arrives here first
+
+    ReadFailure failure;
+    // Line ends among the bytes already moved out of the block, and the last of those bytes
+    // (a CR there and an LF at the block's start are one line end). Counted as a block is
+    // discarded, never per record.
+    std::uint64_t lineEndsDiscarded = 0;
+    unsigned char lastDiscarded = 0;
+    std::uint64_t bytesRead = 0;       // since the open
+    std::uint64_t recordsRead = 0;     // by readRecord since the open
+    BlockObserver* observer = nullptr; // kept across opens; may be null
 };
 
 // Opens the named file read-only (an existing file only; a folder counts as missing).
@@ -68,6 +105,9 @@ bool atEndOfData(DataFile& F);
 // One record: the Loki count, the Livi count, the city, then the skip to the next line.
 // A failure is left pending; the rest of the record then reads as 0, 0 and no city.
 TElem readRecord(DataFile& F);
+// The line of the last byte a record or a field consumed (1 before any): where a record
+// just read stands. Line ends are LF, CR and CR LF, as the reader takes them.
+std::uint64_t currentLine(const DataFile& F);
 // Bytes not yet read of a regular file (0 when unknown, as for standard input).
 std::uint64_t remainingBytes(const DataFile& F);
 // When standard input's data ended at byte 26, what was read after the mark goes back to

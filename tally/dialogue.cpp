@@ -87,6 +87,9 @@ bool A(TLista& L) {
             try {
                 HozzaMasol(L, FN, F);
             } catch (const MergeStop& stop) {
+                // The list is never shown after a stop; a stop for want of memory needs
+                // some back to be shown.
+                if (stop.text == kNincsEleg) Ures(L);
                 showStop(stop);
                 return false;
             }
@@ -107,9 +110,10 @@ int run(TLista& L) {
     console::clearScreen();
     Ures(L);
     if (!A(L)) return 1;
-    B(L);
-    C(L);
-    D(L);
+    Figures figures;
+    B(L, figures);
+    C(L, figures.sum);
+    D(L, figures.most);
     return 0; // nothing more is written, cleared or reset
 }
 

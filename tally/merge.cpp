@@ -1,6 +1,7 @@
 // Reading records and merging one data file into the list in name order.
 #include "tally/merge.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -16,57 +17,150 @@ namespace {
     throw MergeStop{FN, text};
 }
 
-// Hiba is sticky, so only a list that did not grow tells that this insert failed.
-void checkStored(const TLista& L, std::int64_t before, std::string_view FN) {
-    if (L.Db == before) stopWith(FN, kNincsEleg);
-}
-
-// Inserts E directly before the first element, from the cursor onward, whose name is
-// not smaller, or at the end; the cursor stays on E. `smaller` tells whether the name
-// under the cursor is smaller than E's. A sorted run inserted one after another from
-// the head therefore takes one forward pass over the list. The walk moves with the
-// cursor operations and compares the name under the cursor in place: it runs once per
-// element passed, and a copy of each would cost more than the comparison.
-void insertWalking(TLista& L, const TElem& E, bool smaller, std::string_view FN) {
-    const std::int64_t before = L.Db;
-    while (smaller && !Utolsoe(L)) {
-        Kovre(L);
-        smaller = L.Akt->Ertek.Varos < E.Varos;
-    }
-    if (smaller) {
-        BeszurMoge(L, E);
-    } else {
-        BeszurEle(L, E);
-    }
-    checkStored(L, before, FN);
-}
-
-// The same, from the element under the cursor.
-void insertFromCursor(TLista& L, const TElem& E, std::string_view FN) {
-    insertWalking(L, E, L.Akt->Ertek.Varos < E.Varos, FN);
-}
-
-// Room for the rest of the file, so the records are not copied while they are
-// gathered. The guess assumes short lines; pages that stay unused are never touched, so
-// a guess that is too large costs address space only.
-void reserveForRest(NameSortedRecords& rest, std::uint64_t bytesLeft) {
-    constexpr std::uint64_t kShortRecord = 8; // bytes
-    if (bytesLeft == 0 || bytesLeft / kShortRecord > SIZE_MAX - 16) return;
-    rest.reserve(static_cast<std::size_t>(bytesLeft / kShortRecord + 16));
-}
-
-void keep(NameSortedRecords& rest, const TElem& E, std::string_view FN) {
+// Reading standard input grows its buffer: a shortage there is one for the record too.
+TElem nextRecord(std::string_view FN, DataFile& F) {
+    TElem E;
     try {
-        rest.add(E);
+        E = readRecord(F);
+    } catch (const std::bad_alloc&) {
+        stopWith(FN, kNincsEleg);
+    }
+    if (fetchError(F) != kNoError) throw MergeStop{FN, kOlvasasiHiba, F.failure};
+    return E;
+}
+
+bool moreRecords(std::string_view FN, DataFile& F) {
+    try {
+        return !atEndOfData(F);
     } catch (const std::bad_alloc&) {
         stopWith(FN, kNincsEleg);
     }
 }
 
-TElem nextRecord(std::string_view FN, DataFile& F) {
-    const TElem E = readRecord(F);
-    if (fetchError(F) != kNoError) stopWith(FN, kOlvasasiHiba);
-    return E;
+// A run of the file's records as they come, while their names keep going one way: up
+// (each new record after the last one) or down (each before the first), equal names
+// later-first either way. `first_` is the node where the next record with the name read
+// last goes: the first of those names.
+//
+// Going up, a record equal to the last ones takes a new node at the end of the run and
+// the values of the equal ones move one node on, so that the run's nodes lie in memory in
+// the run's order, which the merges and the walks over the list like; a long group of
+// equal names takes its nodes by linking instead, so that this costs little.
+class NaturalRun {
+  public:
+    explicit NaturalRun(TLista& L) : L_(L) {}
+
+    // Takes the record in the node n, or false (taking nothing) when it would break the
+    // run's direction.
+    bool take(TMut n) {
+        if (run_.Db == 0) {
+            run_ = {n, n, 1};
+            first_ = n;
+            equal_ = 1;
+            direction_ = Direction::None;
+            return true;
+        }
+        const std::strong_ordering order = n->Ertek.Varos <=> first_->Ertek.Varos;
+        if (order == 0) {
+            if (direction_ != Direction::Down && equal_ < kMovedAtMost) {
+                const TElem E = n->Ertek;
+                append(n);
+                for (TMut p = n; p != first_; p = p->Elo) p->Ertek = p->Elo->Ertek;
+                first_->Ertek = E;
+            } else {
+                linkBefore(n, first_);
+                first_ = n;
+            }
+            ++equal_;
+        } else if (order > 0) {
+            if (direction_ == Direction::Down) return false;
+            direction_ = Direction::Up;
+            append(n);
+            first_ = n;
+            equal_ = 1;
+        } else {
+            if (direction_ == Direction::Up) return false;
+            direction_ = Direction::Down;
+            linkBefore(n, run_.Fej);
+            first_ = n;
+            equal_ = 1;
+        }
+        ++run_.Db;
+        return true;
+    }
+    // Gives the run to the list; the next record starts a new one.
+    void handOver() {
+        FutamotAd(L_, run_);
+        run_ = {};
+    }
+
+  private:
+    enum class Direction { None, Up, Down };
+    static constexpr int kMovedAtMost = 32;
+
+    void append(TMut n) {
+        run_.Vege->Kov = n;
+        n->Elo = run_.Vege;
+        run_.Vege = n;
+    }
+    void linkBefore(TMut n, TMut at) {
+        n->Kov = at;
+        n->Elo = at->Elo;
+        if (at->Elo != Sehova) {
+            at->Elo->Kov = n;
+        } else {
+            run_.Fej = n;
+        }
+        at->Elo = n;
+    }
+
+    TLista& L_;
+    TFutam run_;
+    TMut first_ = Sehova;
+    int equal_ = 0; // records with first_'s name
+    Direction direction_ = Direction::None;
+};
+
+// A node for E, or the stop when no memory is left for it.
+TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
+    TMut n = UjFutamElem(L, E);
+    if (n == Sehova) stopWith(FN, kNincsEleg);
+    return n;
+}
+
+// The gathered records, sorted, as one run whose nodes lie in name order; emptied.
+// When memory runs out the records stored so far are handed over before the stop.
+void handOverSorted(TLista& L, NameSortedRecords& gathered, std::string_view FN) {
+    gathered.sort();
+    TFutam run;
+    for (std::size_t i = 0; i < gathered.size(); ++i) {
+        TMut n = UjFutamElem(L, gathered[i]);
+        if (n == Sehova) {
+            FutamotAd(L, run);
+            gathered.clear();
+            stopWith(FN, kNincsEleg);
+        }
+        if (run.Db == 0) {
+            run.Fej = n;
+        } else {
+            run.Vege->Kov = n;
+            n->Elo = run.Vege;
+        }
+        run.Vege = n;
+        ++run.Db;
+    }
+    FutamotAd(L, run);
+    gathered.clear();
+}
+
+// Room for the records of a file out of order, gathered to be sorted: as many as the
+// rest of the file may hold, up to a fixed number. Short lines are assumed; a guess that
+// is too large costs address space only. False when not even that is to be had.
+bool reserveForRest(NameSortedRecords& gathered, std::uint64_t bytesLeft) {
+    constexpr std::uint64_t kShortRecord = 8; // bytes
+    std::uint64_t wanted = NameSortedRecords::kMostRecords;
+    if (bytesLeft != 0) wanted = std::min(wanted, bytesLeft / kShortRecord + 16);
+    return gathered.reserve(static_cast<std::size_t>(wanted));
 }
 
 } // namespace
@@ -75,41 +169,46 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
     return nextRecord(FN, F);
 }
 
-// Records are inserted as they come while their names do not go down; from the first
-// one that breaks the order, the rest of the file is gathered, sorted and inserted from
-// the head again (merge.h).
+// Records are linked into runs of their own as they come, and each run goes to the list,
+// which merges them by name before it is read (ListaUni.h). A file in ascending or
+// descending order is one run. From the first record that breaks a run, the rest of the
+// file is gathered in pieces of a fixed number of records, and each piece becomes a run,
+// sorted, with its nodes in name order, which the walks over the list like; when no room
+// for the pieces is to be had, the records go on into runs as they come.
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
-    // The file holds data: its first record is the only element of an empty list, or is
-    // placed by a walk from the head.
-    const TElem first = nextRecord(FN, F);
-    if (Urese(L)) {
-        const std::int64_t before = L.Db;
-        BeszurEle(L, first);
-        checkStored(L, before, FN);
-    } else {
-        Elsore(L);
-        insertFromCursor(L, first, FN);
-    }
-
-    NameSortedRecords rest;
-    while (!atEndOfData(F)) {
-        const TElem E = nextRecord(FN, F);
-        // The cursor is on the record inserted last, the one read before this one: the
-        // order check compares E with it, which is also the first step of the walk.
-        const std::strong_ordering order = E.Varos <=> L.Akt->Ertek.Varos;
-        if (order < 0) {
-            reserveForRest(rest, remainingBytes(F));
-            keep(rest, E, FN);
-            break;
+    NaturalRun run(L);
+    NameSortedRecords gathered;
+    bool gathering = false;
+    try {
+        do {
+            const TElem E = nextRecord(FN, F);
+            if (gathering) {
+                gathered.add(E);
+                if (gathered.full()) handOverSorted(L, gathered, FN);
+                continue;
+            }
+            TMut n = nodeFor(L, E, FN);
+            if (run.take(n)) continue;
+            run.handOver();
+            run.take(n);
+            if (reserveForRest(gathered, remainingBytes(F))) {
+                run.handOver(); // before the pieces, which come after it
+                gathering = true;
+            }
+        } while (moreRecords(FN, F));
+        run.handOver();
+        if (gathered.size() != 0) handOverSorted(L, gathered, FN);
+    } catch (const MergeStop&) {
+        // Every record read before the stop stays, as far as memory allows.
+        run.handOver();
+        if (gathered.size() != 0) {
+            try {
+                handOverSorted(L, gathered, FN);
+            } catch (const MergeStop&) {
+            }
         }
-        insertWalking(L, E, order > 0, FN);
+        throw;
     }
-    if (rest.size() == 0) return;
-
-    while (!atEndOfData(F)) keep(rest, nextRecord(FN, F), FN);
-    rest.sort();
-    Elsore(L);
-    for (std::size_t i = 0; i < rest.size(); ++i) insertFromCursor(L, rest[i], FN);
 }
 
 } // namespace tally

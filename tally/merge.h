@@ -23,9 +23,13 @@ namespace tally {
 // kNincsEleg (a record that no memory is left for) from texts.h. It holds no memory of
 // its own, so a stop for want of memory needs none to be thrown. Records merged before
 // the stop stay in the list, which is well formed and in name order.
+//
+// For a read error `where` is what the reader recorded (the line, the invalid number or
+// the system's reason), for the messages that say more than the dialogue's.
 struct MergeStop {
     std::string_view FN;
     std::string_view text;
+    ReadFailure where{};
 };
 
 // Reads one record; throws MergeStop on a read error.

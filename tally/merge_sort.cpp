@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace tally {
 
@@ -77,14 +78,9 @@ int compareNames(const Key& a, const Key& b) {
 bool nameBefore(const Key& a, const Key& b) {
     return compareNames(a, b) < 0;
 }
-bool nameAfter(const Key& a, const Key& b) {
-    return compareNames(a, b) > 0;
-}
 
-// Keys in descending order: turned round, with each group of equal names turned back
-// so that it keeps its reading order.
-void reverseDescending(std::vector<Key>& keys) {
-    std::reverse(keys.begin(), keys.end());
+// Turns each group of equal names round, so that the later comes first.
+void reverseEqualGroups(std::vector<Key>& keys) {
     for (auto group = keys.begin(); group != keys.end();) {
         auto next = group + 1;
         while (next != keys.end() && compareNames(*group, *next) == 0) ++next;
@@ -98,12 +94,13 @@ void reverseDescending(std::vector<Key>& keys) {
 NameSortedRecords::NameSortedRecords() = default;
 NameSortedRecords::~NameSortedRecords() = default;
 
-void NameSortedRecords::reserve(std::size_t records) noexcept {
-    if (records > keys_.max_size()) return;
+bool NameSortedRecords::reserve(std::size_t records) noexcept {
     try {
-        keys_.reserve(records);
+        keys_.reserve(std::min(records, kMostRecords));
     } catch (const std::bad_alloc&) {
+        return false;
     }
+    return true;
 }
 
 void NameSortedRecords::add(const TElem& e) {
@@ -111,21 +108,34 @@ void NameSortedRecords::add(const TElem& e) {
 }
 
 void NameSortedRecords::sort() {
-    if (std::is_sorted(keys_.begin(), keys_.end(), nameBefore)) return;
+    // Names that never go up: turned round they are in order, equal ones later-first.
+    const auto nameAfter = [](const Key& a, const Key& b) { return compareNames(a, b) > 0; };
     if (std::is_sorted(keys_.begin(), keys_.end(), nameAfter)) {
-        reverseDescending(keys_);
+        std::reverse(keys_.begin(), keys_.end());
         return;
     }
-    // The reading position settles equal names, so the faster unstable sort is stable
-    // here.
+    if (std::is_sorted(keys_.begin(), keys_.end(), nameBefore)) {
+        reverseEqualGroups(keys_);
+        return;
+    }
+    // The reading position settles equal names, so the faster unstable sort gives the
+    // one order.
     std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
         const int c = compareNames(a, b);
-        return c != 0 ? c < 0 : a.index < b.index;
+        return c != 0 ? c < 0 : a.index > b.index;
     });
+}
+
+bool NameSortedRecords::full() const {
+    return keys_.size() == keys_.capacity();
 }
 
 std::size_t NameSortedRecords::size() const {
     return keys_.size();
+}
+
+void NameSortedRecords::clear() {
+    keys_.clear();
 }
 
 TElem NameSortedRecords::operator[](std::size_t i) const {

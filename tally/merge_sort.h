@@ -1,5 +1,6 @@
-// The records of one file that came after its name order broke: gathered in reading
-// order, then put in name order, stably (equal names keep their reading order).
+// Records of one file gathered in reading order, then put in the list's order for a run:
+// by name, equal names later-first. At most a fixed number at a time, so the room they
+// take stays small beside the list's.
 #pragma once
 
 #include <cstddef>
@@ -11,19 +12,24 @@ namespace tally {
 
 class NameSortedRecords {
   public:
+    static constexpr std::size_t kMostRecords = 16384;
+
     NameSortedRecords();
     ~NameSortedRecords();
     NameSortedRecords(const NameSortedRecords&) = delete;
     NameSortedRecords& operator=(const NameSortedRecords&) = delete;
 
-    // Room for about this many records: only a guess, so a refusal is no failure.
-    void reserve(std::size_t records) noexcept;
-    // Throws std::bad_alloc when there is no memory for the record.
+    // Room for this many records (at most kMostRecords); false when there is none.
+    bool reserve(std::size_t records) noexcept;
+    bool full() const;
+    // Takes a record; never asks for memory (the caller checks full() first).
     void add(const TElem& e);
-    // Sorts by name; linear when the records are in order already, either way round.
+    // By name, equal names later-first; linear when the records are in order already,
+    // either way round.
     void sort();
     std::size_t size() const;
     TElem operator[](std::size_t i) const;
+    void clear();
 
     struct Key; // a record as a sort key (merge_sort.cpp)
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "console/console.h"
 #include "tally/reports.h"
@@ -9,109 +10,122 @@
 
 namespace tally {
 
+void ReportSink::putData(std::string_view bytes, std::string_view escaped, char escape) {
+    std::string text;
+    for (const char c : console::dataAsUtf8(bytes)) {
+        if (escaped.find(c) != std::string_view::npos) text += escape;
+        text += c;
+    }
+    put(text);
+}
+
 namespace {
 
-void appendNumber(std::string& out, std::int64_t n) {
-    char digits[20]; // "-9223372036854775808"
-    const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, static_cast<std::size_t>(end - digits));
+// Numbers and the text around them, made in one piece before they are put.
+class Piece {
+  public:
+    Piece& text(std::string_view t) {
+        std::memcpy(at_, t.data(), t.size());
+        at_ += t.size();
+        return *this;
+    }
+    Piece& number(std::int64_t n) {
+        at_ = std::to_chars(at_, end(), n).ptr;
+        return *this;
+    }
+    Piece& number(std::int32_t n) {
+        at_ = std::to_chars(at_, end(), n).ptr;
+        return *this;
+    }
+    void putTo(ReportSink& out) { out.put({bytes_, static_cast<std::size_t>(at_ - bytes_)}); }
+
+  private:
+    char* end() { return bytes_ + sizeof bytes_; }
+    char bytes_[128]; // the longest: two 11-digit counts with the texts of a json row
+    char* at_ = bytes_;
+};
+
+void putNumber(ReportSink& out, std::int64_t n) {
+    Piece().number(n).putTo(out);
 }
 
-void appendCsvField(std::string& out, std::string_view field) {
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-}
-
-// The console shows no control character, but a JSON string must never hold one, so
-// any would be escaped.
-void appendJsonString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-// The city of a record as the forms give it: as the console shows it, without the blank
-// that stands between it and the Liverpool count in the data file.
-std::string cityText(const TVaros& city) {
+// The city of a record as the forms give it: without the blank that stands between it
+// and the Liverpool count in the data file.
+std::string_view cityBytes(const TVaros& city) {
     std::string_view bytes = Szoveg(city);
     if (!bytes.empty() && bytes.front() == ' ') bytes.remove_prefix(1);
-    return console::dataAsUtf8(bytes);
+    return bytes;
+}
+
+// A field is quoted when it holds a comma, a quote or a line break, its quotes doubled.
+// The console shows the bytes of a data file as characters none of which is a line break
+// or a control, and a comma or a quote only for the same byte, so the bytes tell.
+void putCsvCity(ReportSink& out, const TVaros& city) {
+    const std::string_view bytes = cityBytes(city);
+    bool plain = true;
+    for (const char c : bytes) plain &= c != ',' && c != '"';
+    if (plain) {
+        out.putData(bytes, {}, '"');
+        return;
+    }
+    out.put("\"");
+    out.putData(bytes, "\"", '"');
+    out.put("\"");
+}
+
+// The console shows no control character, so only the quote and the backslash need an
+// escape in a JSON string.
+void putJsonCity(ReportSink& out, const TVaros& city) {
+    out.put("\"");
+    out.putData(cityBytes(city), "\"\\", '\\');
+    out.put("\"");
 }
 
 } // namespace
 
-// Each row is made in one string and handed over whole.
 void writeCsv(TLista& L, ReportSink& out) {
     out.put("city,loki,liverpool\r\n");
-    std::string row;
     walk(L, [&](const TElem& E) {
-        row.clear();
-        appendCsvField(row, cityText(E.Varos));
-        row += ',';
-        appendNumber(row, E.Loki);
-        row += ',';
-        appendNumber(row, E.Livi);
-        row += "\r\n";
-        out.put(row);
+        putCsvCity(out, E.Varos);
+        Piece().text(",").number(E.Loki).text(",").number(E.Livi).text("\r\n").putTo(out);
     });
 }
 
+// The list, the totals and the maxima on one walk.
 void writeJson(TLista& L, ReportSink& out) {
     out.put("{\n  \"list\": [");
-    std::string text;
     bool first = true;
+    Figures f;
     walk(L, [&](const TElem& E) {
-        text = first ? "\n    {\"city\": " : ",\n    {\"city\": ";
+        out.put(first ? "\n    {\"city\": " : ",\n    {\"city\": ");
         first = false;
-        appendJsonString(text, cityText(E.Varos));
-        text += ", \"loki\": ";
-        appendNumber(text, E.Loki);
-        text += ", \"liverpool\": ";
-        appendNumber(text, E.Livi);
-        text += '}';
-        out.put(text);
+        putJsonCity(out, E.Varos);
+        Piece()
+            .text(", \"loki\": ")
+            .number(E.Loki)
+            .text(", \"liverpool\": ")
+            .number(E.Livi)
+            .text("}")
+            .putTo(out);
+        addToFigures(f, E);
     });
-    text = first ? "],\n" : "\n  ],\n";
+    out.put(first ? "],\n" : "\n  ],\n");
 
-    const Totals sum = totals(L);
-    text += "  \"totals\": {\"loki\": ";
-    appendNumber(text, sum.loki);
-    text += ", \"liverpool\": ";
-    appendNumber(text, sum.livi);
-    text += "},\n";
+    out.put("  \"totals\": {\"loki\": ");
+    putNumber(out, f.sum.loki);
+    out.put(", \"liverpool\": ");
+    putNumber(out, f.sum.livi);
+    out.put("},\n");
 
-    const Maxima most = maxima(L);
-    text += "  \"maxima\": {\n    \"loki\": {\"count\": ";
-    appendNumber(text, most.loki);
-    text += ", \"city\": ";
-    appendJsonString(text, cityText(most.lokiCity));
-    text += "},\n    \"liverpool\": {\"count\": ";
-    appendNumber(text, most.livi);
-    text += ", \"city\": ";
-    appendJsonString(text, cityText(most.liviCity));
-    text += "}\n  }\n}\n";
-    out.put(text);
+    out.put("  \"maxima\": {\n    \"loki\": {\"count\": ");
+    putNumber(out, f.most.loki);
+    out.put(", \"city\": ");
+    putJsonCity(out, f.most.lokiCity);
+    out.put("},\n    \"liverpool\": {\"count\": ");
+    putNumber(out, f.most.livi);
+    out.put(", \"city\": ");
+    putJsonCity(out, f.most.liviCity);
+    out.put("}\n  }\n}\n");
 }
 
 } // namespace tally

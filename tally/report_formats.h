@@ -19,6 +19,10 @@ enum class ReportFormat { Text, Csv, Json };
 class ReportSink {
   public:
     virtual void put(std::string_view text) = 0;
+    // A city's bytes as the console shows them (console::dataAsUtf8), each ASCII byte of
+    // `escaped` preceded by `escape`. This one builds the text and puts it; a sink on the
+    // console's output writes it there directly (console::writeFormData).
+    virtual void putData(std::string_view bytes, std::string_view escaped, char escape);
 
   protected:
     ~ReportSink() = default;

@@ -41,6 +41,28 @@ void ElemKi(const TElem& E) {
     console::writeWithData({line, static_cast<std::size_t>(put - line)}, E.Varos.Hossz);
 }
 
+void addToFigures(Figures& f, const TElem& E) {
+    f.sum.loki += E.Loki;
+    f.sum.livi += E.Livi;
+    if (E.Loki > f.most.loki) {
+        f.most.loki = E.Loki;
+        f.most.lokiCity = E.Varos;
+    }
+    if (E.Livi > f.most.livi) {
+        f.most.livi = E.Livi;
+        f.most.liviCity = E.Varos;
+    }
+}
+
+void B(TLista& L, Figures& gathered) {
+    title(kListaCim);
+    walk(L, [&](const TElem& E) {
+        ElemKi(E);
+        addToFigures(gathered, E);
+    });
+    console::waitKey();
+}
+
 void B(TLista& L) {
     title(kListaCim);
     walk(L, [](const TElem& E) { ElemKi(E); });
@@ -48,33 +70,28 @@ void B(TLista& L) {
 }
 
 Totals totals(TLista& L) {
-    Totals sum;
-    walk(L, [&](const TElem& E) {
-        sum.loki += E.Loki;
-        sum.livi += E.Livi;
-    });
-    return sum;
+    Figures f;
+    walk(L, [&](const TElem& E) { addToFigures(f, E); });
+    return f.sum;
 }
 
 Maxima maxima(TLista& L) {
-    Maxima most;
-    walk(L, [&](const TElem& E) {
-        if (E.Loki > most.loki) {
-            most.loki = E.Loki;
-            most.lokiCity = E.Varos;
-        }
-        if (E.Livi > most.livi) {
-            most.livi = E.Livi;
-            most.liviCity = E.Varos;
-        }
-    });
-    return most;
+    Figures f;
+    walk(L, [&](const TElem& E) { addToFigures(f, E); });
+    return f.most;
 }
 
 void C(TLista& L) {
+    C(L, totals(L));
+}
+
+void D(TLista& L) {
+    D(L, maxima(L));
+}
+
+void C(TLista& L, const Totals& sum) {
     title(kStatisztikaCim);
     if (!Urese(L)) {
-        const Totals sum = totals(L);
         console::write(kLokiMellett);
         console::writeNumber(sum.loki);
         console::endLine();
@@ -85,10 +102,9 @@ void C(TLista& L) {
     console::waitKey();
 }
 
-void D(TLista& L) {
+void D(TLista& L, const Maxima& most) {
     title(kLegtobbenCim);
     if (!Urese(L)) {
-        const Maxima most = maxima(L);
         console::write(kLokiSzama);
         console::writeNumber(most.loki);
         console::write(kHelye);

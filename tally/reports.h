@@ -1,5 +1,6 @@
 // Phases B, C and D: the merged list, the totals and the maxima. They only read L;
-// each ends with a key wait.
+// each ends with a key wait. B gathers the figures of C and D on its walk, so the
+// three reports walk the list once; C and D alone walk it for their own figures.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +10,6 @@
 namespace tally {
 
 void ElemKi(const TElem& E);
-void B(TLista& L);
-void C(TLista& L);
-void D(TLista& L);
 
 // The figures of C and D, for every form of the reports. 64-bit sums: a million counts
 // of 2147483647 still add up exactly.
@@ -31,5 +29,20 @@ struct Maxima {
     TVaros liviCity{};
 };
 Maxima maxima(TLista& L);
+
+struct Figures {
+    Totals sum;
+    Maxima most;
+};
+// Adds one element to the figures, in list order.
+void addToFigures(Figures& f, const TElem& E);
+
+// The list; the second form also gathers the figures on the way.
+void B(TLista& L);
+void B(TLista& L, Figures& gathered);
+void C(TLista& L, const Totals& sum);
+void D(TLista& L, const Maxima& most);
+void C(TLista& L);
+void D(TLista& L);
 
 } // namespace tally

@@ -24,7 +24,8 @@ for group in "$@"; do
     test) wanted="$wanted pkg-config libgtest-dev libgmock-dev libvterm-dev" ;;
     fuzz) wanted="$wanted clang libclang-rt-14-dev" ;;
     bench) wanted="$wanted libbenchmark-dev mawk time python3" ;;
-    package) wanted="$wanted dpkg-dev file man-db groff-base" ;;
+    # dpkg-shlibdeps (dpkg-dev) works out the dependencies; lintian checks the result.
+    package) wanted="$wanted dpkg-dev file man-db groff-base lintian" ;;
     # GoogleTest is built from its sources (googletest); the checks are python3 scripts
     # and use tmux.
     windows) wanted="$wanted g++-mingw-w64-x86-64-posix wine wine64 tmux googletest python3" ;;

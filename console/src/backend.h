@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,13 @@ class Backend {
     // Writes bytes at the cursor; the first `dataLength` come from a data file.
     virtual void write(std::string_view bytes, std::size_t dataLength) {
         applyBytes(screen, bytes, dataLength);
+    }
+    // Batch mode's forms (console.h): only a stream in report mode writes them.
+    virtual void writeFormText(std::string_view) {
+        throw std::logic_error("the forms are written in report mode only");
+    }
+    virtual void writeFormData(std::string_view, std::string_view, char) {
+        throw std::logic_error("the forms are written in report mode only");
     }
     // Blocks for the next key (no echo).
     virtual Key nextKey() = 0;

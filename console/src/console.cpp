@@ -100,6 +100,12 @@ void writeNumber(std::int64_t n) {
 void endLine() {
     installed().write("\r\n", 0);
 }
+void writeFormText(std::string_view text) {
+    installed().writeFormText(text);
+}
+void writeFormData(std::string_view bytes, std::string_view escaped, char escape) {
+    installed().writeFormData(bytes, escaped, escape);
+}
 std::string readLine() {
     return installed().readLine();
 }

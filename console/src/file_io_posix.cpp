@@ -63,6 +63,10 @@ int writeAll(int fd, const char* data, std::size_t size, int waitLimitMs) {
     return 0;
 }
 
+int failedWriteReason(int error) {
+    return error;
+}
+
 OpenedFile openForReading(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return {-1, ENOENT};
     std::string path(name);
@@ -95,6 +99,10 @@ bool bytesLeftInFile(int fd, std::uint64_t& left) {
 
 void closeFile(int fd) {
     ::close(fd);
+}
+
+bool isTerminal(int fd) {
+    return ::isatty(fd) == 1;
 }
 
 void checkStandardStreams() {

@@ -46,6 +46,13 @@ std::size_t putPrintable(std::uint64_t word, const char*& p, char*& out) {
     return n;
 }
 
+// For the one or two bytes a form escapes: a loop, not a call per byte.
+bool isOneOf(char c, std::string_view set) {
+    for (const char s : set)
+        if (c == s) return true;
+    return false;
+}
+
 // A word may be stored whole past the last glyph.
 constexpr std::size_t kWord = 8;
 
@@ -83,6 +90,37 @@ std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
     }
     used_ = static_cast<std::size_t>(out - block_.get());
     return static_cast<std::size_t>(p - begin);
+}
+
+void OutputBuffer::appendText(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (used_ == kCapacity) flush();
+        const std::size_t n = std::min(bytes.size(), kCapacity - used_);
+        std::memcpy(block_.get() + used_, bytes.data(), n);
+        used_ += n;
+        bytes.remove_prefix(n);
+    }
+}
+
+void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        // Up to the next byte to escape: the glyph runs, and a glyph at a time where a run
+        // stops (a byte that may start a UTF-8 sequence, or 7, 8, 10, 13).
+        std::size_t stop = pos;
+        while (stop < bytes.size() && !isOneOf(bytes[stop], escaped)) ++stop;
+        while (pos < stop) {
+            pos += appendGlyphRun(bytes.substr(pos, stop - pos));
+            if (pos == stop) break;
+            const Glyph glyph = nextGlyph(bytes, pos);
+            appendCell(glyph.codePoint);
+            pos += glyph.length;
+        }
+        if (pos == bytes.size()) break;
+        const char pair[2] = {escape, bytes[pos]};
+        appendControl({pair, 2});
+        ++pos;
+    }
 }
 
 void OutputBuffer::flush() {

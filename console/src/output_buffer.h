@@ -2,10 +2,11 @@
 //
 // Characters reach it only through the display rule's sanitiser: appendCell for one
 // character, appendGlyphRun for a run of bytes that are each drawn as their own glyph
-// (the fast path of long reports). appendControl takes the backend's own line ends and
-// the sequences of terminal_backend.h, never data. The buffer is written out when it is
-// full, before every blocking read and at exit; a write loops on short writes. The first
-// failure throws OutputFailed (console.h) and is kept: nothing is written after it.
+// (the fast path of long reports), appendDataAsUtf8 for a city in batch mode's forms,
+// made of the two. appendControl takes the backend's own line ends and the sequences of
+// terminal_backend.h, never data; appendText the forms' own text, never data. The buffer is written
+// out when it is full, before every blocking read and at exit; a write loops on short writes. The
+// first failure throws OutputFailed (console.h) and is kept: nothing is written after it.
 #pragma once
 
 #include <algorithm>
@@ -72,6 +73,13 @@ class OutputBuffer {
         std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
     }
+
+    // The program's own text of batch mode's forms (csv, json) as it is, of any length.
+    void appendText(std::string_view bytes);
+    // Data bytes as the console shows them (console::dataAsUtf8: each glyph's character
+    // through the sanitiser, no screen involved), each ASCII byte of `escaped` preceded by
+    // `escape`: a city in the forms, with its quotes escaped.
+    void appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape);
 
     // Writes out what is gathered (nothing once a write has failed) and empties it;
     // throws OutputFailed when the write fails.

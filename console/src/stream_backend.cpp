@@ -78,6 +78,16 @@ void StreamBackend::write(std::string_view bytes, std::size_t dataLength) {
     drawBytes(screen, bytes, dataLength, drawing);
 }
 
+void StreamBackend::writeFormText(std::string_view text) {
+    if (!reportMode_) Backend::writeFormText(text);
+    out_.appendText(text);
+}
+
+void StreamBackend::writeFormData(std::string_view bytes, std::string_view escaped, char escape) {
+    if (!reportMode_) Backend::writeFormData(bytes, escaped, escape);
+    out_.appendDataAsUtf8(bytes, escaped, escape);
+}
+
 void StreamBackend::flush() {
     out_.flush();
 }

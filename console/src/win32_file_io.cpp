@@ -54,11 +54,25 @@ int writeAll(int fd, const char* data, std::size_t size, int) {
     while (done < size) {
         const auto chunk = static_cast<unsigned>(std::min<std::size_t>(size - done, INT_MAX));
         const int n = ::_write(fd, data + done, chunk);
-        if (n < 0) return errno;
+        if (n < 0) return failedWriteReason(errno);
         if (n == 0) return EIO;
         done += static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+// The system's error is still that of the failed write. A pipe whose reading end is closed
+// gives ERROR_NO_DATA (wine: ERROR_PIPE_NOT_CONNECTED; ERROR_BROKEN_PIPE for some
+// kinds of pipe), which the C runtime turns into EINVAL.
+int failedWriteReason(int error) {
+    switch (::GetLastError()) {
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+    case ERROR_BROKEN_PIPE:
+        return EPIPE;
+    default:
+        return error;
+    }
 }
 
 OpenedFile openForReading(std::string_view name) {
@@ -66,7 +80,14 @@ OpenedFile openForReading(std::string_view name) {
     if (name.find('\0') != std::string_view::npos || !wideName(name, path)) return {-1, ENOENT};
     std::replace(path.begin(), path.end(), L'/', L'\\');
     const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) return {-1, errno};
+    if (fd < 0) {
+        // The system refuses to open a folder this way ("Permission denied"); say what it is.
+        const int error = errno;
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        return {-1, error == EACCES && folder ? EISDIR : error};
+    }
     // The system does not open a folder this way; should it, it is no data file either.
     struct _stat64 info {};
     if (::_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) == _S_IFDIR) {
@@ -88,6 +109,13 @@ bool bytesLeftInFile(int fd, std::uint64_t& left) {
 
 void closeFile(int fd) {
     ::_close(fd);
+}
+
+// _isatty is true for any character device, the null device too.
+bool isTerminal(int fd) {
+    const intptr_t handle = ::_get_osfhandle(fd);
+    DWORD mode = 0;
+    return handle != -1 && ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 }
 
 void checkStandardStreams() {

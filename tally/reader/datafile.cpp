@@ -2,6 +2,8 @@
 // test.
 #include "tally/datafile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "console/file_io.h"
@@ -14,8 +16,35 @@ namespace {
 // Room kept beyond one read, so the unread rest of a token always fits in front of it.
 constexpr std::size_t kSpare = kTokenMax + 1;
 
-void setError(DataFile& F, int code) {
-    if (F.pendingError == kNoError) F.pendingError = code;
+// Records the error, unless one is pending already (the first one counts), with the line
+// the next unread byte stands on.
+void setError(DataFile& F, int code, int systemError, std::size_t offset) {
+    if (F.pendingError != kNoError) return;
+    F.pendingError = code;
+    F.failure = ReadFailure{};
+    F.failure.error = code;
+    F.failure.systemError = systemError;
+    F.failure.line = lineEndsBefore(F, offset) + 1;
+}
+
+// Line ends among n bytes: each CR, and each LF that does not follow a CR (`before` is
+// the byte in front of them). The loop is written for the vectorizer: a block is counted
+// at many bytes a cycle.
+std::uint64_t countLineEnds(const unsigned char* b, std::size_t n, unsigned char before) {
+    if (n == 0) return 0;
+    std::uint64_t ends = 0;
+    // Pieces small enough for 32-bit sums, which vectorize better than 64-bit ones.
+    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    ends += (b[0] == kCarriageReturn) | ((b[0] == kLineFeed) & (before != kCarriageReturn));
+    for (std::size_t from = 1; from < n; from += kPiece) {
+        const std::size_t to = std::min(n, from + kPiece);
+        std::uint32_t piece = 0;
+        for (std::size_t i = from; i < to; ++i)
+            piece +=
+                (b[i] == kCarriageReturn) | ((b[i] == kLineFeed) & (b[i - 1] != kCarriageReturn));
+        ends += piece;
+    }
+    return ends;
 }
 
 void ensureRoom(DataFile& F, std::size_t wanted) {
@@ -29,16 +58,25 @@ void ensureRoom(DataFile& F, std::size_t wanted) {
 
 void compact(DataFile& F) {
     if (F.pos == 0) return;
+    F.lineEndsDiscarded += countLineEnds(F.block.get(), F.pos, F.lastDiscarded);
+    F.lastDiscarded = F.block[F.pos - 1];
     const std::size_t unread = F.end - F.pos;
     if (unread != 0) std::memmove(F.block.get(), F.block.get() + F.pos, unread);
     F.pos = 0;
     F.end = unread;
 }
 
-void fail(DataFile& F) {
+// The failed read would have put its bytes after all those in the block.
+void fail(DataFile& F, int systemError) {
     F.sourceDone = true;
     F.readFailed = true;
-    setError(F, kReadFault);
+    setError(F, kReadFault, systemError, F.end);
+}
+
+void blockArrived(DataFile& F, std::size_t bytes) {
+    F.end += bytes;
+    F.bytesRead += bytes;
+    if (F.observer != nullptr) F.observer->blockRead(F);
 }
 
 bool readMoreFromFile(DataFile& F) {
@@ -46,7 +84,7 @@ bool readMoreFromFile(DataFile& F) {
     std::size_t got = 0;
     switch (console::readFile(F.fd, F.block.get() + F.end, F.readSize, got)) {
     case console::ReadStatus::Data:
-        F.end += got;
+        blockArrived(F, got);
         return true;
     case console::ReadStatus::End:
         F.sourceDone = true;
@@ -54,7 +92,7 @@ bool readMoreFromFile(DataFile& F) {
     case console::ReadStatus::Failed:
         break;
     }
-    fail(F);
+    fail(F, errno);
     return false;
 }
 
@@ -68,13 +106,13 @@ bool readMoreFromSource(DataFile& F) {
             F.sourceDone = true;
             return false;
         case InputSource::Result::Error:
-            fail(F);
+            fail(F, F.source->failureReason());
             return false;
         }
     }
     ensureRoom(F, F.piece.size());
     std::memcpy(F.block.get() + F.end, F.piece.data(), F.piece.size());
-    F.end += F.piece.size();
+    blockArrived(F, F.piece.size());
     return true;
 }
 
@@ -87,6 +125,11 @@ void resetReading(DataFile& F, std::size_t readSize) {
     F.pendingError = kNoError;
     F.pos = 0;
     F.end = 0;
+    F.failure = ReadFailure{};
+    F.lineEndsDiscarded = 0;
+    F.lastDiscarded = 0;
+    F.bytesRead = 0;
+    F.recordsRead = 0;
     F.readSize = readSize == 0 ? 1 : readSize;
     if (F.capacity < F.readSize + kSpare) {
         F.block = std::make_unique_for_overwrite<unsigned char[]>(F.readSize + kSpare);
@@ -111,7 +154,7 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
     }
     const console::OpenedFile opened = console::openForReading(name);
     if (opened.fd < 0) {
-        setError(F, kFileNotFound);
+        setError(F, kFileNotFound, opened.error, 0);
         return;
     }
     F.fd = opened.fd;
@@ -122,6 +165,25 @@ std::uint64_t remainingBytes(const DataFile& F) {
     std::uint64_t inFile = 0;
     if (F.fd < 0 || !console::bytesLeftInFile(F.fd, inFile)) return 0;
     return inFile + (F.end - F.pos);
+}
+
+std::uint64_t lineEndsBefore(const DataFile& F, std::size_t offset) {
+    return F.lineEndsDiscarded + countLineEnds(F.block.get(), offset, F.lastDiscarded);
+}
+
+std::uint64_t currentLine(const DataFile& F) {
+    const std::uint64_t ends = lineEndsBefore(F, F.pos);
+    const unsigned char last = F.pos != 0 ? F.block[F.pos - 1] : F.lastDiscarded;
+    // A line end consumed last ends the line the record stood on.
+    return last == kLineFeed || last == kCarriageReturn ? ends : ends + 1;
+}
+
+void setInvalidNumber(DataFile& F, std::string_view token) {
+    const auto at = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(token.data()) -
+                                             F.block.get());
+    setError(F, kInvalidNumber, 0, at);
+    F.failure.tokenLength = std::min(token.size(), kTokenMax);
+    std::memcpy(F.failure.token, token.data(), F.failure.tokenLength);
 }
 
 bool readMore(DataFile& F) {

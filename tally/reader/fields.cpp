@@ -33,7 +33,7 @@ std::int32_t readNumber(DataFile& F) {
     F.pos += length;
     std::int32_t value = 0;
     if (!parseNumberToken(token, value)) {
-        F.pendingError = kInvalidNumber;
+        setInvalidNumber(F, token);
         return 0;
     }
     return value;
@@ -88,6 +88,7 @@ void skipLine(DataFile& F) {
 
 TElem readRecord(DataFile& F) {
     TElem E;
+    ++F.recordsRead;
     if (F.pendingError == kNoError && readPlainRecord(F, E)) return E;
     E.Loki = readNumber(F);
     E.Livi = readNumber(F);

@@ -18,8 +18,6 @@ inline constexpr unsigned char kEndOfDataMark = 26;
 
 // Bytes asked for by one read from a file.
 inline constexpr std::size_t kBlockSize = 256 * 1024;
-// Longest number token; longer runs of bytes above 32 are split into several tokens.
-inline constexpr std::size_t kTokenMax = 255;
 
 // Skipped before a number: every byte up to the blank, except the end-of-data mark.
 constexpr bool isWhiteSpace(unsigned char c) {
@@ -36,6 +34,12 @@ constexpr bool endsCity(unsigned char c) {
 // anywhere.
 void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput,
                   std::size_t readSize);
+
+// Line ends in the file before the byte at block[offset].
+std::uint64_t lineEndsBefore(const DataFile& F, std::size_t offset);
+// Makes the token, which lies in the block, the pending invalid number (unless an error
+// is pending already), with its line.
+void setInvalidNumber(DataFile& F, std::string_view token);
 
 // Moves the unread bytes to the front of the block and reads more behind them. False
 // when nothing more came: the end of the source, or a failure (pending error 100).

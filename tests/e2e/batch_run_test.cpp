@@ -3,13 +3,17 @@
 // csv and json forms read back and checked against the text reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -19,12 +23,16 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using support::ProgramRun;
 
 using namespace shown::stream;              // the texts as the stream shows them
 const std::string kRemark = shown::kRemark; // on standard error: no line feed of its own
-using shown::kLiviMost, shown::kLiviTotal, shown::kLokiMost, shown::kLokiTotal, shown::kReadError,
-    shown::kWhere;
+const std::string kMissing = kRemark + " (No such file or directory)";
+const std::string kNoData = kRemark + " (nincs benne adat)";
+const std::string kReadError = ": olvas\u00e1si hiba: ";
+const std::string kInvalid = "\u00e9rv\u00e9nytelen sz\u00e1m: ";
+using shown::kLiviMost, shown::kLiviTotal, shown::kLokiMost, shown::kLokiTotal, shown::kWhere;
 const std::string kUsageLine = "Haszn\u00e1lat: tally [KAPCSOL\u00d3]... F\u00c1JL...\n";
 
 class BatchRunTest : public ::testing::Test {
@@ -69,14 +77,14 @@ TEST_F(BatchRunTest, ReportsAreTheDialoguesForTheSameFiles) {
          {"west.txt", "nowhere.txt", "empty.txt", "east.txt"},
          "",
          1,
-         "tally: nowhere.txt" + kRemark + "\ntally: empty.txt" + kRemark + "\n"},
+         "tally: nowhere.txt" + kMissing + "\ntally: empty.txt" + kNoData + "\n"},
         {"standard input last", "east.txt\ni\n\n" + records, {"east.txt", "-"}, records, 0, ""},
         {"nothing but a missing file",
          "nowhere.txt\nn\n",
          {"nowhere.txt"},
          "",
          1,
-         "tally: nowhere.txt" + kRemark + "\n"},
+         "tally: nowhere.txt" + kMissing + "\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun asked = dialogue(c.answers);
@@ -127,11 +135,29 @@ TEST_F(BatchRunTest, OptionsAndTheirErrors) {
          "",
          "tally: a(z) \u201e--version\u201d kapcsol\u00f3nak nincs \u00e9rt\u00e9ke\n",
          true},
+        // Unique prefixes, as people type them.
+        {{"--vers"}, 0, version, "", false},
+        {{"--h"}, 0, "usage", "", false},
+        {{"--form=csv", "empty.txt", "-q"}, 0, "city,loki,liverpool\r\n", "", false},
+        {{"--quiet"}, 2, "", "tally: nincs megadva f\u00e1jl\n", true},
+        // What an argument holds is shown as data: no control reaches the terminal.
+        {{"--x\x1b]0;PWNED\x07\x1b[2J"},
+         2,
+         "",
+         "tally: ismeretlen kapcsol\u00f3: \u201e--x\u2190]0;PWNED\u2022\u2190[2J\u201d\n",
+         true},
+        {{"--format", "\x1b[31mRED", "west.txt"},
+         2,
+         "",
+         "tally: ismeretlen form\u00e1tum: \u201e\u2190[31mRED\u201d (text, csv vagy json)\n",
+         true},
+        {{"-\x9b"}, 2, "", "tally: ismeretlen kapcsol\u00f3: \u201e-\u0164\u201d\n", true},
+        {{"-\xc3\xa9"}, 2, "", "tally: ismeretlen kapcsol\u00f3: \u201e-\u00e9\u201d\n", true},
         // After "--" an option's name is a file's.
         {{"--", "--help"},
          1,
          kListTitle + kTotalsTitle + kMaximaTitle,
-         "tally: --help" + kRemark + "\n",
+         "tally: --help" + kMissing + "\n",
          false},
     };
     for (const Case& c : cases) {
@@ -153,7 +179,7 @@ TEST_F(BatchRunTest, ReadErrorWritesTheNameOnStandardErrorAndNothingElse) {
     const ProgramRun run = batch({"west.txt", "bad.txt", "east.txt"});
     EXPECT_EQ(run.end.exitCode, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "tally: bad.txt" + kReadError + "\n");
+    EXPECT_EQ(run.errors, "tally: bad.txt:2" + kReadError + kInvalid + "\u201e1x\u201d\n");
     for (const char* format : {"csv", "json"}) {
         const ProgramRun formatted = batch({"--format", format, "bad.txt"});
         EXPECT_EQ(formatted.end.exitCode, 1) << format;
@@ -167,7 +193,201 @@ TEST_F(BatchRunTest, FailingReadOfStandardInputIsAReadError) {
         support::runWithArguments(TALLY_BIN, {"west.txt", "-"}, dir, "", dir.path());
     EXPECT_EQ(run.end.exitCode, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "tally: -" + kReadError + "\n");
+    EXPECT_EQ(run.errors, "tally: -:1" + kReadError + "Is a directory\n");
+}
+
+// The place as compilers and GNU tools write it, and why: the line of the invalid number
+// (CR LF, lone CR and LF line ends alike), the system's reason for a file that does not
+// open, or that it holds no data; --quiet leaves out only the last.
+TEST_F(BatchRunTest, MessagesSayWhereAndWhy) {
+    dir.write("crlf.txt", "1 2 A\r\n3 4 B\r\n\r\n5 6x C\r\n");
+    dir.write("cr.txt", "1 2 A\r3 4 B\r$1G 4 C\r");
+    dir.write("sub/x.txt", "1 1 X\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"west.txt", "crlf.txt"},
+         1,
+         "tally: crlf.txt:4" + kReadError + kInvalid + "\u201e6x\u201d\n"},
+        {{"--format=csv", "cr.txt"},
+         1,
+         "tally: cr.txt:3" + kReadError + kInvalid + "\u201e$1G\u201d\n"},
+        {{"sub", "nowhere.txt", "empty.txt", "west.txt"},
+         1,
+         "tally: sub" + kRemark + " (Is a directory)\ntally: nowhere.txt" + kMissing +
+             "\ntally: empty.txt" + kNoData + "\n"},
+        {{"-q", "empty.txt", "west.txt"}, 0, ""},
+        {{"empty.txt", "--quiet", "nowhere.txt", "bad.txt"},
+         1,
+         "tally: nowhere.txt" + kMissing + "\ntally: bad.txt:2" + kReadError + kInvalid +
+             "\u201e1x\u201d\n"},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args) what += " " + a;
+        const ProgramRun run = batch(c.args);
+        EXPECT_EQ(run.end.exitCode, c.exitCode) << what;
+        EXPECT_EQ(run.errors, c.errors) << what;
+    }
+}
+
+// Standard input written in pieces into a pipe, with a pause before each but the first;
+// standard error to `errorFd`, or to a file.
+ProgramRun runWithSlowInput(const TempDir& dir, const std::vector<std::string>& args,
+                            const std::vector<std::string>& pieces, std::chrono::milliseconds pause,
+                            int errorFd = -1) {
+    support::Pipe in;
+    const std::string outPath = (dir.path() / ".output").string();
+    const std::string errPath = (dir.path() / ".errors").string();
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = errorFd >= 0
+                        ? errorFd
+                        : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    support::Setup setup;
+    setup.args = args;
+    support::Started s = support::startWith(TALLY_BIN, dir.path(), in.read, out, err, setup);
+    ::close(out);
+    if (errorFd < 0) ::close(err);
+    in.closeRead();
+    // The program may be gone before the last pieces: the write then fails with EPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i != 0) std::this_thread::sleep_for(pause);
+        const ssize_t n = ::write(in.write, pieces[i].data(), pieces[i].size());
+        EXPECT_TRUE(n == static_cast<ssize_t>(pieces[i].size()) || errno == EPIPE);
+    }
+    in.closeWrite();
+    ProgramRun r;
+    r.end = support::finish(s, std::chrono::seconds(60));
+    r.output = dir.read(".output");
+    r.errors = errorFd >= 0 ? "" : dir.read(".errors");
+    return r;
+}
+
+// Each "-" reads up to byte 26 or the end; the next one reads from just after the mark,
+// whatever the sizes of the reads that brought the bytes.
+TEST_F(BatchRunTest, StandardInputNamedTwiceGoesOnAfterTheMark) {
+    const std::string header = "city,loki,liverpool\r\n";
+    const ProgramRun atOnce = batch({"--format", "csv", "-", "-"}, "1 1 First\n\x1a"
+                                                                   "1234 5678 NameA\n");
+    EXPECT_EQ(atOnce.output, header + "First,1,1\r\nNameA,1234,5678\r\n");
+    EXPECT_EQ(atOnce.end.exitCode, 0);
+    EXPECT_EQ(atOnce.errors, "");
+
+    // The second part comes after a pause, in a read of its own.
+    const ProgramRun slow = runWithSlowInput(dir, {"--format", "csv", "-", "-"},
+                                             {"1 2 First\n\x1a"
+                                              "9 9 Hidden\n",
+                                              "5 5 Later\n"},
+                                             300ms);
+    EXPECT_EQ(slow.output, header + "First,1,2\r\nHidden,9,9\r\nLater,5,5\r\n");
+    EXPECT_EQ(slow.end.exitCode, 0);
+
+    // Three marks: the third "-" ends at the last one, and what follows is never read.
+    const std::string marked = "1 1 A\n\x1a"
+                               "2 2 B\n\x1a"
+                               "3 3 C\n\x1a"
+                               "4 4 D\n";
+    for (const std::vector<std::string>& pieces : {std::vector<std::string>{marked},
+                                                   {"1 1 A\n",
+                                                    "\x1a"
+                                                    "2 2 B",
+                                                    "\n\x1a"
+                                                    "3 3 C\n\x1a",
+                                                    "4 4 D\n"}}) {
+        const ProgramRun run =
+            runWithSlowInput(dir, {"--format=csv", "-", "west.txt", "-", "-"}, pieces, 50ms);
+        EXPECT_EQ(run.output, header + "A,1,1\r\nAbony,3400,1\r\nB,2,2\r\nC,3,3\r\n"
+                                       "Gy\u0151r,150,95\r\nPecs,10,20\r\n")
+            << pieces.size() << " pieces";
+    }
+}
+
+// A pseudo-terminal for standard error alone, its output read back as it came.
+class ErrorTerminal {
+  public:
+    ErrorTerminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+        slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~ErrorTerminal() {
+        closeSlave();
+        if (master_ >= 0) ::close(master_);
+    }
+    ErrorTerminal(const ErrorTerminal&) = delete;
+    ErrorTerminal& operator=(const ErrorTerminal&) = delete;
+    int slave() const { return slave_; }
+    // Everything written to it, once the program is gone.
+    std::string written() {
+        closeSlave();
+        std::string all;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+        return all;
+    }
+
+  private:
+    void closeSlave() {
+        if (slave_ >= 0) ::close(slave_);
+        slave_ = -1;
+    }
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+// A run of about 1.5 s: standard input brings a record every quarter of a second.
+std::vector<std::string> trickle() {
+    std::vector<std::string> pieces;
+    for (int i = 0; i < 7; ++i)
+        pieces.push_back(std::to_string(i) + " 1 City" + std::to_string(i) + "\n");
+    return pieces;
+}
+
+TEST_F(BatchRunTest, ProgressLineOnATerminalOnly) {
+    const std::string list = "city,loki,liverpool\r\nAbony,3400,1\r\nCity0,0,1\r\n";
+    {
+        ErrorTerminal terminal;
+        ASSERT_GE(terminal.slave(), 0);
+        const ProgramRun run = runWithSlowInput(dir, {"--format=csv", "west.txt", "-"}, trickle(),
+                                                250ms, terminal.slave());
+        EXPECT_EQ(run.end.exitCode, 0);
+        EXPECT_TRUE(run.output.starts_with(list)) << run.output;
+        const std::string shown = terminal.written();
+        // Drawn from the start of the line each time, the first file done, then erased:
+        // blanks over the whole line and the cursor back at its start.
+        const std::string drawn = "\r1/2 f\u00e1jl k\u00e9sz, ";
+        const std::size_t first = shown.find(drawn);
+        ASSERT_NE(first, std::string::npos) << testing::PrintToString(shown);
+        EXPECT_EQ(first, 0u) << "nothing else on standard error";
+        EXPECT_NE(shown.find(" rekord, "), std::string::npos);
+        EXPECT_NE(shown.find(" MB/s"), std::string::npos);
+        const std::size_t erased = shown.rfind('\r', shown.size() - 2);
+        ASSERT_NE(erased, std::string::npos);
+        EXPECT_EQ(shown.back(), '\r');
+        const std::string blanks = shown.substr(erased + 1, shown.size() - erased - 2);
+        EXPECT_EQ(blanks, std::string(blanks.size(), ' ')) << testing::PrintToString(shown);
+        std::size_t longest = 0;
+        for (std::size_t at = 0; (at = shown.find(drawn, at)) != std::string::npos; ++at) {
+            const std::size_t end = shown.find('\r', at + 1);
+            longest = std::max(longest, shown.substr(at + 1, end - at - 1).size() - 2); // á, é
+        }
+        EXPECT_EQ(blanks.size(), longest) << "the erase covers the line";
+    }
+    {
+        ErrorTerminal terminal;
+        const ProgramRun run = runWithSlowInput(dir, {"-q", "--format=csv", "west.txt", "-"},
+                                                trickle(), 250ms, terminal.slave());
+        EXPECT_TRUE(run.output.starts_with(list));
+        EXPECT_EQ(terminal.written(), "") << "none with --quiet";
+    }
+    const ProgramRun toFile =
+        runWithSlowInput(dir, {"--format=csv", "west.txt", "-"}, trickle(), 250ms);
+    EXPECT_TRUE(toFile.output.starts_with(list));
+    EXPECT_EQ(toFile.errors, "") << "none when standard error is a file";
 }
 
 TEST_F(BatchRunTest, StandardInputIsNotReadForAnswers) {
@@ -413,7 +633,7 @@ TEST_F(BatchRunTest, CsvAndJsonHoldWhatTheTextReportsShow) {
         args.insert(args.end(), files.begin(), files.end());
         const ProgramRun run = batch(args);
         EXPECT_EQ(run.end.exitCode, 1) << format << ": the missing file";
-        EXPECT_EQ(run.errors, "tally: nowhere.txt" + kRemark + "\n") << format;
+        EXPECT_EQ(run.errors, "tally: nowhere.txt" + kMissing + "\n") << format;
         return run.output;
     };
     const Reports text = readText(with("text"));
@@ -464,7 +684,7 @@ TEST_F(BatchRunTest, EmptyListInEveryForm) {
         const ProgramRun run = batch({"--format", c.format, "empty.txt"});
         EXPECT_EQ(run.end.exitCode, 0) << c.format << ": an empty file is no error";
         EXPECT_EQ(run.output, c.output) << c.format;
-        EXPECT_EQ(run.errors, "tally: empty.txt" + kRemark + "\n") << c.format;
+        EXPECT_EQ(run.errors, "tally: empty.txt" + kNoData + "\n") << c.format;
     }
 }
 

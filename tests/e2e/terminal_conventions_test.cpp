@@ -138,7 +138,7 @@ TEST_F(TerminalConventions, BatchModeOnATerminalWritesAStreamAndWaitsForNoKey) {
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitStatus().code, 1) << t.exitStatus().describe();
     // Standard error first (the remark is written while the files are merged).
-    EXPECT_EQ(t.rowText(1), "tally: nowhere.txt" + kRemark);
+    EXPECT_EQ(t.rowText(1), "tally: nowhere.txt" + kRemark + " (No such file or directory)");
     EXPECT_EQ(t.rowText(3), kListTitle);
     EXPECT_EQ(t.rowText(5), " Debrecen: 310 / 280");
     EXPECT_EQ(t.rowText(6), " Gy\u0151r: 150 / 95");

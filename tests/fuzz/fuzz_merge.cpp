@@ -194,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(stop.FN == "f" && stop.text == kOlvasasiHiba);
         stopped = true;
     }
+    Osszefesul(L); // the runs waiting in the list, as its first read merges them
     const std::vector<TElem> merged = checkedContents(L);
     FUZZ_REQUIRE(!L.Hiba); // no cursor operation of the merge may fail
     FUZZ_REQUIRE(stopped == expected.stops);

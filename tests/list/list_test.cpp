@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
@@ -47,6 +51,99 @@ TEST(Varos, CutsAt30BytesAndOrdersAsUnsignedBytes) {
         EXPECT_EQ(a == b, c.a == c.b) << '"' << c.a << "\" == \"" << c.b << '"';
         EXPECT_EQ(a > b, !c.less && c.a != c.b) << '"' << c.a << "\" > \"" << c.b << '"';
     }
+}
+
+// Hands over a run of new nodes with these names (in name order), each with Loki = n.
+void handOverRun(TLista& L, const std::vector<std::string>& names, int n) {
+    TFutam f;
+    for (const std::string& name : names) {
+        TMut p = UjFutamElem(L, E(name, n));
+        if (f.Db == 0) {
+            f.Fej = p;
+        } else {
+            f.Vege->Kov = p;
+            p->Elo = f.Vege;
+        }
+        f.Vege = p;
+        ++f.Db;
+    }
+    FutamotAd(L, f);
+}
+
+TEST(Varos, OrderAgreesWithComparingTheBytes) {
+    // Names that differ at every position, or not at all, with any length and any bytes
+    // past their length: the order compares the bytes as unsigned values, the shorter of
+    // two equal beginnings first.
+    std::mt19937 random(5);
+    for (int round = 0; round < 20000; ++round) {
+        TVaros a, b;
+        for (TVaros* v : {&a, &b})
+            for (char& c : v->Betu) c = static_cast<char>(random() % 4 == 0 ? random() : 'k');
+        a.Hossz = static_cast<std::uint8_t>(random() % 31);
+        b.Hossz = random() % 4 == 0 ? a.Hossz : static_cast<std::uint8_t>(random() % 31);
+        if (random() % 2) std::memcpy(b.Betu, a.Betu, std::min(a.Hossz, b.Hossz));
+        if (random() % 3 == 0 && b.Hossz > 0) b.Betu[random() % b.Hossz] ^= 0x80;
+        const std::string_view x = Szoveg(a), y = Szoveg(b); // char_traits: unsigned bytes
+        const int expected = x.compare(y);
+        const std::strong_ordering got = a <=> b;
+        EXPECT_EQ(got < 0, expected < 0) << round;
+        EXPECT_EQ(got == 0, expected == 0) << round;
+    }
+}
+
+TEST_F(ListTest, RunsWaitCountedAndAreMergedAtTheFirstRead) {
+    // Each run in name order; on equal names the run handed over later goes first. The
+    // list's own elements count as the earliest run.
+    BeszurMoge(L, E("b", 0));
+    BeszurMoge(L, E("d", 0));
+    const auto run = [&](std::initializer_list<const char*> names, int n) {
+        handOverRun(L, std::vector<std::string>(names.begin(), names.end()), n);
+    };
+    run({"a", "b", "e"}, 1);
+    run({"b", "c"}, 2);
+    run({"f", "g"}, 3); // after everything: joined at the end
+    run({"0"}, 4);      // before everything
+    EXPECT_EQ(L.Db, 10);
+    EXPECT_FALSE(Urese(L));
+    EXPECT_EQ(L.Akt, Sehova) << "no element to be on before the runs are merged";
+    Elsore(L);
+    EXPECT_EQ(Current(L), "0");
+    std::vector<std::pair<std::string, int>> got;
+    for (TMut p = L.Fej; p != Sehova; p = p->Kov)
+        got.emplace_back(Szoveg(p->Ertek.Varos), p->Ertek.Loki);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"0", 4},
+                                                             {"a", 1},
+                                                             {"b", 2},
+                                                             {"b", 1},
+                                                             {"b", 0},
+                                                             {"c", 2},
+                                                             {"d", 0},
+                                                             {"e", 1},
+                                                             {"f", 3},
+                                                             {"g", 3}}));
+    EXPECT_EQ(listNames(L).size(), 10u); // the links both ways and the count
+    EXPECT_FALSE(L.Hiba);
+    Osszefesul(L); // nothing waits: nothing changes
+    EXPECT_EQ(Current(L), "0");
+}
+
+TEST_F(ListTest, ManyRunsMergeIntoOneOrder) {
+    // Thousands of short runs, as from many small files, against a sort of everything.
+    std::mt19937 random(11);
+    std::vector<std::pair<std::string, int>> all;
+    for (int r = 0; r < 3000; ++r) {
+        std::vector<std::string> names;
+        for (int i = random() % 6; i >= 0; --i) names.push_back(std::to_string(random() % 500));
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) all.emplace_back(name, r);
+        handOverRun(L, names, r);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    std::vector<std::pair<std::string, int>> got;
+    for (const TElem& e : support::listElements(L)) got.emplace_back(Szoveg(e.Varos), e.Loki);
+    EXPECT_EQ(got, all);
 }
 
 TEST_F(ListTest, FreshListIsEmptyAndUnflagged) {

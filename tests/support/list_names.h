@@ -1,6 +1,7 @@
-// What a list holds, from its head: the elements, or only their names. Both check the
-// chain on the way (every back link points to the node before, Db counts the nodes) and
-// report a broken one as a test failure.
+// What a list holds, from its head: the elements, or only their names. Both merge the
+// runs waiting in the list first, as its first read does, and check the chain on the way
+// (every back link points to the node before, Db counts the nodes), reporting a broken
+// one as a test failure.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +14,8 @@
 
 namespace support {
 
-inline std::vector<TElem> listElements(const TLista& L) {
+inline std::vector<TElem> listElements(TLista& L) {
+    Osszefesul(L);
     std::vector<TElem> elements;
     TMut previous = Sehova;
     for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
@@ -25,7 +27,7 @@ inline std::vector<TElem> listElements(const TLista& L) {
     return elements;
 }
 
-inline std::vector<std::string> listNames(const TLista& L) {
+inline std::vector<std::string> listNames(TLista& L) {
     std::vector<std::string> names;
     for (const TElem& e : listElements(L)) names.emplace_back(Szoveg(e.Varos));
     return names;

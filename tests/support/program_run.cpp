@@ -76,6 +76,11 @@ Started startWith(const std::string& program, const std::filesystem::path& workD
                                static_cast<rlim_t>(setup.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
+        if (setup.addressSpaceLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(setup.addressSpaceLimit),
+                               static_cast<rlim_t>(setup.addressSpaceLimit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         if (chdir(workDir.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

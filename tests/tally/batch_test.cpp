@@ -3,6 +3,8 @@
 // console is installed, so anything that wrote to one or waited for a key would throw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -80,9 +82,10 @@ class BatchMergeTest : public ::testing::Test {
         dir.write("bad.txt", "7 8 Eger\n9 1O Gyula\n");
     }
     // Whether a file did not open.
-    bool merge(const std::vector<std::string>& names, CannedInput& input) {
+    bool merge(const std::vector<std::string>& names, CannedInput& input,
+               const MergeOptions& options = {}) {
         setPaths(names);
-        return mergeFiles(L, paths, input, remarks);
+        return mergeFiles(L, paths, input, remarks, options);
     }
     // The files in the folder, "-" and the empty name as they are. The name's bytes are
     // joined as they are: a path made of them would convert them through the system's
@@ -101,8 +104,9 @@ class BatchMergeTest : public ::testing::Test {
         }
         return std::nullopt;
     }
-    std::string remark(const std::string& name) const {
-        return dir.path().string() + "/" + name + kRemark;
+    // The remark for a file in the folder, with its reason.
+    std::string remark(const std::string& name, const std::string& why) const {
+        return dir.path().string() + "/" + name + kRemark + " (" + why + ")";
     }
     void TearDown() override { Ures(L); }
 
@@ -112,18 +116,33 @@ class BatchMergeTest : public ::testing::Test {
     std::vector<std::string> paths; // of the last merge
 };
 
+const std::string kMissing = "No such file or directory";
+const std::string kNoData = "nincs benne adat";
+
 TEST_F(BatchMergeTest, FilesInOrderWithRemarksForMissingAndEmptyOnes) {
     CannedInput none;
-    EXPECT_TRUE(merge({"a.txt", "nowhere.txt", "empty.txt", "b.txt"}, none)) << "a file missing";
+    dir.write("sub/x.txt", "1 1 X\n");
+    EXPECT_TRUE(merge({"a.txt", "nowhere.txt", "empty.txt", "sub", "b.txt"}, none))
+        << "a file missing";
     EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Baja", " Celld\x94m\x94lk"}));
-    EXPECT_EQ(remarks.got, (std::vector<std::string>{remark("nowhere.txt"), remark("empty.txt")}));
+    EXPECT_EQ(remarks.got, (std::vector<std::string>{remark("nowhere.txt", kMissing),
+                                                     remark("empty.txt", kNoData),
+                                                     remark("sub", "Is a directory")}));
     EXPECT_EQ(none.reads, 0) << "standard input is read only for \"-\"";
 }
 
 TEST_F(BatchMergeTest, AnEmptyFileAloneIsNoError) {
     CannedInput none;
     EXPECT_FALSE(merge({"empty.txt"}, none));
-    EXPECT_EQ(remarks.got, std::vector<std::string>{remark("empty.txt")});
+    EXPECT_EQ(remarks.got, std::vector<std::string>{remark("empty.txt", kNoData)});
+}
+
+TEST_F(BatchMergeTest, QuietLeavesOutTheRemarksForEmptyFilesOnly) {
+    CannedInput typed({"\x1a"});
+    EXPECT_TRUE(merge({"empty.txt", "a.txt", "-", "nowhere.txt", ""}, typed, {.quiet = true}));
+    EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Baja"}));
+    EXPECT_EQ(remarks.got, (std::vector<std::string>{remark("nowhere.txt", kMissing),
+                                                     kRemark + " (" + kMissing + ")"}));
 }
 
 TEST_F(BatchMergeTest, DashIsStandardInputAndAnEmptyNameIsNoFile) {
@@ -131,7 +150,8 @@ TEST_F(BatchMergeTest, DashIsStandardInputAndAnEmptyNameIsNoFile) {
     EXPECT_TRUE(merge({"-", "a.txt", "-", ""}, typed)) << "the empty name";
     EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Ajka", " Baja", " Zirc"}));
     // The second "-" finds standard input at its end: an empty file.
-    EXPECT_EQ(remarks.got, (std::vector<std::string>{"-" + kRemark, kRemark}));
+    EXPECT_EQ(remarks.got, (std::vector<std::string>{"-" + kRemark + " (" + kNoData + ")",
+                                                     kRemark + " (" + kMissing + ")"}));
     EXPECT_TRUE(typed.allTaken());
 }
 
@@ -141,16 +161,19 @@ TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAsGiven) {
         std::vector<std::string> names;
         CannedInput input;
         std::string FN;
+        int error;
     };
     Case cases[] = {
         {"an invalid number",
          {"a.txt", "bad.txt", "b.txt"},
          CannedInput{},
-         dir.path().string() + "/bad.txt"},
+         dir.path().string() + "/bad.txt",
+         kInvalidNumber},
         {"a failing read of standard input",
          {"-", "b.txt"},
          CannedInput({"1 1 Tata\n"}, CannedInput::Result::Error),
-         "-"},
+         "-",
+         kReadFault},
     };
     for (Case& c : cases) {
         remarks.got.clear();
@@ -158,6 +181,8 @@ TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAsGiven) {
         ASSERT_TRUE(stop) << c.what;
         EXPECT_EQ(stop->FN, c.FN) << c.what;
         EXPECT_EQ(stop->text, kOlvasasiHiba) << c.what;
+        EXPECT_EQ(stop->where.error, c.error) << c.what;
+        EXPECT_EQ(stop->where.line, 2u) << c.what;
         EXPECT_EQ(remarks.got, std::vector<std::string>{}) << c.what << ": the caller writes it";
         for (const std::string& city : listNames(L))
             EXPECT_NE(city, " Celld\x94m\x94lk") << c.what << ": no file after the stop";
@@ -174,25 +199,56 @@ TEST_F(BatchMergeTest, NoMemoryForARecordStops) {
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, dir.path().string() + "/b.txt");
     EXPECT_EQ(stop->text, kNincsEleg);
+    EXPECT_EQ(stop->where.line, 1u);
 }
 
-TEST_F(BatchMergeTest, StopNeedsNoMemoryWhenNoneIsLeftAtAll) {
-    // The merge must throw its stop, and pass it on, without memory of its own: the line
-    // is built by the caller, once the merge has given back what it held.
+TEST_F(BatchMergeTest, NoMemoryStopNamesTheLineOfTheRecord) {
+    // The first record, on the third line, finds no memory: its line, not the one the
+    // reader has moved on to.
+    dir.write("c.txt", "\r\n\r\n5 5 Zirc\r\n6 6 Zala\r\n");
     CannedInput none;
-    setPaths({"b.txt"});
     std::optional<MergeStop> stop;
     {
-        ExhaustedMemory exhausted;
-        try {
-            mergeFiles(L, paths, none, remarks);
-        } catch (const MergeStop& s) {
-            stop = s;
-        }
+        support::ScarceMemory scarce;
+        stop = stopOf({"c.txt"}, none);
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, paths[0]);
     EXPECT_EQ(stop->text, kNincsEleg);
+    EXPECT_EQ(stop->where.line, 3u);
+}
+
+// The line batch mode writes for a stop: the place as compilers write it, and why.
+TEST(StopMessage, SaysWhereAndWhy) {
+    auto failure = [](int error, int systemError, std::uint64_t line, std::string_view token) {
+        ReadFailure f;
+        f.error = error;
+        f.systemError = systemError;
+        f.line = line;
+        f.tokenLength = token.size();
+        std::copy(token.begin(), token.end(), f.token);
+        return f;
+    };
+    struct Case {
+        MergeStop stop;
+        std::string line;
+    };
+    const std::string readError = "olvas\u00e1si hiba";
+    const Case cases[] = {
+        {{"f.txt", kOlvasasiHiba, failure(kInvalidNumber, 0, 2, "1x")},
+         "f.txt:2: " + readError + ": \u00e9rv\u00e9nytelen sz\u00e1m: \u201e1x\u201d"},
+        {{"-", kOlvasasiHiba, failure(kReadFault, EIO, 1, "")},
+         "-:1: " + readError + ": Input/output error"},
+        {{"dir", kOlvasasiHiba, failure(kReadFault, EISDIR, 1, "")},
+         "dir:1: " + readError + ": Is a directory"},
+        {{"big.txt", kNincsEleg, failure(kNoError, 0, 12345678901, "")},
+         "big.txt:12345678901: nincs el\u00e9g mem\u00f3ria"},
+        // Names and tokens as the console shows data: code page 852, glyphs for controls.
+        {{"n\x82v\x1b.txt", kOlvasasiHiba, failure(kInvalidNumber, 0, 7, "\x1b[2J\x82")},
+         "n\u00e9v\u2190.txt:7: " + readError +
+             ": \u00e9rv\u00e9nytelen sz\u00e1m: \u201e\u2190[2J\u00e9\u201d"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(stopMessage(c.stop), c.line);
 }
 
 TEST_F(BatchMergeTest, NamesInRemarksAreShownAsTheConsoleShowsThem) {

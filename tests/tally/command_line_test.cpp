@@ -1,6 +1,8 @@
 // The command line as read: which action, which form, which files, or which error.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,42 @@ TEST(CommandLine, ReadAsGnuToolsDo) {
         {{"-x"}, Action::UsageError, ReportFormat::Text, {}, "\u201e-x\u201d"},
         {{"-Vx"}, Action::Version},
         {{"-xV"}, Action::UsageError, ReportFormat::Text, {}, "\u201e-x\u201d"},
-        {{"--form=csv", "a"}, Action::UsageError, ReportFormat::Text, {}, "--form=csv"},
+        // Unique prefixes of the long options, and the usual forms of a value.
+        {{"--form=csv", "a"}, Action::Batch, ReportFormat::Csv, {"a"}},
+        {{"--f", "json", "a"}, Action::Batch, ReportFormat::Json, {"a"}},
+        {{"a", "--form", "csv", "--format=text"}, Action::Batch, ReportFormat::Text, {"a"}},
+        {{"--vers"}, Action::Version},
+        {{"--h", "a"}, Action::Help},
+        {{"--he=x"},
+         Action::UsageError,
+         ReportFormat::Text,
+         {},
+         "\u201e--he\u201d kapcsol\u00f3nak"},
+        {{"--formats=csv", "a"},
+         Action::UsageError,
+         ReportFormat::Text,
+         {},
+         "\u201e--formats=csv\u201d"},
+        {{"---format=csv", "a"},
+         Action::UsageError,
+         ReportFormat::Text,
+         {},
+         "\u201e---format=csv\u201d"},
+        {{"--=csv", "a"}, Action::UsageError, ReportFormat::Text, {}, "\u201e--=csv\u201d"},
+        {{"-"}, Action::Batch, ReportFormat::Text, {"-"}},
+        // --quiet, alone or joined; like --format it needs a file.
+        {{"-q", "a"}, Action::Batch, ReportFormat::Text, {"a"}},
+        {{"a", "--quiet", "-"}, Action::Batch, ReportFormat::Text, {"a", "-"}},
+        {{"--qu", "a"}, Action::Batch, ReportFormat::Text, {"a"}},
+        {{"-qqV"}, Action::Version},
+        {{"-qx", "a"}, Action::UsageError, ReportFormat::Text, {}, "\u201e-x\u201d"},
+        {{"-q"}, Action::UsageError, ReportFormat::Text, {}, "nincs megadva f\u00e1jl"},
+        {{"--quiet=yes", "a"},
+         Action::UsageError,
+         ReportFormat::Text,
+         {},
+         "nincs \u00e9rt\u00e9ke"},
+        {{"-:"}, Action::UsageError, ReportFormat::Text, {}, "\u201e-:\u201d"},
         {{"--format"}, Action::UsageError, ReportFormat::Text, {}, "hi\u00e1nyzik"},
         {{"a", "--format"}, Action::UsageError, ReportFormat::Text, {}, "hi\u00e1nyzik"},
         {{"--format", "xml", "a"}, Action::UsageError, ReportFormat::Text, {}, "\u201exml\u201d"},
@@ -78,11 +115,102 @@ TEST(CommandLine, ReadAsGnuToolsDo) {
     }
 }
 
+// getopt keeps its place in joined short options between calls; every call starts over.
+TEST(CommandLine, EachCallStartsAfresh) {
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(parseCommandLine({"-qxV", "a"}).action, Action::UsageError);
+        EXPECT_EQ(parseCommandLine({"-V"}).action, Action::Version);
+        EXPECT_EQ(parseCommandLine({"a", "--format"}).action, Action::UsageError);
+        const CommandLine line = parseCommandLine({"b"});
+        EXPECT_EQ(line.action, Action::Batch);
+        EXPECT_EQ(line.files, std::vector<std::string>{"b"});
+        EXPECT_FALSE(line.quiet);
+    }
+}
+
+void setPosixlyCorrect(bool on) {
+#ifdef _WIN32
+    ::_putenv(on ? "POSIXLY_CORRECT=1" : "POSIXLY_CORRECT=");
+#else
+    if (on) {
+        ::setenv("POSIXLY_CORRECT", "1", 1);
+    } else {
+        ::unsetenv("POSIXLY_CORRECT");
+    }
+#endif
+}
+
+// A C library that honours POSIXLY_CORRECT would stop at the first file; the files keep
+// their order and the options after them still count.
+TEST(CommandLine, PosixlyCorrectChangesNothing) {
+    setPosixlyCorrect(true);
+    const CommandLine line = parseCommandLine({"a", "-", "--format", "csv", "-q", "b", "--", "-V"});
+    const CommandLine version = parseCommandLine({"a", "--version"});
+    setPosixlyCorrect(false);
+    EXPECT_EQ(line.action, Action::Batch) << line.error;
+    EXPECT_EQ(line.format, ReportFormat::Csv);
+    EXPECT_TRUE(line.quiet);
+    EXPECT_EQ(line.files, (std::vector<std::string>{"a", "-", "b", "-V"}));
+    EXPECT_EQ(version.action, Action::Version);
+}
+
+bool validUtf8WithoutControls(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        std::uint32_t code = n == 1 ? c : c & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = code << 6 | (d & 0x3F);
+        }
+        if (code < 0x20 || (code >= 0x7F && code < 0xA0)) return false; // C0, DEL, C1
+        i += n;
+    }
+    return true;
+}
+
+// Whatever an argument holds, the error shows it as the console shows data: no control
+// reaches the terminal (ESC, BEL, the 8-bit CSI, nor its UTF-8 form) and no character is
+// cut in half.
+TEST(CommandLine, ArgumentsInErrorsAreShownAsData) {
+    struct Shown {
+        std::vector<std::string_view> args;
+        std::string error;
+    };
+    const Shown cases[] = {
+        {{"--x\x1b]0;PWNED\x07\x1b[2J"},
+         "ismeretlen kapcsol\u00f3: \u201e--x\u2190]0;PWNED\u2022\u2190[2J\u201d"},
+        {{"--format", "\x1b[31mRED", "a.txt"},
+         "ismeretlen form\u00e1tum: \u201e\u2190[31mRED\u201d (text, csv vagy json)"},
+        {{"--format=\xc2\x9b"
+          "1m",
+          "a.txt"}, // CSI as UTF-8: two code page 852 glyphs
+         "ismeretlen form\u00e1tum: \u201e\u252c\u0164"
+         "1m\u201d (text, csv vagy json)"},
+        {{"-\x9b"}, "ismeretlen kapcsol\u00f3: \u201e-\u0164\u201d"},
+        {{"-\xc3\xa9"}, "ismeretlen kapcsol\u00f3: \u201e-\u00e9\u201d"},
+        {{"-q\xc3\xa9", "a"}, "ismeretlen kapcsol\u00f3: \u201e-\u00e9\u201d"},
+        {{"-\xe2\x82\xac"}, "ismeretlen kapcsol\u00f3: \u201e-\u20ac\u201d"},
+        {{"-\xc3"}, "ismeretlen kapcsol\u00f3: \u201e-\u251c\u201d"}, // a cut sequence
+        {{"-\x1b"}, "ismeretlen kapcsol\u00f3: \u201e-\u2190\u201d"},
+        {{"--he\x07lp=1"}, "ismeretlen kapcsol\u00f3: \u201e--he\u2022lp=1\u201d"},
+        {{"--vers=\x1b[2J"}, "a(z) \u201e--vers\u201d kapcsol\u00f3nak nincs \u00e9rt\u00e9ke"},
+    };
+    for (const Shown& c : cases) {
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_EQ(line.action, Action::UsageError) << joined(c.args);
+        EXPECT_EQ(line.error, c.error) << joined(c.args);
+        EXPECT_TRUE(validUtf8WithoutControls(line.error)) << joined(c.args) << ": " << line.error;
+    }
+}
+
 TEST(CommandLine, UsageTextBeginsWithTheUsageLine) {
     EXPECT_TRUE(usageText().starts_with(usageLine()));
     EXPECT_TRUE(usageLine().ends_with("\n"));
     for (std::string_view option :
-         {"--format=", "-h, --help", "-V, --version", "text", "csv", "json"})
+         {"--format=", "-q, --quiet", "-h, --help", "-V, --version", "text", "csv", "json"})
         EXPECT_NE(usageText().find(option), std::string_view::npos) << option;
 }
 

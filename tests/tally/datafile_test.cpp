@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -132,37 +134,12 @@ TEST(NumberToken, SignsPrefixesAndLimits) {
 
 TEST(NumberToken, InvalidTokens) {
     const std::string cases[] = {
-        "",
-        "-",
-        "+",
-        "$",
-        "x",
-        "X",
-        "0x",
-        "%",
-        "&",
-        "-$",
-        "12a",
-        "a12",
-        "1,2",
-        "1.5",
-        "1e5",
-        "--5",
-        "+-5",
-        "$1G",
-        "%102",
-        "&8",
-        "0x-5",
-        "5-",
-        "00x1",
-        "$$1",
-        "2147483648",
-        "-2147483649",
+        "", "-", "+", "$", "x", "X", "0x", "%", "&", "-$", "12a", "a12", "1,2", "1.5", "1e5", "--5",
+        "+-5", "$1G", "%102", "&8", "0x-5", "5-", "00x1", "$$1", "2147483648", "-2147483649",
         "99999999999999999999",
-        "$100000000",
-        "-$100000000",
-        "%100000000000000000000000000000000",
-        "&40000000000",
+        // Past 2^64, where a 64-bit value without the clamp would wrap to 1.
+        "18446744073709551617", "-18446744073709551617", "$10000000000000001", "$100000000",
+        "-$100000000", "%100000000000000000000000000000000", "&40000000000",
         "\xEF\xBB\xBF"
         "1", // UTF-8 byte-order mark
         "\xA0"
@@ -421,6 +398,83 @@ TEST_F(DataFileTest, PendingErrorBlocksTheRestOfTheRecordUntilFetched) {
     EXPECT_EQ(fetchError(F), kInvalidNumber);
 }
 
+// Where an invalid number stands: its line, counting line ends as the reader does (LF,
+// CR, CR LF as one), and the token as it is, whatever the block boundaries.
+TEST_F(DataFileTest, InvalidNumberIsRecordedWithItsLineAndToken) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::uint64_t line;
+        std::string token;
+    };
+    const std::string longLine = "1 2 " + std::string(3000, 'n') + "\n";
+    const Case cases[] = {
+        {"the first line", "1x 2 A\n", 1, "1x"},
+        {"LF", "1 2 A\n3 4 B\n5 6x C\n", 3, "6x"},
+        {"CR LF", "1 2 A\r\n3 4 B\r\n\r\n5 $G C\r\n", 4, "$G"},
+        {"lone CRs", "1 2 A\r3 4 B\r\r9 z C\r", 4, "z"},
+        {"LF CR is two line ends", "1 2 A\n\r3x 4 B\n", 3, "3x"},
+        {"a record across lines", "1\n\n2 A\n3\r\n\r\n4x B\n", 6, "4x"},
+        {"a long line and a long cut city",
+         longLine + longLine + "7 8 " + std::string(40, 'c') + "\r\n-- 1 A\n", 4, "--"},
+        {"a 255-byte token", "1 2 A\n" + std::string(254, '9') + "x 2 B\n", 2,
+         std::string(254, '9') + "x"},
+        {"a token of control and 8-bit bytes", "1 2 A\r\n\x7f\x9b\xc3 1 B\r\n", 2, "\x7f\x9b\xc3"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t readSize : kReadSizes) {
+            openDataFile(F, dir.write("bad.txt", c.bytes), noInput, readSize);
+            const ReadResult r = readAll(F);
+            ASSERT_EQ(r.error, kInvalidNumber) << c.what;
+            EXPECT_EQ(F.failure.error, kInvalidNumber) << c.what;
+            EXPECT_EQ(F.failure.line, c.line) << c.what << ", reads of " << readSize;
+            EXPECT_EQ(std::string(F.failure.token, F.failure.tokenLength), c.token)
+                << c.what << ", reads of " << readSize;
+            closeDataFile(F);
+        }
+    }
+}
+
+// The line of the record read last, as a message about that record names it.
+TEST_F(DataFileTest, CurrentLineIsTheLineOfTheRecordReadLast) {
+    const std::string bytes = "1 2 A\r\n\r\n3 4 B\r5 6 C\n\n\n7\n8 D\n\r\n9 9 E";
+    const std::vector<std::uint64_t> lines = {1, 3, 4, 8, 10};
+    for (std::size_t readSize : kReadSizes) {
+        openDataFile(F, dir.write("lines.txt", bytes), noInput, readSize);
+        EXPECT_EQ(currentLine(F), 1u);
+        std::vector<std::uint64_t> seen;
+        while (!atEndOfData(F)) {
+            readRecord(F);
+            ASSERT_EQ(fetchError(F), kNoError);
+            seen.push_back(currentLine(F));
+        }
+        EXPECT_EQ(seen, lines) << "reads of " << readSize;
+        closeDataFile(F);
+    }
+}
+
+// Every block read is counted and told to the observer; so is every record.
+TEST_F(DataFileTest, BlocksAndRecordsAreCountedAsTheyAreRead) {
+    struct Blocks : BlockObserver {
+        void blockRead(const DataFile& file) override { bytes.push_back(file.bytesRead); }
+        std::vector<std::uint64_t> bytes; // read so far, at each block
+    } blocks;
+    const std::string data = "1 2 A\n3 4 B\n5 6 C\n7 8 D\n9 1 E\n"; // 30 bytes
+    F.observer = &blocks;
+    openDataFile(F, dir.write("count.txt", data), noInput, 7);
+    EXPECT_EQ(readAll(F).records.size(), 5u);
+    EXPECT_EQ(F.bytesRead, data.size());
+    EXPECT_EQ(F.recordsRead, 5u);
+    EXPECT_EQ(blocks.bytes, (std::vector<std::uint64_t>{7, 14, 21, 28, 30}));
+
+    CannedInput typed({"1 2 A\n", "3 4 B\n"});
+    openDataFile(F, "", typed);
+    EXPECT_EQ(readAll(F).records.size(), 2u);
+    EXPECT_EQ(F.recordsRead, 2u) << "counted from the open on";
+    EXPECT_EQ(blocks.bytes.size(), 7u);
+    EXPECT_EQ(blocks.bytes.back(), 12u);
+}
+
 TEST_F(DataFileTest, TokensAndLinesAcrossTheDefaultBlockBoundary) {
     // Records of varying width, so that the boundaries of 256 KiB reads fall into
     // numbers, cities and line ends alike.
@@ -465,16 +519,22 @@ TEST_F(DataFileTest, LongRunsPassThroughAFixedBlock) {
 
 TEST_F(DataFileTest, MissingFilesAndFoldersCountAsMissing) {
     dir.write("sub/present.txt", "1 2 A\n");
-    const std::string names[] = {
-        (dir.path() / "absent.txt").string(),
-        (dir.path() / "nofolder/absent.txt").string(),
-        (dir.path() / "sub").string(),
-        dir.path().string() + "/sub/",
-        (dir.path() / "sub/present.txt").string() + "\0"s + "x",
+    const std::pair<std::string, int> names[] = {
+        {(dir.path() / "absent.txt").string(), ENOENT},
+        {(dir.path() / "nofolder/absent.txt").string(), ENOENT},
+        {(dir.path() / "sub").string(), EISDIR},
+        {dir.path().string() + "/sub/", EISDIR},
+        {(dir.path() / "sub/present.txt").string() + "\0"s + "x", ENOENT},
+#ifdef _WIN32
+        {(dir.path() / "sub/present.txt/x").string(), ENOENT},
+#else
+        {(dir.path() / "sub/present.txt/x").string(), ENOTDIR},
+#endif
     };
-    for (const std::string& name : names) {
+    for (const auto& [name, reason] : names) {
         openDataFile(F, name, noInput);
         EXPECT_EQ(fetchError(F), kFileNotFound) << name;
+        EXPECT_EQ(F.failure.systemError, reason) << name << ": the system's reason is kept";
         EXPECT_FALSE(F.isOpen) << name;
         EXPECT_EQ(F.fd, -1) << name;
         EXPECT_EQ(fetchError(F), kNoError) << "fetching clears: " << name;
@@ -526,7 +586,27 @@ TEST_F(DataFileTest, ReadFailureIsAnErrorNotTheEnd) {
     EXPECT_FALSE(atEndOfData(F));
     EXPECT_EQ(readNumber(F), 0);
     EXPECT_EQ(fetchError(F), kReadFault);
+    EXPECT_EQ(F.failure.systemError, EBADF);
+    EXPECT_EQ(F.failure.line, 1u);
     EXPECT_FALSE(atEndOfData(F)) << "a failed source never turns into an end of data";
+}
+
+// The failed read is at the line after everything read before it.
+TEST_F(DataFileTest, ReadFailureIsRecordedWithItsLineAndReason) {
+    const std::string path = dir.write("z.txt", "1 2 A\r\n3 4 B\r\n5 6 C\r\n");
+    openDataFile(F, path, noInput, 14); // the first two lines
+    ASSERT_FALSE(atEndOfData(F));
+    readRecord(F);
+    readRecord(F);
+    ASSERT_EQ(fetchError(F), kNoError);
+    const int unreadable = dir.openWriteOnly("unreadable");
+    ::dup2(unreadable, F.fd);
+    ::close(unreadable);
+    EXPECT_FALSE(atEndOfData(F));
+    EXPECT_EQ(fetchError(F), kReadFault);
+    EXPECT_EQ(F.failure.error, kReadFault);
+    EXPECT_EQ(F.failure.systemError, EBADF);
+    EXPECT_EQ(F.failure.line, 3u);
 }
 
 TEST_F(DataFileTest, ReadFailureInsideATokenIsAReadError) {

@@ -45,7 +45,7 @@ std::string lines(const std::vector<Rec>& records, const char* lineEnd = "\r\n")
 }
 
 // The list from its head, its links and count checked.
-std::vector<Rec> contents(const TLista& L) {
+std::vector<Rec> contents(TLista& L) {
     std::vector<Rec> out;
     for (const TElem& e : support::listElements(L))
         out.push_back({std::string(Szoveg(e.Varos)), e.Loki, e.Livi});
@@ -144,6 +144,22 @@ TEST_F(MergeTest, EqualNamesComeOutLaterFirst) {
     EXPECT_EQ(contents(L), expected);
 }
 
+TEST_F(MergeTest, LongGroupsOfEqualNamesKeepLaterFirst) {
+    // Groups of equal names longer and shorter than the ones whose values are moved into
+    // place, going up and going down, within a file and against another file's.
+    std::vector<Rec> up, down;
+    int serial = 0;
+    for (const char* name : {" A", " B", " C"}) {
+        for (int i = 0; i < (name[1] == 'B' ? 90 : 5); ++i) up.push_back({name, ++serial, 1});
+    }
+    for (const char* name : {" D", " B", " A"}) {
+        for (int i = 0; i < (name[1] == 'B' ? 70 : 3); ++i) down.push_back({name, ++serial, 2});
+    }
+    merge(lines(up));
+    merge(lines(down));
+    EXPECT_EQ(contents(L), expectedMerge({up, down}));
+}
+
 TEST_F(MergeTest, NameOrderIsByUnsignedBytesWithTheSeparator) {
     // Two blanks or a tab before the name sort before one blank; accents after z.
     merge("1 1 b\r\n2 2  z\r\n3 3\tz\r\n4 4 \x82\r\n5 5 Z\r\n6 6 9\r\n7 7 ab\r\n");
@@ -159,13 +175,22 @@ TEST_F(MergeTest, TrailingWhiteSpaceAddsNoRecord) {
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 3, 4}, {" Eger", 1, 2}}));
 }
 
-TEST_F(MergeTest, CursorStaysOnTheRecordInsertedLast) {
+TEST_F(MergeTest, TheListIsWholeAtItsFirstRead) {
+    // The files' runs wait in the list, counted, until the first walk takes the list
+    // from its head.
     merge(lines({{" B", 1, 1}, {" D", 2, 2}}));
     merge(lines({{" C", 3, 3}, {" A", 4, 4}}));
+    EXPECT_EQ(L.Db, 4);
+    EXPECT_FALSE(Urese(L));
+    Elsore(L);
     ASSERT_NE(L.Akt, Sehova);
-    EXPECT_EQ(Szoveg(L.Akt->Ertek.Varos), " A"); // C went in as read, A after it
-    merge(lines({{" E", 5, 5}}));
-    EXPECT_EQ(Szoveg(L.Akt->Ertek.Varos), " E");
+    EXPECT_EQ(L.Akt, L.Fej);
+    EXPECT_EQ(Szoveg(L.Akt->Ertek.Varos), " A");
+    merge(lines({{" E", 5, 5}, {" A", 6, 6}}));
+    EXPECT_EQ(
+        contents(L),
+        (std::vector<Rec>{
+            {" A", 6, 6}, {" A", 4, 4}, {" B", 1, 1}, {" C", 3, 3}, {" D", 2, 2}, {" E", 5, 5}}));
     EXPECT_FALSE(L.Hiba);
 }
 
@@ -247,9 +272,11 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
             std::stable_sort(records.begin(), records.end(),
                              [](const TElem& a, const TElem& b) { return b.Varos < a.Varos; });
         }
-        std::vector<TElem> expected = records;
+        // By name, equal names later-first: a stable sort of the records turned round.
+        std::vector<TElem> expected(records.rbegin(), records.rend());
         std::stable_sort(expected.begin(), expected.end(), byName);
         NameSortedRecords sorted;
+        ASSERT_TRUE(sorted.reserve(records.size()));
         for (const TElem& e : records) sorted.add(e);
         sorted.sort();
         ASSERT_EQ(sorted.size(), expected.size());
@@ -355,13 +382,16 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
 }
 
 TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
-    openDataFile(F, dir.write("s.txt", "1 2 B\n3 4 A\n5 6x C\n"), noInput);
+    // Out of order from the third record on, which is gathered to be sorted; every
+    // record read before the bad one stays.
+    openDataFile(F, dir.write("s.txt", "1 2 B\n3 4 A\n7 8 D\n9 9 C\n5 6x C\n"), noInput);
     ASSERT_EQ(fetchError(F), kNoError);
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "dir/s.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "dir/s.txt");
     EXPECT_EQ(stop->text, kOlvasasiHiba);
-    EXPECT_EQ(contents(L), (std::vector<Rec>{{" B", 1, 2}})) << "the rest is not merged";
+    EXPECT_EQ(contents(L),
+              (std::vector<Rec>{{" A", 3, 4}, {" B", 1, 2}, {" C", 9, 9}, {" D", 7, 8}}));
 }
 
 TEST_F(MergeTest, StandardInputIsADataFile) {

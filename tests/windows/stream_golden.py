@@ -84,6 +84,15 @@ CASES = [
      ["--format=json", "east.txt", "-"]),
     ("batch: a read error", {"bad.txt": b"1 2 Ok\n1x 2 Bad\n"}, b"", ["bad.txt"]),
     ("batch: an unknown option", {}, b"", ["--bogus"]),
+    # Arguments from the wide command line: an ANSI code page would give "o.txt" for
+    # "\u0151.txt" and miss "\u00e9.txt".
+    ("batch: names with accents as arguments",
+     {"\u0151.txt": b"1 1 Long o\n", "o.txt": b"2 2 Plain o\n", "\u00e9.txt": b"3 3 Acute e\n",
+      "e.txt": b"4 4 Plain e\n", "sub/x.txt": b"5 5 X\n"},
+     b"", ["--format", "csv", "\u0151.txt", "\u00e9.txt", "sub", "\u00e1.txt"]),
+    ("batch: messages, prefixes and --quiet",
+     {"crlf.txt": b"1 2 A\r\n\r\n3x 4 B\r\n", "empty.txt": b"\r\n"}, b"",
+     ["--form=json", "-q", "empty.txt", "crlf.txt"]),
 ]
 
 
@@ -109,6 +118,48 @@ def first_difference(a, b):
     return n, a[max(0, n - 40):n + 40], b[max(0, n - 40):n + 40]
 
 
+def windows_lines(errors):
+    """Standard error stays in text mode on Windows (its lines end with CR LF there); the
+    same messages otherwise. On Linux there is no CR LF to change."""
+    return errors.replace(b"\r\n", b"\n")
+
+
+def broken_pipe(linux, exe, work, env):
+    """Output into a pipe whose reader has gone: Windows has no SIGPIPE, so tally.exe ends
+    as the Linux program does with the signal ignored: the reason on standard error
+    ("Broken pipe", not "Invalid argument") and exit code 2, in every output path."""
+    folder = os.path.join(work, "broken-pipe")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "big.txt"), "wb") as f:
+        f.write(generated(3, 60000))
+    failures = 0
+    for args in (["big.txt"], ["--format=csv", "big.txt"], ["--help"], []):
+        answers = b"big.txt\nn\n" if not args else b""
+        results = []
+        for command, environment in (([linux], None), (["wine", exe], env)):
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            with open(os.path.join(folder, ".answers"), "wb") as f:
+                f.write(answers)
+            with open(os.path.join(folder, ".answers"), "rb") as stdin, \
+                    open(os.path.join(folder, ".err"), "wb") as stderr:
+                # restore_signals=False: the Linux program inherits SIGPIPE ignored.
+                code = subprocess.run(command + args, cwd=folder, stdin=stdin, stdout=write_end,
+                                      stderr=stderr, env=environment, timeout=120,
+                                      restore_signals=False).returncode
+            os.close(write_end)
+            with open(os.path.join(folder, ".err"), "rb") as f:
+                results.append((code, windows_lines(f.read())))
+        name = " ".join(args) or "the dialogue"
+        if results[0] == results[1] and results[0][0] == 2:
+            print(f"same: a broken pipe, {name} (exit code 2, {results[0][1]!r})")
+        else:
+            failures += 1
+            print(f"DIFFERENT: a broken pipe, {name}\n  Linux:   {results[0]!r}\n"
+                  f"  Windows: {results[1]!r}")
+    return failures
+
+
 def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
@@ -130,7 +181,10 @@ def main():
             os.makedirs(folder, exist_ok=True)
             want = run([linux] + args, folder, answers)
             got = run(["wine", exe] + args, folder, answers, env)
-            if got[:2] == want[:2]:
+            got = (*got[:2], windows_lines(got[2]))
+            # Batch mode's messages are compared too; the dialogue's come on standard output.
+            compared = 3 if args else 2
+            if got[:compared] == want[:compared]:
                 print(f"same: {name} (exit code {want[0]}, {len(want[1])} bytes)")
                 continue
             failures += 1
@@ -142,12 +196,16 @@ def main():
                 print(f"  output: Linux {len(want[1])} bytes, Windows {len(got[1])}; "
                       f"first difference at byte {at}")
                 print(f"    Linux:   {a!r}\n    Windows: {b!r}")
-            if got[2]:
+            if compared == 3 and got[2] != want[2]:
+                print(f"  error output:\n    Linux:   {want[2][:500]!r}\n    Windows: {got[2][:500]!r}")
+            elif got[2]:
                 print(f"  Windows error output: {got[2][:500]!r}")
+        failures += broken_pipe(linux, exe, work, env)
     finally:
         wine_session("stop", prefix)
         shutil.rmtree(work, ignore_errors=True)
-    print(f"stream mode: {len(CASES) - failures} of {len(CASES)} runs byte-identical "
+    runs = len(CASES) + 4
+    print(f"stream mode: {runs - failures} of {runs} runs byte-identical "
           f"({time.monotonic() - started:.1f} s)")
     return 1 if failures else 0
 

@@ -1,0 +1,97 @@
+// Batch mode's forms write cities straight into the output buffer: the same characters
+// dataAsUtf8 gives, escapes included, whatever the bytes and wherever the buffer fills.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/src/output_buffer.h"
+
+namespace {
+
+struct Collecting : console::OutputDevice {
+    int writeAll(const char* data, std::size_t size) override {
+        written.append(data, size);
+        return 0;
+    }
+    std::string written;
+};
+
+// The plain way: the shown text, then each byte to escape preceded by the escape.
+std::string escapedText(std::string_view bytes, std::string_view escaped, char escape) {
+    std::string text;
+    for (const char c : console::dataAsUtf8(bytes)) {
+        if (escaped.find(c) != std::string_view::npos) text += escape;
+        text += c;
+    }
+    return text;
+}
+
+std::string direct(std::string_view bytes, std::string_view escaped, char escape,
+                   std::size_t filled = 0) {
+    Collecting device;
+    {
+        console::OutputBuffer buffer(device);
+        buffer.appendText(std::string(filled, '.'));
+        buffer.appendDataAsUtf8(bytes, escaped, escape);
+        buffer.flush();
+    }
+    return device.written.substr(filled);
+}
+
+TEST(FormOutput, CitiesAreTheShownCharactersWithTheirEscapes) {
+    struct Escaping {
+        std::string_view escaped;
+        char escape;
+    } const escapings[] = {{"", '"'}, {"\"", '"'}, {"\"\\", '\\'}};
+    std::vector<std::string> cities = {
+        "",
+        "Budapest",
+        "Celld\x94m\x94lk",
+        "a\"b\\c,d",
+        "\"\"",
+        "\\",
+        "\xC5\x91r\xC3\xA9s",                   // UTF-8: two one-cell characters
+        "\xD6\x81 \xC3",                        // a pair and a lone lead byte
+        std::string("\0\a\b\t\n\r\x1a\x7f", 8), // controls are drawn as glyphs
+        "\xE2\x80\x8B\xF0\x9F\x98\x80",         // zero width, wide: byte by byte
+    };
+    for (int b = 0; b < 256; ++b) cities.push_back(std::string(1, static_cast<char>(b)) + "\"x");
+    std::mt19937 random(7);
+    const std::string pool = "ab\",\\ \xC3\xA9\xC5\x91\xE2\x94\x80\x94\x0a\x0d\x07\xF0\x9F";
+    for (int i = 0; i < 500; ++i) {
+        std::string city;
+        for (std::size_t n = random() % 31; n > 0; --n) city += pool[random() % pool.size()];
+        cities.push_back(city);
+    }
+    for (const std::string& city : cities) {
+        for (const Escaping& e : escapings) {
+            EXPECT_EQ(direct(city, e.escaped, e.escape), escapedText(city, e.escaped, e.escape))
+                << city;
+        }
+    }
+    // At the end of a full buffer: the pieces go out in order.
+    for (std::size_t filled :
+         {console::OutputBuffer::kCapacity - 5, console::OutputBuffer::kCapacity - 1,
+          console::OutputBuffer::kCapacity + 3}) {
+        const std::string city = "\x94\"\xC3\xA9" + std::string(25, 'z');
+        EXPECT_EQ(direct(city, "\"", '"', filled), escapedText(city, "\"", '"')) << filled;
+    }
+}
+
+TEST(FormOutput, TextOfAnyLengthGoesOutWhole) {
+    Collecting device;
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "row " + std::to_string(i) + "\r\n";
+    {
+        console::OutputBuffer buffer(device);
+        buffer.appendText("head,");
+        buffer.appendText(text);
+        buffer.flush();
+    }
+    EXPECT_EQ(device.written, "head," + text);
+}
+
+} // namespace
