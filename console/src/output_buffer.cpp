@@ -94,8 +94,8 @@ std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
 
 void OutputBuffer::appendText(std::string_view bytes) {
     while (!bytes.empty()) {
-        if (used_ == kCapacity) flush();
-        const std::size_t n = std::min(bytes.size(), kCapacity - used_);
+        if (used_ == capacity_) flush();
+        const std::size_t n = std::min(bytes.size(), capacity_ - used_);
         std::memcpy(block_.get() + used_, bytes.data(), n);
         used_ += n;
         bytes.remove_prefix(n);

@@ -3,26 +3,31 @@
 // and the remarks to standard error, the exit code.
 //
 // Data files are files in memory opened by name (three slots; a slot may be named twice,
-// or with backslashes), standard input is one too; their reads come in pieces of sizes
-// the fuzzer picks and may fail at an offset it picks (read_plan.h). Names that open no
-// file: one that does not exist, a folder, an empty one.
+// or with backslashes), standard input is one too and may be named more than once; their
+// reads come in pieces of sizes the fuzzer picks and may fail at an offset it picks
+// (read_plan.h). Names that open no file: one that does not exist, a folder, an empty one.
+// Options in their long, short and shortened forms, before or after the files or "--".
 //
 // The reference (support/oracle_data.h, oracle_display.h) reads every file by the rules
-// and builds the list, totals and maxima apart from the program. The text form must be
-// byte for byte what the reports write; CSV and JSON are read back by strict readers of
-// their own (support/oracle_report_readers.h) and compared field by field. Standard
-// error holds one line per file that did not open or held no data, in order, then the
-// line of a read error; the exit code is 0, 1 (a file missing, or a read error: then no
-// report), or for the usage text, the version and a wrong command line 0, 0 and 2.
+// (each "-" up to byte 26 or the end, the next one from just after the mark) and builds
+// the list, totals and maxima apart from the program. The text form must be byte for
+// byte what the reports write; CSV and JSON are read back by strict readers of their own
+// (support/oracle_report_readers.h) and compared field by field. Standard error holds a
+// line per file that did not open (with the system's reason) or held no data (unless
+// quiet), in order, then the line of a read error with its line number and the invalid
+// number or the system's reason; the exit code is 0, 1 (a file missing, or a read error:
+// then no report), or for the usage text, the version and a wrong command line 0, 0 and 2.
 //
-// Input: a byte for the form of the reports and the command line, a byte for the number
-// of files and whether reads fail, a byte per file, then for standard input and each slot
-// a byte of read sizes, a word for the offset of the failing read and a word for the
-// length; the rest is the bytes of the slots in turn.
+// Input: a byte for the form of the reports and the command line, a byte for the other
+// options, a byte for the number of files and whether reads fail, a byte per file, then
+// for standard input and each slot a byte of read sizes, a word for the offset of the
+// failing read and a word for the length; the rest is the bytes of the slots in turn.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <initializer_list>
 #include <optional>
@@ -49,9 +54,6 @@ namespace {
 
 using oracle::Record;
 
-// Standard input may be named once: what a second "-" reads after an end-of-data mark is
-// checked by the dialogue's and the merge's targets.
-constexpr int kMostStandardInputs = 1;
 constexpr int kSlots = 3;
 constexpr std::size_t kPieceSizes[8] = {1, 2, 3, 7, 64, 255, 4096, 1 << 20};
 
@@ -64,13 +66,14 @@ struct Data {
 
 struct Run {
     std::vector<std::string> arguments;
-    bool usage = false; // a command line that asks for help, the version or is wrong
     enum class Special { None, Help, Version, Wrong } special = Special::None;
     Form form = Form::Text;
+    bool quiet = false;
     // What each file argument is: a slot, standard input, or nothing that opens.
     struct File {
         std::string name;
-        int slot = -1; // 0..2, or kStandardInput, or kNoFile
+        int slot = -1;     // 0..2, or kStandardInput, or kNoFile
+        int openError = 0; // kNoFile: why it does not open
     };
     std::vector<File> files;
     Data input; // standard input
@@ -101,10 +104,11 @@ Data dataOf(FuzzInput& in, bool faults, std::uint16_t& length) {
 Run runOf(FuzzInput& in) {
     Run r;
     const std::uint8_t form = in.byte();
+    const std::uint8_t options = in.byte();
     const std::uint8_t files = in.byte();
     const bool faults = (files & 0x80) != 0;
     std::vector<std::uint8_t> kinds;
-    for (int i = 0, n = 1 + files % 4; i < n; ++i) kinds.push_back(in.byte());
+    for (int i = 0, n = 1 + (files & 0x7F) % 6; i < n; ++i) kinds.push_back(in.byte());
     std::uint16_t lengths[1 + kSlots];
     r.input = dataOf(in, faults, lengths[0]);
     for (int i = 0; i < kSlots; ++i) r.slots[i] = dataOf(in, faults, lengths[1 + i]);
@@ -114,7 +118,6 @@ Run runOf(FuzzInput& in) {
     for (Data* d : {&r.input, &r.slots[0], &r.slots[1], &r.slots[2]})
         if (d->plan.failAt) d->plan.failAt = *d->plan.failAt % (d->bytes.size() + 1);
 
-    int inputs = 0;
     for (const std::uint8_t kind : kinds) {
         Run::File f;
         const int slot = (kind >> 4) % kSlots;
@@ -131,46 +134,57 @@ Run runOf(FuzzInput& in) {
                 if (c == '/') c = '\\';
             break;
         case 3:
-            f.slot = inputs < kMostStandardInputs ? kStandardInput : kNoFile;
-            f.name = f.slot == kStandardInput ? "-" : "/no/such/folder/x";
-            if (f.slot == kStandardInput) ++inputs;
+            f.slot = kStandardInput;
+            f.name = "-";
             break;
         case 4:
             f.name = "/no/such/folder/x";
+            f.openError = ENOENT;
             break;
         case 5:
             f.name = "/proc";
+            f.openError = EISDIR;
             break;
         default:
             f.name = "";
+            f.openError = ENOENT;
             break;
         }
         r.files.push_back(f);
     }
 
-    // The command line: the form (--format X or --format=X, before or after the files),
-    // "--" before the files, and at most one argument that decides alone.
+    // The command line: the form (--format X or --format=X, the option's name maybe
+    // shortened), quiet (-q, --quiet, --qu), before or after the files, "--" before the
+    // files, and at most one argument that decides alone (maybe joined to -q).
     static const char* const kForms[] = {nullptr, "text", "csv", "json"};
+    static const char* const kFormatNames[] = {"--format", "--form", "--fo", "--f"};
+    static const char* const kQuietNames[] = {nullptr, "-q", "--quiet", "--qu"};
     r.form = (form & 3) == 2 ? Form::Csv : (form & 3) == 3 ? Form::Json : Form::Text;
-    std::vector<std::string> formArguments;
+    std::vector<std::string> optionArguments;
     if (kForms[form & 3] != nullptr) {
+        const std::string name = kFormatNames[(options >> 2) & 3];
         if (form & 4) {
-            formArguments = {std::string("--format=") + kForms[form & 3]};
+            optionArguments = {name + "=" + kForms[form & 3]};
         } else {
-            formArguments = {"--format", kForms[form & 3]};
+            optionArguments = {name, kForms[form & 3]};
         }
     }
-    const bool formAfter = (form & 8) != 0;
+    if (const char* quiet = kQuietNames[options & 3]) {
+        optionArguments.emplace_back(quiet);
+        r.quiet = true;
+    }
+    const bool optionsAfter = (form & 8) != 0;
     const bool dashDash = (form & 16) != 0;
+    const bool joined = (options & 16) != 0;
     static const char* const kWrong[] = {"--bogus", "-x", "--format=xml", "--help=yes"};
     switch (form >> 5) {
     case 5:
         r.special = Run::Special::Help;
-        r.arguments.emplace_back((form & 1) ? "-h" : "--help");
+        r.arguments.emplace_back(joined ? "-qh" : (form & 1) ? "-h" : "--he");
         break;
     case 6:
         r.special = Run::Special::Version;
-        r.arguments.emplace_back((form & 1) ? "-V" : "--version");
+        r.arguments.emplace_back(joined ? "-qV" : (form & 1) ? "-V" : "--version");
         break;
     case 7:
         r.special = Run::Special::Wrong;
@@ -179,12 +193,13 @@ Run runOf(FuzzInput& in) {
     default:
         break;
     }
-    if (!formAfter || dashDash)
-        r.arguments.insert(r.arguments.end(), formArguments.begin(), formArguments.end());
+    const auto addOptions = [&] {
+        r.arguments.insert(r.arguments.end(), optionArguments.begin(), optionArguments.end());
+    };
+    if (!optionsAfter || dashDash) addOptions();
     if (dashDash) r.arguments.emplace_back("--");
     for (const Run::File& f : r.files) r.arguments.push_back(f.name);
-    if (formAfter && !dashDash)
-        r.arguments.insert(r.arguments.end(), formArguments.begin(), formArguments.end());
+    if (optionsAfter && !dashDash) addOptions();
     return r;
 }
 
@@ -235,15 +250,6 @@ Outcome runInProcess(const Run& r) {
     FUZZ_REQUIRE(failure.empty());
     o.out = output.contents();
     return o;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
-        lines.push_back(text.substr(from, nl - from));
-    FUZZ_REQUIRE(from == text.size()); // every line ends with its line feed
-    return lines;
 }
 
 // What the forms give for a city: as the console shows it, without the blank before it.
@@ -333,22 +339,19 @@ void checkJson(const std::string& out, const std::vector<Record>& list) {
     }
 }
 
-// The line of a read error: "tally: NAME:" then, in the longer form, "LINE: ", and the
-// text of a read error. Where the line is given, it is the failing token's.
-void checkStopLine(const std::string& line, const std::string& name, const oracle::FileRead& read) {
-    const std::string head = "tally: " + oracle::streamData(name) + ":";
-    FUZZ_REQUIRE(line.starts_with(head));
-    FUZZ_REQUIRE(line.find("olvas\u00e1si hiba") != std::string::npos);
-    std::size_t i = head.size();
-    std::size_t number = 0;
-    while (i < line.size() && line[i] >= '0' && line[i] <= '9')
-        number = number * 10 + (line[i++] - '0');
-    if (i > head.size() && i < line.size() && line[i] == ':' &&
-        read.end == oracle::DataEnd::InvalidNumber)
-        FUZZ_REQUIRE(number == read.errorLine);
-    const std::size_t quote = line.find("\u201e");
-    if (quote != std::string::npos && read.end == oracle::DataEnd::InvalidNumber)
-        FUZZ_REQUIRE(line.substr(quote) == "\u201e" + oracle::streamData(read.badToken) + "\u201d");
+// The line of a read error: the name, the line, and the invalid number or the system's
+// reason (the reads that fail here fail with EIO).
+std::string stopLine(const std::string& name, const oracle::FileRead& read) {
+    std::string line = "tally: " + oracle::streamData(name) + ":" + std::to_string(read.errorLine) +
+                       shown::kReadError + ": ";
+    if (read.end == oracle::DataEnd::InvalidNumber)
+        return line + "\u00e9rv\u00e9nytelen sz\u00e1m: \u201e" +
+               oracle::streamData(read.badToken) + "\u201d";
+    return line + std::strerror(EIO);
+}
+
+std::string remarkLine(const std::string& name, std::string_view why) {
+    return "tally: " + oracle::streamData(name) + shown::kRemark + " (" + std::string(why) + ")";
 }
 
 } // namespace
@@ -375,43 +378,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    // The reference: each file by the rules, in the order named.
+    // The reference: each file by the rules, in the order named; standard input read on
+    // from where the last "-" left it.
     oracle::MergedList list;
-    std::vector<std::string> expectedLines; // each remark whole; the stop line checked apart
-    bool missing = false;
-    std::optional<std::size_t> stopFile;
-    oracle::FileRead stopRead;
-    for (std::size_t i = 0; i < r.files.size() && !stopFile; ++i) {
+    std::vector<std::string> expectedLines;
+    bool missing = false, stopped = false;
+    std::size_t inputAt = 0;
+    for (std::size_t i = 0; i < r.files.size() && !stopped; ++i) {
         const Run::File& f = r.files[i];
         if (f.slot == kNoFile) {
             missing = true;
-            expectedLines.push_back("tally: " + oracle::streamData(f.name) + shown::kRemark);
+            expectedLines.push_back(remarkLine(f.name, std::strerror(f.openError)));
             continue;
         }
         const Data& d = f.slot == kStandardInput ? r.input : r.slots[f.slot];
-        std::string_view bytes = d.bytes;
-        if (d.plan.failAt) bytes = bytes.substr(0, *d.plan.failAt);
+        const std::size_t from = f.slot == kStandardInput ? inputAt : 0;
+        std::string_view bytes = d.bytes.substr(from);
+        if (d.plan.failAt) bytes = bytes.substr(0, *d.plan.failAt - from);
         const oracle::FileRead read = oracle::readByRules(bytes, d.plan.failAt.has_value());
+        if (f.slot == kStandardInput)
+            inputAt = read.end == oracle::DataEnd::Mark ? from + read.markAt + 1 : d.bytes.size();
         if (read.empty()) {
-            expectedLines.push_back("tally: " + oracle::streamData(f.name) + shown::kRemark);
+            if (!r.quiet) expectedLines.push_back(remarkLine(f.name, "nincs benne adat"));
         } else if (read.failed()) {
-            stopFile = i;
-            stopRead = read;
+            stopped = true;
+            expectedLines.push_back(stopLine(f.name, read));
         } else {
             list.add(read.records);
         }
     }
 
-    const std::vector<std::string> lines = linesOf(o.err);
-    if (lines.size() != expectedLines.size() + (stopFile ? 1 : 0))
-        std::fprintf(stderr, "standard error:\n%s(%zu lines expected)\n", o.err.c_str(),
-                     expectedLines.size() + (stopFile ? 1 : 0));
-    FUZZ_REQUIRE(lines.size() == expectedLines.size() + (stopFile ? 1 : 0));
-    // A remark may give the reason after the text.
-    for (std::size_t i = 0; i < expectedLines.size(); ++i)
-        FUZZ_REQUIRE(lines[i].starts_with(expectedLines[i]));
-    if (stopFile) {
-        checkStopLine(lines.back(), r.files[*stopFile].name, stopRead);
+    std::string expectedErrors;
+    for (const std::string& l : expectedLines) expectedErrors += l + "\n";
+    if (o.err != expectedErrors) std::fprintf(stderr, "standard error:\n%s", o.err.c_str());
+    FUZZ_REQUIRE(o.err == expectedErrors);
+    if (stopped) {
         FUZZ_REQUIRE(o.exitCode == 1 && o.out.empty());
         return 0;
     }

@@ -9,9 +9,10 @@
 // The reference reads each file by the reading rules (support/oracle_data.h), not by the
 // reader's code, and builds the list in its own name order, equal names later first. The
 // list the merge builds must be well formed and in name order, stop exactly when the
-// reference stops, and otherwise hold what the reference holds. A file read as standard
-// input must give back exactly what it read past its mark, so the next one starts right
-// after it.
+// reference stops (with the line, and the invalid number or the reason, it gives), and
+// otherwise hold what the reference holds. A file read as standard input must give back
+// exactly what it read past its mark, so the next one starts right after it.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -42,7 +43,8 @@ class MemorySource final : public InputSource {
           byLine_(sizes == 0), sizes_{kPieceSizes[sizes & 7], kPieceSizes[(sizes >> 3) & 7]} {}
 
     Result read(std::string& chunk) override {
-        if (failAt_ && pos_ >= *failAt_) return Result::Error;
+        if (failAt_ && pos_ >= *failAt_) return Result::Error; // as EIO would
+
         const std::size_t end = failAt_ ? *failAt_ : bytes_.size();
         if (pos_ >= end) return Result::End;
         std::size_t n = sizes_[reads_++ % 2];
@@ -53,6 +55,7 @@ class MemorySource final : public InputSource {
         return Result::Data;
     }
     // Only what was read last can come back, and it is read again next.
+    int failureReason() const override { return EIO; }
     void giveBack(std::string_view unread) override {
         FUZZ_REQUIRE(unread.size() <= pos_);
         FUZZ_REQUIRE(bytes_.substr(pos_ - unread.size(), unread.size()) == unread);
@@ -112,6 +115,7 @@ Layout layoutOf(FuzzInput& in) {
 // What the reference expects of the whole run.
 struct Expected {
     bool stops = false;
+    oracle::FileRead stop; // the read that stopped
     std::vector<oracle::Record> list;
     std::vector<std::size_t> nextStart; // shared: where the source stands after each file
 };
@@ -132,6 +136,7 @@ Expected expectedOf(const Layout& l) {
         const oracle::FileRead r = oracle::readByRules(bytes, faultAfter);
         if (!r.empty()) list.add(r.records);
         e.stops = r.failed();
+        if (e.stops) e.stop = r;
         if (l.shared) {
             start = r.end == oracle::DataEnd::Mark ? offset + r.markAt + 1 : s.bytes.size();
             e.nextStart.push_back(start);
@@ -192,6 +197,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } catch (const MergeStop& stop) {
         FUZZ_REQUIRE(stop.FN == "f" && stop.text == kOlvasasiHiba);
+        FUZZ_REQUIRE(expected.stops);
+        // What the reader recorded: the line of the invalid number and the number as it
+        // stands, or the line where the failed read would have begun and the reason.
+        const ReadFailure& where = stop.where;
+        FUZZ_REQUIRE(where.line == expected.stop.errorLine);
+        if (expected.stop.end == oracle::DataEnd::InvalidNumber) {
+            FUZZ_REQUIRE(where.error == kInvalidNumber);
+            FUZZ_REQUIRE(std::string_view(where.token, where.tokenLength) ==
+                         expected.stop.badToken);
+        } else {
+            FUZZ_REQUIRE(where.error == kReadFault && where.systemError == EIO);
+        }
         stopped = true;
     }
     Osszefesul(L); // the runs waiting in the list, as its first read merges them

@@ -34,8 +34,10 @@ struct FileRead {
     // Bytes the reader had to look at: every byte before `looked`; one past the size when
     // it asked for more than there was.
     std::size_t looked = 0;
-    std::size_t errorLine = 0; // InvalidNumber: the 1-based line the token starts on
-    std::string badToken;      // InvalidNumber: the token
+    // The 1-based line of the stop: where the invalid token starts, or where the failed
+    // read would have begun (after the last byte, so after a line end there).
+    std::size_t errorLine = 0;
+    std::string badToken; // InvalidNumber: the token
     // Nothing to merge: the file counts as empty (only white space before its end or the
     // mark). A read that stops on an error is never empty.
     bool empty() const { return records.empty() && (end == DataEnd::End || end == DataEnd::Mark); }
@@ -139,6 +141,7 @@ inline FileRead readByRules(std::string_view bytes, bool faultAfter = false) {
         skipWhite();
         if (faulted) {
             out.end = DataEnd::ReadFault;
+            out.errorLine = lineOf(bytes.size());
             return out;
         }
         if (pos >= bytes.size()) {
@@ -166,6 +169,7 @@ inline FileRead readByRules(std::string_view bytes, bool faultAfter = false) {
         }
         if (faulted) {
             out.end = DataEnd::ReadFault;
+            out.errorLine = lineOf(bytes.size());
             return out;
         }
         out.records.push_back(r);
