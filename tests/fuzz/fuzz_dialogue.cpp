@@ -18,15 +18,18 @@
 // must show exactly that, take exactly the keys the reference takes (and stop for want
 // of one where the reference does), and end with its exit code.
 //
-// Input: a byte for the mode (bit 0 stream mode) and the two slots' failing reads, two
-// bytes for the window or the stream's read sizes and buffer, a word for the offset of
-// the stream's failing read, for each slot a byte of read sizes, a word for the failing
-// offset and a word for the length, then passes: a byte choosing the name and the
-// answer, with what they need (the tail of a missing name, the data of standard input),
-// and after the passes the keys of the reports.
+// A failing read of standard input met by line input or a key wait is the console's to
+// decide; there the output must agree up to that read.
+//
+// Input: a byte for the mode (bit 0 stream mode; bits 1 and 2 the slots' reads may fail,
+// bit 3 standard input's), two bytes for the window or the stream's read sizes and output
+// buffer, a word for the offset of standard input's failing read, for each slot a byte of
+// read sizes, a word for the failing offset and a word for the length, the slots' bytes,
+// then passes: a byte choosing the name and the answer, with what they need (the tail of
+// a missing name, the data of standard input), and after the passes the keys of the
+// reports (in stream mode the rest of the input).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -606,7 +609,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.fill(script.input);
     output.fill("");
     fuzz::planReads(input.fd(), {piecesOf(first), script.failAt});
-    const std::size_t capacity = second < 250 ? 16 + second * 4u : 64 * 1024;
+    const std::size_t capacity = second < 250 ? console::OutputBuffer::kMinCapacity + second * 4u
+                                              : console::OutputBuffer::kCapacity;
     Run run;
     {
         console::StreamBackend stream(input.fd(), output.fd(), console::kDefaultWidth,
