@@ -30,6 +30,7 @@
 // reports (in stream mode the rest of the input).
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -438,6 +439,8 @@ void typeText(std::vector<Key>& keys, std::string_view text) {
     for (const std::string& c : charactersOf(kept)) keys.push_back(console::characterKey(c));
 }
 
+// An answer. Where the dialogue does not ask it, line input may take it: so it is no key
+// that line input acts on (as the editing keys are the line editor's target's).
 Key answerKey(FuzzInput& in, std::uint8_t choice) {
     switch ((choice >> 4) % 8) {
     case 0:
@@ -456,8 +459,10 @@ Key answerKey(FuzzInput& in, std::uint8_t choice) {
             code == pc::kHome || code == pc::kEnd || code == pc::kLeft || code == pc::kRight;
         return console::extendedKey(moves ? code + 1 : code);
     }
-    default:
-        return console::characterKey(std::string(1, static_cast<char>(in.byte() | 1)));
+    default: { // any other character; none that line input acts on
+        const char c = static_cast<char>(in.byte() | 1);
+        return console::characterKey(std::string(1, typeable(c) ? c : 'n'));
+    }
     }
 }
 
@@ -543,6 +548,23 @@ Run runProgram() {
     return r;
 }
 
+// Both screens row by row, each cell's character and its attribute in hexadecimal.
+void showScreens(const console::MemoryConsole& con, const oracle::Window& model) {
+    for (int y = 1; y <= model.height(); ++y) {
+        std::string got, want;
+        for (int x = 1; x <= model.width(); ++x) {
+            oracle::appendUtf8(got, con.characterAt(x, y));
+            oracle::appendUtf8(want, model.at(x, y).character);
+        }
+        std::fprintf(stderr, "row %2d shown [%s]\n       model [%s]\n", y, got.c_str(),
+                     want.c_str());
+        for (int x = 1; x <= model.width(); ++x)
+            if (con.attributeAt(x, y) != model.at(x, y).attribute)
+                std::fprintf(stderr, "       column %d: attribute %02x, model %02x\n", x,
+                             con.attributeAt(x, y), model.at(x, y).attribute);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -581,13 +603,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run = runProgram();
             x = con.cursorX();
             y = con.cursorY();
+            bool same = true;
             for (int cy = 1; cy <= h; ++cy) {
                 for (int cx = 1; cx <= w; ++cx) {
                     const oracle::Window::Cell want = model.window.at(cx, cy);
-                    FUZZ_REQUIRE(con.characterAt(cx, cy) == want.character);
-                    FUZZ_REQUIRE(con.attributeAt(cx, cy) == want.attribute);
+                    same = same && con.characterAt(cx, cy) == want.character &&
+                           con.attributeAt(cx, cy) == want.attribute;
                 }
             }
+            if (!same) showScreens(con, model.window);
+            FUZZ_REQUIRE(same);
             keysLeft = con.hasInput();
         }
         fuzz::clearReadPlans();
