@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <new>
 
 #include "tally/merge_sort.h"
@@ -121,6 +123,58 @@ class NaturalRun {
     Direction direction_ = Direction::None;
 };
 
+// A file's names are UTF-8 only when the whole file is valid UTF-8, which is known at its
+// end, but its records are placed before that, each with the encoding known when it was
+// read. So while the file is still valid UTF-8 the nodes placed with names shown as UTF-8
+// are remembered, and should a later byte break the rule they become code page 852, with
+// the records still gathered for a piece. Names of ASCII bytes only show the same either
+// way and are not remembered.
+//
+// Memory: 8 bytes per remembered node, only while a file is read that is valid UTF-8 so far
+// and only for its names with a byte of 128 or more; given back at the file's end, or as
+// soon as the file is found not to be UTF-8. Nodes never move (runs only relink them); the
+// values that a run of equal names moves along stay among the remembered nodes (their
+// bytes are equal).
+class PendingUtf8Names {
+  public:
+    // Remembers n when its name is shown as UTF-8 and holds a byte of 128 or more; the stop
+    // when no memory is left for that.
+    void remember(TMut n, std::string_view FN) {
+        if (n->Ertek.Varos.Kodolas != TKodolas::Utf8 || !holdsNonAscii(n->Ertek.Varos)) return;
+        try {
+            nodes_.push_back(n);
+        } catch (const std::bad_alloc&) {
+            stopWith(FN, kNincsEleg);
+        }
+    }
+    // Takes the file's encoding as far as it is known (of the record read last, or of the
+    // whole file at its end): once it is code page 852, every name shown as UTF-8 so far,
+    // placed or gathered, is shown as code page 852.
+    void settle(TKodolas fileSoFar, NameSortedRecords& gathered) {
+        if (fileSoFar != TKodolas::Kodlap852 || codePage852_) return;
+        codePage852_ = true;
+        for (const TMut n : nodes_) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
+        std::deque<TMut>().swap(nodes_);
+        gathered.showAsCodePage852();
+    }
+
+  private:
+    // Looked for in all 30 bytes: past the length the reader leaves zeros, and any other
+    // byte there would only cost a node remembered for nothing.
+    static bool holdsNonAscii(const TVaros& v) {
+        std::uint64_t any = 0;
+        for (const std::size_t at : {0, 8, 16, 22}) {
+            std::uint64_t word;
+            std::memcpy(&word, v.Betu + at, 8);
+            any |= word;
+        }
+        return (any & 0x8080808080808080) != 0;
+    }
+
+    std::deque<TMut> nodes_;
+    bool codePage852_ = false;
+};
+
 // A node for E, or the stop when no memory is left for it.
 TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
     TMut n = UjFutamElem(L, E);
@@ -130,24 +184,28 @@ TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
 
 // The gathered records, sorted, as one run whose nodes lie in name order; emptied.
 // When memory runs out the records stored so far are handed over before the stop.
-void handOverSorted(TLista& L, NameSortedRecords& gathered, std::string_view FN) {
+void handOverSorted(TLista& L, NameSortedRecords& gathered, PendingUtf8Names& names,
+                    std::string_view FN) {
     gathered.sort();
     TFutam run;
-    for (std::size_t i = 0; i < gathered.size(); ++i) {
-        TMut n = UjFutamElem(L, gathered[i]);
-        if (n == Sehova) {
-            FutamotAd(L, run);
-            gathered.clear();
-            stopWith(FN, kNincsEleg);
+    try {
+        for (std::size_t i = 0; i < gathered.size(); ++i) {
+            TMut n = UjFutamElem(L, gathered[i]);
+            if (n == Sehova) stopWith(FN, kNincsEleg);
+            if (run.Db == 0) {
+                run.Fej = n;
+            } else {
+                run.Vege->Kov = n;
+                n->Elo = run.Vege;
+            }
+            run.Vege = n;
+            ++run.Db;
+            names.remember(n, FN);
         }
-        if (run.Db == 0) {
-            run.Fej = n;
-        } else {
-            run.Vege->Kov = n;
-            n->Elo = run.Vege;
-        }
-        run.Vege = n;
-        ++run.Db;
+    } catch (const MergeStop&) {
+        FutamotAd(L, run);
+        gathered.clear();
+        throw;
     }
     FutamotAd(L, run);
     gathered.clear();
@@ -178,16 +236,19 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
     NaturalRun run(L);
     NameSortedRecords gathered;
+    PendingUtf8Names names;
     bool gathering = false;
     try {
         do {
             const TElem E = nextRecord(FN, F);
+            names.settle(E.Varos.Kodolas, gathered);
             if (gathering) {
                 gathered.add(E);
-                if (gathered.full()) handOverSorted(L, gathered, FN);
+                if (gathered.full()) handOverSorted(L, gathered, names, FN);
                 continue;
             }
             TMut n = nodeFor(L, E, FN);
+            names.remember(n, FN);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);
@@ -197,16 +258,19 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
             }
         } while (moreRecords(FN, F));
         run.handOver();
-        if (gathered.size() != 0) handOverSorted(L, gathered, FN);
+        if (gathered.size() != 0) handOverSorted(L, gathered, names, FN);
+        names.settle(namesEncoding(F), gathered);
     } catch (const MergeStop&) {
-        // Every record read before the stop stays, as far as memory allows.
+        // Every record read before the stop stays, as far as memory allows, shown as the
+        // bytes read so far tell.
         run.handOver();
         if (gathered.size() != 0) {
             try {
-                handOverSorted(L, gathered, FN);
+                handOverSorted(L, gathered, names, FN);
             } catch (const MergeStop&) {
             }
         }
+        names.settle(namesEncoding(F), gathered);
         throw;
     }
 }

@@ -72,9 +72,10 @@ struct StreamBackend::Drawing {
     void backspace() {}
 };
 
-void StreamBackend::write(std::string_view bytes, std::size_t dataLength) {
+void StreamBackend::write(std::string_view bytes, std::size_t dataLength,
+                          DataEncoding encoding) {
     Drawing drawing{out_};
-    drawBytes(screen, bytes, dataLength, drawing);
+    drawBytes(screen, bytes, dataLength, encoding, drawing);
 }
 
 void StreamBackend::writeFormText(std::string_view text) {
@@ -82,9 +83,10 @@ void StreamBackend::writeFormText(std::string_view text) {
     out_.appendText(text);
 }
 
-void StreamBackend::writeFormData(std::string_view bytes, std::string_view escaped, char escape) {
-    if (!reportMode_) Backend::writeFormData(bytes, escaped, escape);
-    out_.appendDataAsUtf8(bytes, escaped, escape);
+void StreamBackend::writeFormData(std::string_view bytes, std::string_view escaped, char escape,
+                                  DataEncoding encoding) {
+    if (!reportMode_) Backend::writeFormData(bytes, escaped, escape, encoding);
+    out_.appendDataAsUtf8(bytes, escaped, escape, encoding);
 }
 
 void StreamBackend::flush() {
@@ -134,8 +136,8 @@ std::string StreamBackend::readLine() {
     for (int kept = 0; pos < line.size() && kept < kMaxLineCharacters; ++kept)
         pos += characterLengthAt(line, pos);
     line.resize(pos);
-    write(line, 0);
-    write("\r\n", 0);
+    write(line, 0, DataEncoding::Utf8);
+    write("\r\n", 0, DataEncoding::Utf8);
     return line;
 }
 
@@ -164,9 +166,10 @@ void StreamBackend::giveBackStandardInput(std::string_view unread) {
 LineTerminalBackend::LineTerminalBackend(int inputFd, int outputFd)
     : StreamBackend(inputFd, outputFd) {}
 
-void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
+void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength,
+                                DataEncoding encoding) {
     if (echoing_) {
-        Backend::write(bytes, dataLength); // the model only
+        Backend::write(bytes, dataLength, encoding); // the model only
         return;
     }
     if (lineEndEchoed_) {
@@ -175,12 +178,12 @@ void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength) 
         // the one the terminal has shown already. Data never counts as a line end.
         const std::size_t lineFeed = bytes.find_first_not_of('\r');
         if (dataLength == 0 && lineFeed != std::string_view::npos && bytes[lineFeed] == '\n') {
-            Backend::write(bytes.substr(0, lineFeed + 1), 0);
+            Backend::write(bytes.substr(0, lineFeed + 1), 0, encoding);
             bytes.remove_prefix(lineFeed + 1);
             if (bytes.empty()) return;
         }
     }
-    StreamBackend::write(bytes, dataLength);
+    StreamBackend::write(bytes, dataLength, encoding);
 }
 
 std::string LineTerminalBackend::readLine() {
