@@ -120,8 +120,7 @@ std::string systemReason(int error) {
 
 std::string remark(std::string_view name, std::string_view why) {
     return console::dataAsUtf8(name, kAsGiven) + console::dataAsUtf8(kUresVagyNemLetezo, kAsGiven) +
-           " (" +
-           std::string(why) + ")";
+           " (" + std::string(why) + ")";
 }
 
 // The counts of the progress line: the files merged whole, and what the reader has read

@@ -47,7 +47,7 @@ struct ReadFailure {
     int systemError = 0;    // the errno of a failed open or read; 0 when not known
     std::uint64_t line = 0; // 1-based: the line of the invalid number or the failed read
     std::size_t tokenLength = 0;
-    char token[kTokenMax] = {}; // the invalid number as it stands in the file
+    char token[kTokenMax] = {};              // the invalid number as it stands in the file
     TKodolas tokenEncoding = TKodolas::Utf8; // the file's, as far as it was read
 };
 
@@ -68,10 +68,10 @@ class BlockObserver {
 // U+10FFFF) up to the end of the data. A sequence cut by the end of a block is judged
 // whole when the next block comes. Nothing after the end-of-data mark counts.
 struct Utf8Check {
-    bool valid = true;         // no byte so far breaks the rule
-    bool ended = false;        // the end of the data is reached: nothing more counts
-    std::uint8_t needed = 0;   // continuation bytes still due for the sequence begun last
-    std::uint8_t low = 0x80;   // the range the next of them must lie in
+    bool valid = true;       // no byte so far breaks the rule
+    bool ended = false;      // the end of the data is reached: nothing more counts
+    std::uint8_t needed = 0; // continuation bytes still due for the sequence begun last
+    std::uint8_t low = 0x80; // the range the next of them must lie in
     std::uint8_t high = 0xBF;
 };
 

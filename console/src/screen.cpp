@@ -104,8 +104,7 @@ struct CellCount {
 
 } // namespace
 
-void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength,
-                DataEncoding encoding) {
+void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     ModelOnly nothing;
     drawBytes(s, bytes, dataLength, encoding, nothing);
 }

@@ -72,8 +72,7 @@ struct StreamBackend::Drawing {
     void backspace() {}
 };
 
-void StreamBackend::write(std::string_view bytes, std::size_t dataLength,
-                          DataEncoding encoding) {
+void StreamBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     Drawing drawing{out_};
     drawBytes(screen, bytes, dataLength, encoding, drawing);
 }

@@ -124,8 +124,7 @@ struct TerminalBackend::Drawing {
     void backspace() { t.out_.appendControl("\b"); }
 };
 
-void TerminalBackend::write(std::string_view bytes, std::size_t dataLength,
-                            DataEncoding encoding) {
+void TerminalBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     noticeResume();
     ensurePosition();
     Drawing drawing{*this};

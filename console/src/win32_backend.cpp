@@ -119,8 +119,7 @@ struct Win32Backend::Drawing {
     void backspace() { b.positionKnown_ = false; }
 };
 
-void Win32Backend::write(std::string_view bytes, std::size_t dataLength,
-                         DataEncoding encoding) {
+void Win32Backend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     Drawing drawing{*this, screen};
     drawBytes(screen, bytes, dataLength, encoding, drawing);
 }

@@ -336,7 +336,8 @@ TEST(Win32Backend, RandomStepsKeepTheConsoleEqualToTheModel) {
             const std::size_t data =
                 next(3) == 0 ? next(static_cast<std::uint32_t>(bytes.size()) + 1) : 0;
             f.write(bytes, data,
-                    next(2) == 0 ? console::DataEncoding::Utf8 : console::DataEncoding::CodePage852);
+                    next(2) == 0 ? console::DataEncoding::Utf8
+                                 : console::DataEncoding::CodePage852);
         }
         }
         // Compared now and then only: a comparison writes the buffer out, and what waits

@@ -121,9 +121,9 @@ TEST_F(DataEncodingTest, StandardInputAsDataIsJudgedLikeAFile) {
         {"UTF-8", utf8, " Gy\u0151r: 5 / 6\n T\u0581r: 70 / 80\n", " T\u0581r"},
     };
     for (const Case& c : cases) {
-        const std::string expected = textReports(
-            c.list, kLokiTotal + "75\n" + kLiviTotal + "86\n",
-            kLokiMost + "70" + kWhere + c.city + "\n" + kLiviMost + "80" + kWhere + c.city + "\n");
+        const std::string expected = textReports(c.list, kLokiTotal + "75\n" + kLiviTotal + "86\n",
+                                                 kLokiMost + "70" + kWhere + c.city + "\n" +
+                                                     kLiviMost + "80" + kWhere + c.city + "\n");
         expectTextReports(c.what, "\n" + c.records, {"-"}, c.records, expected);
     }
 }
@@ -159,7 +159,7 @@ TEST_F(DataEncodingTest, OneInvalidByteAfterManyBlocksMakesTheWholeFileCodePage8
     constexpr int kRecords = 40000; // about 900 KB: several blocks of the reader
     const std::string valid = manyUtf8Records(kRecords);
     ASSERT_GT(valid.size(), 3u * 256 * 1024);
-    const std::string utf8Name = "Sz\u00e9p";             // C3 A9 as UTF-8
+    const std::string utf8Name = "Sz\u00e9p";              // C3 A9 as UTF-8
     const std::string codePage852Name = "Sz\u251c\u0119p"; // C3 and A9 each as code page 852
     struct Case {
         const char* what;
