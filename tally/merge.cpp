@@ -3,9 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <deque>
 #include <new>
+#include <vector>
 
 #include "tally/merge_sort.h"
 #include "tally/texts.h"
@@ -125,53 +124,59 @@ class NaturalRun {
 
 // A file's names are UTF-8 only when the whole file is valid UTF-8, which is known at its
 // end, but its records are placed before that, each with the encoding known when it was
-// read. So while the file is still valid UTF-8 the nodes placed with names shown as UTF-8
-// are remembered, and should a later byte break the rule they become code page 852, with
-// the records still gathered for a piece. Names of ASCII bytes only show the same either
-// way and are not remembered.
+// read. So while the file is still valid UTF-8 the nodes placed for it are remembered,
+// and should a later byte break the rule they become code page 852, with the records still
+// gathered for a piece.
 //
-// Memory: 8 bytes per remembered node, only while a file is read that is valid UTF-8 so far
-// and only for its names with a byte of 128 or more; given back at the file's end, or as
-// soon as the file is found not to be UTF-8. Nodes never move (runs only relink them); the
-// values that a run of equal names moves along stay among the remembered nodes (their
-// bytes are equal).
+// Nodes never move (runs only relink them), and the list mostly gives them out one after
+// another from its blocks, so what is remembered is stretches of nodes that follow each
+// other: 16 bytes for each, one per block of the list (up to 65,536 nodes) when nothing
+// else takes nodes meanwhile, and 16 bytes per node at the very worst. This is kept only
+// while a file is read that is valid UTF-8 so far, and given back at its end or as soon as
+// the file is found not to be UTF-8. The values that a run of equal names moves along stay
+// among the remembered nodes.
 class PendingUtf8Names {
   public:
-    // Remembers n when its name is shown as UTF-8 and holds a byte of 128 or more; the stop
-    // when no memory is left for that.
+    // Remembers n, a node just placed for the file; the stop when no memory is left for
+    // that.
     void remember(TMut n, std::string_view FN) {
-        if (n->Ertek.Varos.Kodolas != TKodolas::Utf8 || !holdsNonAscii(n->Ertek.Varos)) return;
+        if (codePage852_) return;
+        if (last_ != Sehova && n == last_ + 1) {
+            last_ = n;
+            return;
+        }
         try {
-            nodes_.push_back(n);
+            if (last_ != Sehova) stretches_.push_back({first_, last_});
         } catch (const std::bad_alloc&) {
             stopWith(FN, kNincsEleg);
         }
+        first_ = n;
+        last_ = n;
     }
     // Takes the file's encoding as far as it is known (of the record read last, or of the
-    // whole file at its end): once it is code page 852, every name shown as UTF-8 so far,
-    // placed or gathered, is shown as code page 852.
+    // whole file at its end): once it is code page 852, so is every name of the file
+    // placed or gathered before.
     void settle(TKodolas fileSoFar, NameSortedRecords& gathered) {
-        if (fileSoFar != TKodolas::Kodlap852 || codePage852_) return;
+        if (codePage852_ || fileSoFar != TKodolas::Kodlap852) return;
         codePage852_ = true;
-        for (const TMut n : nodes_) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
-        std::deque<TMut>().swap(nodes_);
+        if (last_ != Sehova) showAsCodePage852(first_, last_);
+        for (const Stretch& s : stretches_) showAsCodePage852(s.first, s.last);
+        std::vector<Stretch>().swap(stretches_);
         gathered.showAsCodePage852();
     }
 
   private:
-    // Looked for in all 30 bytes: past the length the reader leaves zeros, and any other
-    // byte there would only cost a node remembered for nothing.
-    static bool holdsNonAscii(const TVaros& v) {
-        std::uint64_t any = 0;
-        for (const std::size_t at : {0, 8, 16, 22}) {
-            std::uint64_t word;
-            std::memcpy(&word, v.Betu + at, 8);
-            any |= word;
-        }
-        return (any & 0x8080808080808080) != 0;
+    struct Stretch {
+        TMut first;
+        TMut last;
+    };
+    static void showAsCodePage852(TMut first, TMut last) {
+        for (TMut n = first; n != last + 1; ++n) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
     }
-
-    std::deque<TMut> nodes_;
+    // The stretch that the next node may lengthen, and those before it.
+    TMut first_ = Sehova;
+    TMut last_ = Sehova;
+    std::vector<Stretch> stretches_;
     bool codePage852_ = false;
 };
 

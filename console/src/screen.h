@@ -86,6 +86,8 @@ std::string rowText(const Screen& s, int y);
 template <class Device>
 void drawBytes(Screen& s, std::string_view bytes, std::size_t dataLength, DataEncoding encoding,
                Device& device) {
+    // Code page 852 data: each of its bytes is a glyph of its own.
+    const std::size_t bytesAlone = encoding == DataEncoding::CodePage852 ? dataLength : 0;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         if constexpr (Device::kTakesGlyphRuns) {
@@ -125,8 +127,9 @@ void drawBytes(Screen& s, std::string_view bytes, std::size_t dataLength, DataEn
                 break;
             }
         }
-        const Glyph glyph =
-            pos < dataLength ? nextDataGlyph(bytes, pos, encoding) : nextGlyph(bytes, pos);
+        const Glyph glyph = pos < bytesAlone
+                                ? Glyph{characterForByte(static_cast<std::uint8_t>(bytes[pos])), 1}
+                                : nextGlyph(bytes, pos);
         pos += glyph.length;
         device.cell(glyph.codePoint, drawCell(s, glyph.codePoint));
     }
