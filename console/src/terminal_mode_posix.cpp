@@ -66,11 +66,11 @@ bool setMode(const termios& mode) {
 }
 
 // Async-signal-safe. Whether the program's process group is the terminal's foreground one
-// (or the terminal is not the controlling one, where no group is): otherwise the shell has
+// (or the terminal has none: it is not the controlling one, say): otherwise the shell has
 // it, in the mode the shell gave it.
 bool inTheForeground(int fd) {
     const pid_t foreground = ::tcgetpgrp(fd);
-    return foreground < 0 || foreground == ::getpgrp();
+    return foreground <= 0 || foreground == ::getpgrp();
 }
 
 // Async-signal-safe: the saved mode, then the terminal's own colours when the program's

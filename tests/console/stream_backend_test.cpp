@@ -241,9 +241,11 @@ TEST(StreamInput, FailedReadOfAnAnswerThrows) {
     ::close(notReadable);
 }
 
+#ifndef _WIN32 // a terminal in its own line mode is a POSIX terminal's
 // On a terminal in its own line mode the end of a read (Ctrl+D) ends the line it stands in
 // and nothing more: the next answer is read as usual. The terminal shows the line end of
-// Enter itself, but none for Ctrl+D: the program writes that one.
+// Enter itself, but none for Ctrl+D: the program writes that one. (A file that grows
+// stands for the terminal here.)
 TEST(LineTerminalInput, EndOfAReadEndsOneLineOnly) {
     InputFile in("first");
     OutputFile out;
@@ -264,6 +266,7 @@ TEST(LineTerminalInput, EndOfAReadEndsOneLineOnly) {
     EXPECT_EQ(out.contents(), "\n\n") << "the terminal's own line ends were written again";
     EXPECT_EQ(console::cursorRow(), 5);
 }
+#endif
 
 TEST(StreamOutput, LargeOutputIsWrittenCompletely) {
     StreamConsole c("");

@@ -38,6 +38,20 @@ class JobControl : public testing::Test {
         o.jobControl = true;
         return o;
     }
+    // Started in the background (`tally &`) with the terminal in `modeAtStart`.
+    pty::Options inTheBackground(const termios& modeAtStart) const {
+        pty::Options o = options();
+        o.startInBackground = true;
+        o.mode = modeAtStart;
+        return o;
+    }
+    // Once the job has stopped, the shell sets the terminal's usual mode, as it does
+    // before it runs `fg`, and brings the job to the foreground.
+    static void bringToForegroundOnceStopped(pty::Terminal& t) {
+        ASSERT_TRUE(t.waitForStop());
+        t.setMode(pty::saneMode());
+        t.bringToForeground();
+    }
     TempDir dir;
 };
 
@@ -58,15 +72,8 @@ class StartedInTheBackground : public JobControl,
                                public testing::WithParamInterface<BackgroundStart> {};
 
 TEST_P(StartedInTheBackground, RunsTheScreenDialogueOnceInTheForeground) {
-    pty::Options o = options();
-    o.startInBackground = true;
-    o.mode = GetParam().modeAtStart;
-    pty::Terminal t(TALLY_BIN, {}, o);
-    ASSERT_TRUE(t.waitForStop());
-    const termios usual = pty::saneMode();
-    t.setMode(usual);
-    t.bringToForeground();
-
+    pty::Terminal t(TALLY_BIN, {}, inTheBackground(GetParam().modeAtStart));
+    ASSERT_NO_FATAL_FAILURE(bringToForegroundOnceStopped(t));
     ASSERT_TRUE(t.waitForCursor(13, 4));
     EXPECT_EQ(t.rowText(1), kHeading);
     EXPECT_EQ(t.cell(1, 1).foreground, kWhite) << "not the drawn screen";
@@ -78,7 +85,7 @@ TEST_P(StartedInTheBackground, RunsTheScreenDialogueOnceInTheForeground) {
     t.type("   ");
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
-    EXPECT_TRUE(pty::sameMode(usual, t.currentMode()));
+    EXPECT_TRUE(pty::sameMode(pty::saneMode(), t.currentMode()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StartedInTheBackground,
@@ -206,25 +213,20 @@ TEST_F(JobControl, SuspendAndQuitCharactersAreCharactersOnADumbTerminal) {
 // The same line mode for a dumb terminal started in the background: taken once the job is
 // in the foreground, and the terminal's usual mode given back at the end.
 TEST_F(JobControl, DumbTerminalStartedInTheBackgroundTakesItsModeInTheForeground) {
-    pty::Options o = options();
+    pty::Options o = inTheBackground(lineEditorMode());
     o.environment = {"TERM=dumb"};
-    o.startInBackground = true;
-    o.mode = lineEditorMode();
     pty::Terminal t(TALLY_BIN, {}, o);
-    ASSERT_TRUE(t.waitForStop());
-    const termios usual = pty::saneMode();
-    t.setMode(usual);
-    t.bringToForeground();
+    ASSERT_NO_FATAL_FAILURE(bringToForegroundOnceStopped(t));
     ASSERT_TRUE(t.waitForCursor(13, 4));
     ASSERT_TRUE(t.waitFor([&] { return t.currentMode().c_cc[VSUSP] == _POSIX_VDISABLE; },
                           "the suspend character off"));
-    termios expected = usual;
+    termios expected = pty::saneMode();
     expected.c_cc[VSUSP] = expected.c_cc[VQUIT] = _POSIX_VDISABLE;
     EXPECT_TRUE(pty::sameMode(expected, t.currentMode()));
     t.type("west.txt\rn\r\r\r\r");
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
-    EXPECT_TRUE(pty::sameMode(usual, t.currentMode()));
+    EXPECT_TRUE(pty::sameMode(pty::saneMode(), t.currentMode()));
 }
 
 } // namespace
