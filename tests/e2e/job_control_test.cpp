@@ -144,7 +144,8 @@ TEST_P(StoppedAndContinued, ScreenIsDrawnAgainAsItWas) {
         ASSERT_TRUE(t.waitForRow(6, kQuestion));
         t.type("i");
         t.type("many.tx\x1b[D\x1b[D"); // the edit position inside the name
-        ASSERT_TRUE(t.waitForCursor(13 + 5, 8));
+        ASSERT_TRUE(t.waitForRow(8, kPrompt + "many.tx"));
+        ASSERT_TRUE(t.waitForCursor(13 + 5, 8)); // with the whole name there: both moves done
     }
     const std::string before = screenWithColours(t);
 
