@@ -3,6 +3,10 @@
 // return, backspace, bell, colours, clearing and cursor moves write nothing, but the
 // cursor is still modelled exactly. Line input and key waits take whole input lines.
 //
+// A read of standard input that fails ends line input and key waits with InputFailed
+// (console.h), whatever came of the line before it; standard input as a data file reports
+// it as a read error.
+//
 // Two settings of it: report mode, where standard input is never read (the command
 // line's own output), and the line terminal (LineTerminalBackend below).
 #pragma once
@@ -38,11 +42,10 @@ class StreamBackend : public Backend {
     void useReportMode() { reportMode_ = true; }
 
     void write(std::string_view bytes, std::size_t dataLength) override;
-    // The first byte of the next input line; 13 for an empty line and at the end. A read
-    // that fails throws InputFailed (console.h), whatever came of the line before it.
+    // The first byte of the next input line; 13 for an empty line and at the end.
     Key nextKey() override;
     // The next input line (a carriage return before its line feed dropped, at most 254
-    // characters kept), echoed and followed by a line feed; a failed read as for nextKey.
+    // characters kept), echoed and followed by a line feed.
     std::string readLine() override;
     // The rest of the input, after what line input and key waits have taken.
     InputResult readStandardInput(std::string& chunk) override;
