@@ -25,6 +25,13 @@ struct TerminalGone : std::runtime_error {
     TerminalGone() : std::runtime_error("a terminál megszűnt") {}
 };
 
+// Thrown by line input and key waits in stream mode when a read of standard input fails
+// (EIO, say; its end is no failure): the program ends at once, acting on nothing half read.
+// what() says so in the program's language, with the system's reason.
+struct InputFailed : std::runtime_error {
+    explicit InputFailed(int error); // the errno of the failed read
+};
+
 // The attribute becomes (c AND 143) OR (attribute AND 112): foreground and bit 7 from
 // c, background kept. Nothing on screen is repainted.
 void setTextColor(std::uint8_t c);

@@ -38,6 +38,9 @@ std::uint8_t byteForCharacterKey(const Key& key) {
 OutputFailed::OutputFailed(int error)
     : std::runtime_error(std::string("a kimenet nem írható: ") + std::strerror(error)) {}
 
+InputFailed::InputFailed(int error)
+    : std::runtime_error(std::string("a bemenet nem olvasható: ") + std::strerror(error)) {}
+
 InstalledBackend::InstalledBackend(Backend& backend) : backend_(&backend), previous_(current) {
     current = backend_;
 }

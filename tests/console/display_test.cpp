@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 #include "console/src/screen.h"
+#include "console/src/stream_backend.h"
+#include "pipe_fixture.h"
 #include "support/display_rule.h"
 
 namespace {
@@ -38,6 +40,64 @@ TEST(Display, HungarianLettersOfCodePage852) {
     EXPECT_EQ(shown("\xB5\x90\xD6\xE0\x99\x8A\xE9\x9A\xEB"), "ÁÉÍÓÖŐÚÜŰ");
     EXPECT_EQ(shown("Fogad\xA0si statisztika"), "Fogadási statisztika");
     EXPECT_EQ(shown("\xB0\xC4\xDB\xFE\xCF"), "░─█■¤");
+}
+
+// Bytes 128..255 as code page 852 has them, sixteen to a row, generated once with
+// Python's own codec and written out here:
+//   python3 -c "print(bytes(range(128, 256)).decode('cp852'))"
+// The soft hyphen (F0) and the no-break space (FF) are written as escapes.
+const char* const kCodePage852Rows[] = {
+    "ÇüéâäůćçłëŐőîŹÄĆ",           // 80
+    "ÉĹĺôöĽľŚśÖÜŤťŁ×č",           // 90
+    "áíóúĄąŽžĘę¬źČş«»",           // A0
+    "░▒▓│┤ÁÂĚŞ╣║╗╝Żż┐",           // B0
+    "└┴┬├─┼Ăă╚╔╩╦╠═╬¤",           // C0
+    "đĐĎËďŇÍÎě┘┌█▄ŢŮ▀",           // D0
+    "ÓßÔŃńňŠšŔÚŕŰýÝţ´",           // E0
+    "\u00AD˝˛ˇ˘§÷¸°¨˙űŘř■\u00A0", // F0
+};
+
+// The character of byte b (128..255) from the rows above, as UTF-8.
+std::string codePage852Character(int b) {
+    const std::string_view row = kCodePage852Rows[(b - 128) / 16];
+    std::size_t at = 0;
+    for (int skip = (b - 128) % 16; skip > 0; --skip) do
+            ++at;
+        while ((static_cast<unsigned char>(row[at]) & 0xC0) == 0x80);
+    std::size_t end = at + 1;
+    while (end < row.size() && (static_cast<unsigned char>(row[end]) & 0xC0) == 0x80) ++end;
+    return std::string(row.substr(at, end - at));
+}
+
+// Each byte of the upper half alone, as data, shows as its code page 852 character: in
+// the screen model, in what stream mode writes for it, and through the stream backend's
+// run of single-byte glyphs. In code page 852 data no byte ever joins another, so there
+// they can follow each other.
+TEST(Display, EveryUpperByteShowsItsCodePage852Character) {
+    using console::DataEncoding;
+    std::string spaced;   // each byte between blanks, so that none joins another
+    std::string expected; // the same as the characters
+    std::string all, allShown;
+    for (int b = 128; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string character = codePage852Character(b);
+        EXPECT_EQ(shown(byte), character) << "byte " << b;
+        EXPECT_EQ(console::dataAsUtf8(byte, DataEncoding::Utf8), character) << "byte " << b;
+        EXPECT_EQ(console::dataAsUtf8(byte, DataEncoding::CodePage852), character) << "byte " << b;
+        spaced += " " + byte;
+        expected += " " + character;
+        all += byte;
+        allShown += character;
+    }
+    console_test::OutputFile out;
+    {
+        console::StreamBackend stream(-1, out.fd);
+        const console::InstalledBackend installed(stream);
+        console::writeData(spaced, DataEncoding::Utf8);
+        console::writeData(all, DataEncoding::CodePage852);
+        console::flush();
+    }
+    EXPECT_EQ(out.contents(), expected + allShown);
 }
 
 TEST(Display, WholeUpperHalfTakesOneCellEachAndMapsBack) {
