@@ -137,21 +137,22 @@ class NaturalRun {
 // among the remembered nodes.
 class PendingUtf8Names {
   public:
-    // Remembers n, a node just placed for the file; the stop when no memory is left for
+    // Remembers n, a node just placed for the file; false when no memory is left for
     // that.
-    void remember(TMut n, std::string_view FN) {
-        if (codePage852_) return;
+    bool remember(TMut n) noexcept {
+        if (codePage852_) return true;
         if (last_ != Sehova && n == last_ + 1) {
             last_ = n;
-            return;
+            return true;
         }
         try {
             if (last_ != Sehova) stretches_.push_back({first_, last_});
         } catch (const std::bad_alloc&) {
-            stopWith(FN, kNincsEleg);
+            return false;
         }
         first_ = n;
         last_ = n;
+        return true;
     }
     // Takes the file's encoding as far as it is known (of the record read last, or of the
     // whole file at its end): once it is code page 852, so is every name of the file
@@ -193,24 +194,21 @@ void handOverSorted(TLista& L, NameSortedRecords& gathered, PendingUtf8Names& na
                     std::string_view FN) {
     gathered.sort();
     TFutam run;
-    try {
-        for (std::size_t i = 0; i < gathered.size(); ++i) {
-            TMut n = UjFutamElem(L, gathered[i]);
-            if (n == Sehova) stopWith(FN, kNincsEleg);
-            if (run.Db == 0) {
-                run.Fej = n;
-            } else {
-                run.Vege->Kov = n;
-                n->Elo = run.Vege;
-            }
-            run.Vege = n;
-            ++run.Db;
-            names.remember(n, FN);
+    for (std::size_t i = 0; i < gathered.size(); ++i) {
+        TMut n = UjFutamElem(L, gathered[i]);
+        if (n == Sehova || !names.remember(n)) {
+            FutamotAd(L, run);
+            gathered.clear();
+            stopWith(FN, kNincsEleg);
         }
-    } catch (const MergeStop&) {
-        FutamotAd(L, run);
-        gathered.clear();
-        throw;
+        if (run.Db == 0) {
+            run.Fej = n;
+        } else {
+            run.Vege->Kov = n;
+            n->Elo = run.Vege;
+        }
+        run.Vege = n;
+        ++run.Db;
     }
     FutamotAd(L, run);
     gathered.clear();
@@ -253,7 +251,7 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
                 continue;
             }
             TMut n = nodeFor(L, E, FN);
-            names.remember(n, FN);
+            if (!names.remember(n)) stopWith(FN, kNincsEleg);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);

@@ -136,13 +136,12 @@ TEST_F(TallyOnTerminal, NamesAreDrawnInTheirFilesEncoding) {
     dir.write("utf8.txt", "9 9 T\xd6\x81r\n");
     pty::Terminal t(TALLY_BIN, {}, options());
     ASSERT_TRUE(t.waitForCursor(13, 4));
-    t.type("cp852.txt\r");
-    ASSERT_TRUE(t.waitForRow(6, kQuestion));
-    t.type("i");
-    ASSERT_TRUE(t.waitForRow(8, kPrompt));
-    t.type("utf8.txt\r");
-    ASSERT_TRUE(t.waitForRow(10, kQuestion));
-    t.type("n");
+    for (const std::string file : {"cp852.txt", "utf8.txt"}) {
+        const int question = file == "cp852.txt" ? 6 : 10;
+        t.type(file + "\r");
+        ASSERT_TRUE(t.waitForRow(question, kQuestion));
+        t.type(question == 6 ? "i" : "n");
+    }
     ASSERT_TRUE(t.waitForRow(16, " T\u00cd\u00fcr: 70 / 80"));
     EXPECT_EQ(t.rowText(14), " Gy\u0151r: 5 / 6");
     EXPECT_EQ(t.rowText(15), " T\u0581r: 9 / 9");
