@@ -22,9 +22,9 @@
 // TElem is a plain value and copying it never allocates.
 inline constexpr std::size_t kVarosMax = 30;
 
-// How a name's bytes are shown: as UTF-8 (a valid sequence of a character as that
-// character, any other byte on its own), or each byte on its own as its code page 852
-// character. The data file a name comes from decides, the whole file at once.
+// How a name's bytes are shown: as UTF-8 (a valid sequence of a character that takes one
+// cell as that character, any other byte on its own), or each byte on its own as its code
+// page 852 character. The data file a name comes from decides, for the whole file.
 enum class TKodolas : std::uint8_t { Utf8, Kodlap852 };
 
 struct TVaros {

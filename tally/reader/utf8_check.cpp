@@ -2,7 +2,8 @@
 // rule is the console's, which draws the names: the shortest form only, no surrogates,
 // nothing past U+10FFFF. ASCII is passed over eight bytes at a time, and a file is
 // looked at no more once a byte breaks the rule (for a code page 852 file mostly its
-// first accented letter), so ASCII and code page 852 files cost next to nothing.
+// first accented letter), so ASCII and code page 852 files cost little. A sequence cut by
+// the end of a block is carried over to the next.
 #include <bit>
 #include <cstring>
 
@@ -41,32 +42,16 @@ bool continueSequence(Utf8Check& check, unsigned char b) {
     return true;
 }
 
-std::uint64_t wordAt(const unsigned char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-
 // Where the first byte of 128 or more lies among the 8 at p (8 when there is none).
 std::size_t firstHighByte(const unsigned char* p) {
-    const std::uint64_t high = wordAt(p) & kHighBits;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t high = word & kHighBits;
     if (high == 0) return 8;
     return static_cast<std::size_t>(std::endian::native == std::endian::little
                                         ? std::countr_zero(high)
                                         : std::countl_zero(high)) /
            8;
-}
-
-// The whole sequence at p, where 4 bytes at least are readable: its length, or 0 when it
-// is none. The common case, a two-byte letter, is settled first.
-std::size_t sequenceAt(const unsigned char* p) {
-    if (p[0] >= 0xC2 && p[0] <= 0xDF) return (p[1] & 0xC0) == 0x80 ? 2 : 0;
-    Utf8Check sequence;
-    if (!startSequence(sequence, p[0])) return 0;
-    const std::size_t length = sequence.needed + 1u;
-    for (std::size_t i = 1; i < length; ++i)
-        if (!continueSequence(sequence, p[i])) return 0;
-    return length;
 }
 
 } // namespace
@@ -80,35 +65,22 @@ void checkUtf8(Utf8Check& check, const unsigned char* bytes, std::size_t n) {
         end = static_cast<const unsigned char*>(mark) + 1;
         check.ended = true;
     }
-    // A sequence cut by the end of the block before.
-    while (check.needed != 0 && p < end) {
-        if (!continueSequence(check, *p++)) {
-            check.valid = false;
-            return;
+    while (p < end) {
+        if (check.needed != 0) {
+            if (!continueSequence(check, *p++)) {
+                check.valid = false;
+                return;
+            }
+            continue;
         }
-    }
-    for (;;) {
-        // ASCII: 16 bytes at a time, then up to the first byte past it.
-        while (end - p >= 16 && ((wordAt(p) | wordAt(p + 8)) & kHighBits) == 0) p += 16;
-        if (end - p < 8) break;
-        const std::size_t ascii = firstHighByte(p);
-        p += ascii;
-        if (ascii == 8) continue;
-        if (end - p < 4) break;
-        const std::size_t length = sequenceAt(p);
-        if (length == 0) {
-            check.valid = false;
-            return;
+        // ASCII a word at a time, up to the first byte past it.
+        while (end - p >= 8) {
+            const std::size_t ascii = firstHighByte(p);
+            p += ascii;
+            if (ascii != 8) break;
         }
-        p += length;
-    }
-    // The last few bytes, one at a time; a sequence they leave open waits for the next
-    // block.
-    for (; p < end; ++p) {
-        const bool fits = check.needed != 0 ? continueSequence(check, *p)
-                          : *p < 0x80       ? true
-                                            : startSequence(check, *p);
-        if (!fits) {
+        while (p < end && *p < 0x80) ++p;
+        if (p < end && !startSequence(check, *p++)) {
             check.valid = false;
             return;
         }
