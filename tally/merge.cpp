@@ -140,45 +140,46 @@ class PendingUtf8Names {
     // Remembers n, a node just placed for the file; false when no memory is left for
     // that.
     bool remember(TMut n) noexcept {
-        if (codePage852_) return true;
-        if (last_ != Sehova && n == last_ + 1) {
-            last_ = n;
+        if (n == end_) {
+            ++end_;
             return true;
         }
+        if (file_ == TKodolas::Kodlap852) return true;
         try {
-            if (last_ != Sehova) stretches_.push_back({first_, last_});
+            if (first_ != Sehova) stretches_.push_back({first_, end_});
         } catch (const std::bad_alloc&) {
             return false;
         }
         first_ = n;
-        last_ = n;
+        end_ = n + 1;
         return true;
     }
     // Takes the file's encoding as far as it is known (of the record read last, or of the
     // whole file at its end): once it is code page 852, so is every name of the file
     // placed or gathered before.
     void settle(TKodolas fileSoFar, NameSortedRecords& gathered) {
-        if (codePage852_ || fileSoFar != TKodolas::Kodlap852) return;
-        codePage852_ = true;
-        if (last_ != Sehova) showAsCodePage852(first_, last_);
-        for (const Stretch& s : stretches_) showAsCodePage852(s.first, s.last);
+        if (fileSoFar == file_ || fileSoFar != TKodolas::Kodlap852) return;
+        file_ = fileSoFar;
+        if (first_ != Sehova) showAsCodePage852({first_, end_});
+        for (const Stretch& s : stretches_) showAsCodePage852(s);
         std::vector<Stretch>().swap(stretches_);
+        first_ = end_ = Sehova;
         gathered.showAsCodePage852();
     }
 
   private:
     struct Stretch {
         TMut first;
-        TMut last;
+        TMut end; // just after the last
     };
-    static void showAsCodePage852(TMut first, TMut last) {
-        for (TMut n = first; n != last + 1; ++n) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
+    static void showAsCodePage852(const Stretch& s) {
+        for (TMut n = s.first; n != s.end; ++n) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
     }
+    TKodolas file_ = TKodolas::Utf8; // as far as it is known
     // The stretch that the next node may lengthen, and those before it.
     TMut first_ = Sehova;
-    TMut last_ = Sehova;
+    TMut end_ = Sehova;
     std::vector<Stretch> stretches_;
-    bool codePage852_ = false;
 };
 
 // A node for E, or the stop when no memory is left for it.
