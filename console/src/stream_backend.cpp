@@ -74,9 +74,9 @@ struct StreamBackend::Drawing {
     void backspace() {}
 };
 
-void StreamBackend::write(std::string_view bytes, std::size_t dataLength) {
+void StreamBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     Drawing drawing{out_};
-    drawBytes(screen, bytes, dataLength, drawing);
+    drawBytes(screen, bytes, dataLength, encoding, drawing);
 }
 
 void StreamBackend::writeFormText(std::string_view text) {
@@ -84,9 +84,10 @@ void StreamBackend::writeFormText(std::string_view text) {
     out_.appendText(text);
 }
 
-void StreamBackend::writeFormData(std::string_view bytes, std::string_view escaped, char escape) {
-    if (!reportMode_) Backend::writeFormData(bytes, escaped, escape);
-    out_.appendDataAsUtf8(bytes, escaped, escape);
+void StreamBackend::writeFormData(std::string_view bytes, std::string_view escaped, char escape,
+                                  DataEncoding encoding) {
+    if (!reportMode_) Backend::writeFormData(bytes, escaped, escape, encoding);
+    out_.appendDataAsUtf8(bytes, escaped, escape, encoding);
 }
 
 void StreamBackend::flush() {
@@ -154,8 +155,8 @@ std::string StreamBackend::readLine() {
     if (reportMode_) return {};
     std::string line;
     takeAnswerLine(line);
-    write(line, 0);
-    write("\r\n", 0);
+    write(line, 0, DataEncoding::Utf8);
+    write("\r\n", 0, DataEncoding::Utf8);
     return line;
 }
 
@@ -197,9 +198,10 @@ void LineTerminalBackend::answersUnreadable(int) {
     throw TerminalGone();
 }
 
-void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
+void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength,
+                                DataEncoding encoding) {
     if (echoing_) {
-        Backend::write(bytes, dataLength); // the model only
+        Backend::write(bytes, dataLength, encoding); // the model only
         return;
     }
     if (lineEndEchoed_) {
@@ -208,12 +210,12 @@ void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength) 
         // the one the terminal has shown already. Data never counts as a line end.
         const std::size_t lineFeed = bytes.find_first_not_of('\r');
         if (dataLength == 0 && lineFeed != std::string_view::npos && bytes[lineFeed] == '\n') {
-            Backend::write(bytes.substr(0, lineFeed + 1), 0);
+            Backend::write(bytes.substr(0, lineFeed + 1), 0, encoding);
             bytes.remove_prefix(lineFeed + 1);
             if (bytes.empty()) return;
         }
     }
-    StreamBackend::write(bytes, dataLength);
+    StreamBackend::write(bytes, dataLength, encoding);
 }
 
 // The terminal has shown the line, and its line end when Enter ended it: the model
@@ -223,10 +225,10 @@ std::string LineTerminalBackend::readLine() {
     std::string line;
     const bool lineFeedCame = takeAnswerLine(line);
     echoing_ = true;
-    write(line, 0);
-    if (lineFeedCame) write("\r\n", 0);
+    write(line, 0, DataEncoding::Utf8);
+    if (lineFeedCame) write("\r\n", 0, DataEncoding::Utf8);
     echoing_ = false;
-    if (!lineFeedCame) write("\r\n", 0);
+    if (!lineFeedCame) write("\r\n", 0, DataEncoding::Utf8);
     return line;
 }
 

@@ -41,9 +41,10 @@ class StreamBackend : public Backend {
     // file is at its end.
     void useReportMode() { reportMode_ = true; }
 
-    void write(std::string_view bytes, std::size_t dataLength) override;
+    void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
     void writeFormText(std::string_view text) override;
-    void writeFormData(std::string_view bytes, std::string_view escaped, char escape) override;
+    void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
+                       DataEncoding encoding) override;
     // The first byte of the next input line; 13 for an empty line and at the end.
     Key nextKey() override;
     // The next input line (a carriage return before its line feed dropped, at most 254
@@ -97,7 +98,7 @@ class LineTerminalBackend : public StreamBackend {
   public:
     LineTerminalBackend(int inputFd, int outputFd);
 
-    void write(std::string_view bytes, std::size_t dataLength) override;
+    void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
     std::string readLine() override;
     Key nextKey() override;
     InputResult readStandardInput(std::string& chunk) override;

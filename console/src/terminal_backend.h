@@ -61,7 +61,7 @@ class TerminalBackend : public InteractiveBackend {
 
     void clearScreen() override;
     void moveCursor(int x, int y) override;
-    void write(std::string_view bytes, std::size_t dataLength) override;
+    void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
     // Blocks for the next key (a descriptor set to not block is waited on all the same).
     // Throws TerminalGone once the terminal is gone: its end or a failing read.
     Key nextKey() override;

@@ -143,11 +143,11 @@ struct TerminalBackend::Drawing {
     void backspace() { t.out_.appendControl("\b"); }
 };
 
-void TerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
+void TerminalBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     noticeResume();
     ensurePosition();
     Drawing drawing{*this};
-    drawBytes(screen, bytes, dataLength, drawing);
+    drawBytes(screen, bytes, dataLength, encoding, drawing);
 }
 
 void TerminalBackend::flush() {

@@ -284,7 +284,7 @@ TEST(StreamOutput, OutputIsFlushedBeforeInputIsRead) {
     InputFile in("x\n");
     OutputFile out;
     console::StreamBackend backend(in.fd, out.fd);
-    backend.write("A f\xA0jl neve:", 0);
+    backend.write("A f\xA0jl neve:", 0, console::DataEncoding::Utf8);
     EXPECT_EQ(out.contents(), "");
     backend.readLine();
     EXPECT_EQ(out.contents(), "A fájl neve:"); // the echo waits for the next flush
