@@ -125,7 +125,7 @@ std::string remark(std::string_view name, std::string_view why) {
 
 // The counts of the progress line: the files merged whole, and what the reader has read
 // of the one it reads.
-class FileProgress : public BlockObserver {
+class FileProgress final : public BlockObserver {
   public:
     FileProgress(ProgressLine& line, std::size_t files) : line_(line) { done_.files = files; }
     void blockRead(const DataFile& F) override { show(F.recordsRead, F.bytesRead); }
