@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "tally/merge_sort.h"
 #include "tally/texts.h"
@@ -121,6 +122,66 @@ class NaturalRun {
     Direction direction_ = Direction::None;
 };
 
+// A file's names are UTF-8 only when the whole file is valid UTF-8, which is known at its
+// end, but its records are placed before that, each with the encoding known when it was
+// read. So while the file is still valid UTF-8 the nodes placed for it are remembered,
+// and should a later byte break the rule they become code page 852, with the records still
+// gathered for a piece.
+//
+// Nodes never move (runs only relink them), and the list mostly gives them out one after
+// another from its blocks, so what is remembered is stretches of nodes that follow each
+// other: 16 bytes for each, one per block of the list (up to 65,536 nodes) when nothing
+// else takes nodes meanwhile, and 16 bytes per node at the very worst. This is kept only
+// while a file is read that is valid UTF-8 so far, and given back at its end or as soon as
+// the file is found not to be UTF-8. The values that a run of equal names moves along stay
+// among the remembered nodes.
+class PendingUtf8Names {
+  public:
+    // Remembers n, a node just placed for the file; false when no memory is left for
+    // that.
+    bool remember(TMut n) noexcept {
+        if (n == end_) {
+            ++end_;
+            return true;
+        }
+        if (file_ == TKodolas::Kodlap852) return true;
+        try {
+            if (first_ != Sehova) stretches_.push_back({first_, end_});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        first_ = n;
+        end_ = n + 1;
+        return true;
+    }
+    // Takes the file's encoding as far as it is known (of the record read last, or of the
+    // whole file at its end): once it is code page 852, so is every name of the file
+    // placed or gathered before.
+    void settle(TKodolas fileSoFar, NameSortedRecords& gathered) {
+        if (fileSoFar == file_ || fileSoFar != TKodolas::Kodlap852) return;
+        file_ = fileSoFar;
+        if (first_ != Sehova) showAsCodePage852({first_, end_});
+        for (const Stretch& s : stretches_) showAsCodePage852(s);
+        std::vector<Stretch>().swap(stretches_);
+        first_ = end_ = Sehova;
+        gathered.showAsCodePage852();
+    }
+
+  private:
+    struct Stretch {
+        TMut first;
+        TMut end; // just after the last
+    };
+    static void showAsCodePage852(const Stretch& s) {
+        for (TMut n = s.first; n != s.end; ++n) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
+    }
+    TKodolas file_ = TKodolas::Utf8; // as far as it is known
+    // The stretch that the next node may lengthen, and those before it.
+    TMut first_ = Sehova;
+    TMut end_ = Sehova;
+    std::vector<Stretch> stretches_;
+};
+
 // A node for E, or the stop when no memory is left for it.
 TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
     TMut n = UjFutamElem(L, E);
@@ -130,12 +191,13 @@ TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
 
 // The gathered records, sorted, as one run whose nodes lie in name order; emptied.
 // When memory runs out the records stored so far are handed over before the stop.
-void handOverSorted(TLista& L, NameSortedRecords& gathered, std::string_view FN) {
+void handOverSorted(TLista& L, NameSortedRecords& gathered, PendingUtf8Names& names,
+                    std::string_view FN) {
     gathered.sort();
     TFutam run;
     for (std::size_t i = 0; i < gathered.size(); ++i) {
         TMut n = UjFutamElem(L, gathered[i]);
-        if (n == Sehova) {
+        if (n == Sehova || !names.remember(n)) {
             FutamotAd(L, run);
             gathered.clear();
             stopWith(FN, kNincsEleg);
@@ -178,16 +240,19 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
     NaturalRun run(L);
     NameSortedRecords gathered;
+    PendingUtf8Names names;
     bool gathering = false;
     try {
         do {
             const TElem E = nextRecord(FN, F);
+            names.settle(E.Varos.Kodolas, gathered);
             if (gathering) {
                 gathered.add(E);
-                if (gathered.full()) handOverSorted(L, gathered, FN);
+                if (gathered.full()) handOverSorted(L, gathered, names, FN);
                 continue;
             }
             TMut n = nodeFor(L, E, FN);
+            if (!names.remember(n)) stopWith(FN, kNincsEleg);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);
@@ -197,16 +262,19 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
             }
         } while (moreRecords(FN, F));
         run.handOver();
-        if (gathered.size() != 0) handOverSorted(L, gathered, FN);
+        if (gathered.size() != 0) handOverSorted(L, gathered, names, FN);
+        names.settle(namesEncoding(F), gathered);
     } catch (const MergeStop&) {
-        // Every record read before the stop stays, as far as memory allows.
+        // Every record read before the stop stays, as far as memory allows, shown as the
+        // bytes read so far tell.
         run.handOver();
         if (gathered.size() != 0) {
             try {
-                handOverSorted(L, gathered, FN);
+                handOverSorted(L, gathered, names, FN);
             } catch (const MergeStop&) {
             }
         }
+        names.settle(namesEncoding(F), gathered);
         throw;
     }
 }

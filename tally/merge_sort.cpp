@@ -11,13 +11,14 @@ namespace tally {
 // A record as a sort key: the name's 30 bytes, padded with zeros to 31, and its length
 // as the 32nd byte, read as four big-endian numbers. Comparing them in turn is the
 // name order (a name that is a prefix of another is either smaller in the padded bytes
-// or equal there and shorter), and numbers compare faster than bytes. `index` is the
-// reading position, for a stable order.
+// or equal there and shorter), and numbers compare faster than bytes. `order` is the
+// reading position, for a stable order, times two, plus 1 for a name shown as code page
+// 852 (its encoding, TKodolas): the positions order it alike, and the key stays 48 bytes.
 struct NameSortedRecords::Key {
     std::uint64_t word[4];
     std::int32_t loki;
     std::int32_t livi;
-    std::uint64_t index;
+    std::uint64_t order;
 };
 static_assert(kVarosMax <= 31, "the length needs the key's last byte");
 
@@ -53,7 +54,7 @@ Key keyOf(const TElem& e, std::uint64_t index) {
     k.word[3] |= length;
     k.loki = e.Loki;
     k.livi = e.Livi;
-    k.index = index;
+    k.order = (index << 1) | (e.Varos.Kodolas == TKodolas::Kodlap852 ? 1 : 0);
     return k;
 }
 
@@ -63,6 +64,7 @@ TElem recordOf(const Key& k) {
     TElem e;
     e.Varos.Hossz = bytes[31];
     std::memcpy(e.Varos.Betu, bytes, kVarosMax);
+    e.Varos.Kodolas = (k.order & 1) != 0 ? TKodolas::Kodlap852 : TKodolas::Utf8;
     e.Loki = k.loki;
     e.Livi = k.livi;
     return e;
@@ -122,7 +124,7 @@ void NameSortedRecords::sort() {
     // one order.
     std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
         const int c = compareNames(a, b);
-        return c != 0 ? c < 0 : a.index > b.index;
+        return c != 0 ? c < 0 : a.order > b.order;
     });
 }
 
@@ -132,6 +134,10 @@ bool NameSortedRecords::full() const {
 
 std::size_t NameSortedRecords::size() const {
     return keys_.size();
+}
+
+void NameSortedRecords::showAsCodePage852() {
+    for (Key& k : keys_) k.order |= 1;
 }
 
 void NameSortedRecords::clear() {

@@ -29,6 +29,9 @@ class NameSortedRecords {
     void sort();
     std::size_t size() const;
     TElem operator[](std::size_t i) const;
+    // Every record gathered becomes one whose name is shown as code page 852: their file
+    // turned out not to be UTF-8.
+    void showAsCodePage852();
     void clear();
 
     struct Key; // a record as a sort key (merge_sort.cpp)

@@ -10,9 +10,10 @@
 
 namespace tally {
 
-void ReportSink::putData(std::string_view bytes, std::string_view escaped, char escape) {
+void ReportSink::putData(std::string_view bytes, std::string_view escaped, char escape,
+                         console::DataEncoding encoding) {
     std::string text;
-    for (const char c : console::dataAsUtf8(bytes)) {
+    for (const char c : console::dataAsUtf8(bytes, encoding)) {
         if (escaped.find(c) != std::string_view::npos) text += escape;
         text += c;
     }
@@ -65,11 +66,11 @@ void putCsvCity(ReportSink& out, const TVaros& city) {
     bool plain = true;
     for (const char c : bytes) plain &= c != ',' && c != '"';
     if (plain) {
-        out.putData(bytes, {}, '"');
+        out.putData(bytes, {}, '"', shownAs(city.Kodolas));
         return;
     }
     out.put("\"");
-    out.putData(bytes, "\"", '"');
+    out.putData(bytes, "\"", '"', shownAs(city.Kodolas));
     out.put("\"");
 }
 
@@ -77,7 +78,7 @@ void putCsvCity(ReportSink& out, const TVaros& city) {
 // escape in a JSON string.
 void putJsonCity(ReportSink& out, const TVaros& city) {
     out.put("\"");
-    out.putData(cityBytes(city), "\"\\", '\\');
+    out.putData(cityBytes(city), "\"\\", '\\', shownAs(city.Kodolas));
     out.put("\"");
 }
 

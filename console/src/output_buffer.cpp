@@ -102,7 +102,8 @@ void OutputBuffer::appendText(std::string_view bytes) {
     }
 }
 
-void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape) {
+void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape,
+                                    DataEncoding encoding) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         // Up to the next byte to escape: the glyph runs, and a glyph at a time where a run
@@ -112,7 +113,7 @@ void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view esc
         while (pos < stop) {
             pos += appendGlyphRun(bytes.substr(pos, stop - pos));
             if (pos == stop) break;
-            const Glyph glyph = nextGlyph(bytes, pos);
+            const Glyph glyph = nextDataGlyph(bytes, pos, encoding);
             appendCell(glyph.codePoint);
             pos += glyph.length;
         }

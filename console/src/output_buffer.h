@@ -76,10 +76,11 @@ class OutputBuffer {
 
     // The program's own text of batch mode's forms (csv, json) as it is, of any length.
     void appendText(std::string_view bytes);
-    // Data bytes as the console shows them (console::dataAsUtf8: each glyph's character
-    // through the sanitiser, no screen involved), each ASCII byte of `escaped` preceded by
-    // `escape`: a city in the forms, with its quotes escaped.
-    void appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape);
+    // Data bytes in their encoding as the console shows them (console::dataAsUtf8: each
+    // glyph's character through the sanitiser, no screen involved), each ASCII byte of
+    // `escaped` preceded by `escape`: a city in the forms, with its quotes escaped.
+    void appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape,
+                          DataEncoding encoding);
 
     // Writes out what is gathered (nothing once a write has failed) and empties it;
     // throws OutputFailed when the write fails.

@@ -74,6 +74,7 @@ void fail(DataFile& F, int systemError) {
 }
 
 void blockArrived(DataFile& F, std::size_t bytes) {
+    checkUtf8(F.utf8, F.block.get() + F.end, bytes);
     F.end += bytes;
     F.bytesRead += bytes;
     if (F.observer != nullptr) F.observer->blockRead(F);
@@ -88,6 +89,7 @@ bool readMoreFromFile(DataFile& F) {
         return true;
     case console::ReadStatus::End:
         F.sourceDone = true;
+        endUtf8Check(F.utf8);
         return false;
     case console::ReadStatus::Failed:
         break;
@@ -104,6 +106,7 @@ bool readMoreFromSource(DataFile& F) {
             break;
         case InputSource::Result::End:
             F.sourceDone = true;
+            endUtf8Check(F.utf8);
             return false;
         case InputSource::Result::Error:
             fail(F, F.source->failureReason());
@@ -130,6 +133,7 @@ void resetReading(DataFile& F, std::size_t readSize) {
     F.lastDiscarded = 0;
     F.bytesRead = 0;
     F.recordsRead = 0;
+    F.utf8 = Utf8Check{};
     F.readSize = readSize == 0 ? 1 : readSize;
     if (F.capacity < F.readSize + kSpare) {
         F.block = std::make_unique_for_overwrite<unsigned char[]>(F.readSize + kSpare);
@@ -183,6 +187,7 @@ void setInvalidNumber(DataFile& F, std::string_view token) {
                                              F.block.get());
     setError(F, kInvalidNumber, 0, at);
     F.failure.tokenLength = std::min(token.size(), kTokenMax);
+    F.failure.tokenEncoding = namesEncoding(F);
     std::memcpy(F.failure.token, token.data(), F.failure.tokenLength);
 }
 

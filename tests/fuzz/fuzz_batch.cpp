@@ -253,16 +253,21 @@ Outcome runInProcess(const Run& r) {
 }
 
 // What the forms give for a city: as the console shows it, without the blank before it.
-std::string formCity(std::string_view city) {
+std::string formCity(std::string_view city, oracle::Encoding encoding) {
     if (!city.empty() && city.front() == ' ') city.remove_prefix(1);
-    return oracle::streamData(city);
+    return oracle::streamData(city, encoding);
+}
+
+// A typed name or an argument: shown as the system gave it, so as UTF-8.
+std::string argumentShown(std::string_view name) {
+    return oracle::streamData(name, oracle::Encoding::Utf8);
 }
 
 std::string textReports(const std::vector<Record>& list) {
     namespace s = shown::stream;
     std::string t = s::kListTitle;
     for (const Record& r : list)
-        t += oracle::streamData(r.city) + ": " + std::to_string(r.loki) + " / " +
+        t += oracle::streamData(r.city, r.encoding) + ": " + std::to_string(r.loki) + " / " +
              std::to_string(r.livi) + "\n";
     t += s::kTotalsTitle;
     const oracle::Figures f = oracle::figuresOf(list);
@@ -273,9 +278,9 @@ std::string textReports(const std::vector<Record>& list) {
     t += s::kMaximaTitle;
     if (!list.empty()) {
         t += shown::kLokiMost + std::to_string(f.lokiMost) + shown::kWhere +
-             oracle::streamData(f.lokiCity) + "\n";
+             oracle::streamData(f.lokiCity, f.lokiEncoding) + "\n";
         t += shown::kLiviMost + std::to_string(f.liviMost) + shown::kWhere +
-             oracle::streamData(f.liviCity) + "\n";
+             oracle::streamData(f.liviCity, f.liviEncoding) + "\n";
     }
     return t;
 }
@@ -290,7 +295,7 @@ void checkCsv(const std::string& out, const std::vector<Record>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const std::vector<std::string>& row = (*rows)[i + 1];
         FUZZ_REQUIRE(row.size() == 3);
-        FUZZ_REQUIRE(row[0] == formCity(list[i].city));
+        FUZZ_REQUIRE(row[0] == formCity(list[i].city, list[i].encoding));
         FUZZ_REQUIRE(row[1] == std::to_string(list[i].loki) &&
                      row[2] == std::to_string(list[i].livi));
     }
@@ -319,7 +324,7 @@ void checkJson(const std::string& out, const std::vector<Record>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
         const oracle::Json& item = items.items[i];
         requireMembers(item, {"city", "loki", "liverpool"});
-        requireString(item.member("city"), formCity(list[i].city));
+        requireString(item.member("city"), formCity(list[i].city, list[i].encoding));
         requireInteger(item.member("loki"), list[i].loki);
         requireInteger(item.member("liverpool"), list[i].livi);
     }
@@ -330,28 +335,31 @@ void checkJson(const std::string& out, const std::vector<Record>& list) {
     requireInteger(totals.member("liverpool"), f.liviTotal);
     const oracle::Json& maxima = *doc->member("maxima");
     requireMembers(maxima, {"loki", "liverpool"});
-    for (const auto& [side, count, city] : {std::tuple{"loki", f.lokiMost, f.lokiCity},
-                                            std::tuple{"liverpool", f.liviMost, f.liviCity}}) {
+    for (const auto& [side, count, city, encoding] :
+         {std::tuple{"loki", f.lokiMost, f.lokiCity, f.lokiEncoding},
+          std::tuple{"liverpool", f.liviMost, f.liviCity, f.liviEncoding}}) {
         const oracle::Json& most = *maxima.member(side);
         requireMembers(most, {"count", "city"});
         requireInteger(most.member("count"), count);
-        requireString(most.member("city"), formCity(city));
+        requireString(most.member("city"), formCity(city, encoding));
     }
 }
 
-// The line of a read error: the name, the line, and the invalid number or the system's
-// reason (the reads that fail here fail with EIO).
-std::string stopLine(const std::string& name, const oracle::FileRead& read) {
-    std::string line = "tally: " + oracle::streamData(name) + ":" + std::to_string(read.errorLine) +
+// The line of a read error: the name, the line, and the invalid number (in the encoding
+// of the bytes read of the file) or the system's reason (the reads that fail here fail
+// with EIO).
+std::string stopLine(const std::string& name, const oracle::FileRead& read,
+                     oracle::Encoding tokenEncoding) {
+    std::string line = "tally: " + argumentShown(name) + ":" + std::to_string(read.errorLine) +
                        shown::kReadError + ": ";
     if (read.end == oracle::DataEnd::InvalidNumber)
         return line + "\u00e9rv\u00e9nytelen sz\u00e1m: \u201e" +
-               oracle::streamData(read.badToken) + "\u201d";
+               oracle::streamData(read.badToken, tokenEncoding) + "\u201d";
     return line + std::strerror(EIO);
 }
 
 std::string remarkLine(const std::string& name, std::string_view why) {
-    return "tally: " + oracle::streamData(name) + shown::kRemark + " (" + std::string(why) + ")";
+    return "tally: " + argumentShown(name) + shown::kRemark + " (" + std::string(why) + ")";
 }
 
 } // namespace
@@ -362,9 +370,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputFile().fill(r.input.bytes);
     for (int i = 0; i < kSlots; ++i) slotFile(i).fill(r.slots[i].bytes);
     fuzz::clearReadPlans();
-    fuzz::planReads(inputFile().fd(), r.input.plan);
-    for (int i = 0; i < kSlots; ++i) fuzz::planReads(slotFile(i).fd(), r.slots[i].plan);
+    const int inputPlan = fuzz::planReads(inputFile().fd(), r.input.plan);
+    int slotPlans[kSlots];
+    for (int i = 0; i < kSlots; ++i)
+        slotPlans[i] = fuzz::planReads(slotFile(i).fd(), r.slots[i].plan);
     const Outcome o = runInProcess(r);
+    // How far each file was read: a stop shows the invalid number as those bytes tell.
+    std::size_t handedOut[1 + kSlots] = {fuzz::bytesHandedOut(inputPlan)};
+    for (int i = 0; i < kSlots; ++i) handedOut[1 + i] = fuzz::bytesHandedOut(slotPlans[i]);
     fuzz::clearReadPlans();
 
     if (r.special != Run::Special::None) {
@@ -402,7 +415,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!r.quiet) expectedLines.push_back(remarkLine(f.name, "nincs benne adat"));
         } else if (read.failed()) {
             stopped = true;
-            expectedLines.push_back(stopLine(f.name, read));
+            const std::size_t readTo = handedOut[f.slot == kStandardInput ? 0 : 1 + f.slot];
+            FUZZ_REQUIRE(readTo >= from);
+            const oracle::Encoding seen =
+                oracle::encodingOf(d.bytes.substr(from, readTo - from), false);
+            expectedLines.push_back(stopLine(f.name, read, seen));
         } else {
             list.add(read.records);
         }

@@ -99,8 +99,12 @@ class ModelConsole {
     virtual void move(int x, int y) = 0;
     virtual int x() const = 0;
     virtual int y() const = 0;
-    virtual void write(std::string_view bytes, std::size_t dataLength = 0) = 0;
-    void writeData(std::string_view bytes) { write(bytes, bytes.size()); }
+    // The first dataLength bytes come from a data file of that encoding.
+    virtual void write(std::string_view bytes, std::size_t dataLength = 0,
+                       oracle::Encoding encoding = oracle::Encoding::Utf8) = 0;
+    void writeData(std::string_view bytes, oracle::Encoding encoding) {
+        write(bytes, bytes.size(), encoding);
+    }
     void endLine() { write("\r\n"); }
     // nullopt: no key is left (the memory console's script is used up).
     virtual std::optional<std::string> readLine() = 0;
@@ -136,8 +140,8 @@ class ScreenModel : public ModelConsole {
     void move(int x, int y) override { window.move(x, y); }
     int x() const override { return window.x(); }
     int y() const override { return window.y(); }
-    void write(std::string_view bytes, std::size_t dataLength) override {
-        window.write(bytes, dataLength);
+    void write(std::string_view bytes, std::size_t dataLength, oracle::Encoding encoding) override {
+        window.write(bytes, dataLength, encoding);
     }
 
     std::optional<std::string> readLine() override {
@@ -221,8 +225,8 @@ class StreamModel : public ModelConsole {
     void move(int, int) override {}
     int x() const override { return 1; } // the cursor writes nothing here
     int y() const override { return 1; }
-    void write(std::string_view bytes, std::size_t dataLength) override {
-        output += oracle::streamText(bytes, dataLength);
+    void write(std::string_view bytes, std::size_t dataLength, oracle::Encoding encoding) override {
+        output += oracle::streamText(bytes, dataLength, encoding);
     }
 
     // The next line without its line feed and a CR before it, its first 254 characters
@@ -234,7 +238,7 @@ class StreamModel : public ModelConsole {
             line.clear();
             for (std::size_t i = 0; i < kMaxLine; ++i) line += chars[i];
         }
-        write(line + "\r\n", 0);
+        output += oracle::streamText(line + "\r\n");
         return line;
     }
     // The first byte of the next line; 13 for an empty line and at the end.
@@ -362,7 +366,7 @@ Ending runModel(ModelConsole& con, const Slot (&slots)[kSlots]) {
     title(shown::kListTitle);
     for (const Record& r : elements)
         con.write(r.city + ": " + std::to_string(r.loki) + " / " + std::to_string(r.livi) + "\r\n",
-                  r.city.size());
+                  r.city.size(), r.encoding);
     if (!con.waitKey()) return Ending::NoKey;
     const oracle::Figures f = oracle::figuresOf(elements);
     title(shown::kTotalsTitle);
@@ -375,11 +379,11 @@ Ending runModel(ModelConsole& con, const Slot (&slots)[kSlots]) {
     if (!con.waitKey()) return Ending::NoKey;
     title(shown::kMaximaTitle);
     if (!elements.empty()) {
-        for (const auto& [label, most, city] :
-             {std::tuple{shown::kLokiMost, f.lokiMost, f.lokiCity},
-              std::tuple{shown::kLiviMost, f.liviMost, f.liviCity}}) {
+        for (const auto& [label, most, city, encoding] :
+             {std::tuple{shown::kLokiMost, f.lokiMost, f.lokiCity, f.lokiEncoding},
+              std::tuple{shown::kLiviMost, f.liviMost, f.liviCity, f.liviEncoding}}) {
             con.write(cp852(label) + std::to_string(most) + cp852(shown::kWhere));
-            con.writeData(city);
+            con.writeData(city, encoding);
             con.endLine();
         }
     }

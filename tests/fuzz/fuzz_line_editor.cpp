@@ -38,8 +38,9 @@ class ScriptedConsole : public InteractiveBackend {
         InteractiveBackend::moveCursor(x, y);
         checkCursor();
     }
-    void write(std::string_view bytes, std::size_t dataLength) override {
-        InteractiveBackend::write(bytes, dataLength);
+    void write(std::string_view bytes, std::size_t dataLength,
+               console::DataEncoding encoding) override {
+        InteractiveBackend::write(bytes, dataLength, encoding);
         checkCursor();
     }
     Key nextKey() override {
@@ -171,7 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<char32_t> cells;
     for (const std::string& c : expected.characters)
         oracle::forEachShown(
-            c, 0, [&](char32_t character) { cells.push_back(character); }, [](std::uint8_t) {});
+            c, 0, oracle::Encoding::Utf8, [&](char32_t character) { cells.push_back(character); },
+            [](std::uint8_t) {});
     // Cell i of the line is window cell startCell + i, less a row for each scroll.
     const auto scrolled = static_cast<long long>(con.screen.scrolls) * w;
     // Enter goes to the row after the line's end (the first cell when that scrolled off),

@@ -7,11 +7,15 @@
 // read, and but for the last source a word choosing its length; the rest is the bytes.
 //
 // The reference reads each file by the reading rules (support/oracle_data.h), not by the
-// reader's code, and builds the list in its own name order, equal names later first. The
-// list the merge builds must be well formed and in name order, stop exactly when the
-// reference stops (with the line, and the invalid number or the reason, it gives), and
-// otherwise hold what the reference holds. A file read as standard input must give back
-// exactly what it read past its mark, so the next one starts right after it.
+// reader's code, and builds the list in its own name order, equal names later first, each
+// city in its file's encoding (UTF-8 when the file is valid UTF-8 up to its end or mark,
+// code page 852 otherwise; for a file that stopped, as the bytes read of it tell). The
+// merge must stop exactly when the reference stops (with the line, the invalid number or
+// the reason, and the encoding it gives). The list is then read as the reports read it
+// (its waiting runs merged on the first read): well formed, in name order, holding what
+// the reference holds, the records read before a stop too, and giving the reference's
+// totals and maxima. A file read as standard input must give back exactly what it read
+// past its mark, so the next one starts right after it.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +30,9 @@
 #include "support/oracle_data.h"
 #include "tally/datafile.h"
 #include "tally/merge.h"
+#include "tally/reports.h"
 #include "tally/texts.h"
+#include "tally/walk.h"
 
 using namespace tally;
 
@@ -120,7 +126,9 @@ struct Expected {
     std::vector<std::size_t> nextStart; // shared: where the source stands after each file
 };
 
-Expected expectedOf(const Layout& l) {
+// stoppedAs: the encoding of the names of a file that stopped, which depends on how far
+// the reader read it.
+Expected expectedOf(const Layout& l, oracle::Encoding stoppedAs = oracle::Encoding::Utf8) {
     Expected e;
     oracle::MergedList list;
     std::size_t start = 0; // shared: where the next file begins in the one source
@@ -133,9 +141,10 @@ Expected expectedOf(const Layout& l) {
             bytes = bytes.substr(0, *s.failAt - offset);
             faultAfter = true;
         }
-        const oracle::FileRead r = oracle::readByRules(bytes, faultAfter);
-        if (!r.empty()) list.add(r.records);
+        oracle::FileRead r = oracle::readByRules(bytes, faultAfter);
         e.stops = r.failed();
+        if (e.stops) oracle::setEncoding(r, stoppedAs);
+        if (!r.empty()) list.add(r.records);
         if (e.stops) e.stop = r;
         if (l.shared) {
             start = r.end == oracle::DataEnd::Mark ? offset + r.markAt + 1 : s.bytes.size();
@@ -144,6 +153,10 @@ Expected expectedOf(const Layout& l) {
     }
     e.list = list.elements();
     return e;
+}
+
+oracle::Encoding asOracle(TKodolas k) {
+    return k == TKodolas::Kodlap852 ? oracle::Encoding::CodePage852 : oracle::Encoding::Utf8;
 }
 
 // The list from its head: links both ways, the count, the cursor on a node of the list,
@@ -180,15 +193,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TLista L;
     Ures(L);
     bool stopped = false;
+    std::string_view stoppedFileRead; // the bytes handed to the file that stopped
     try {
         for (int i = 0; i < layout.files; ++i) {
             MemorySource& source = sources[layout.shared ? 0 : static_cast<std::size_t>(i)];
+            const std::string_view sourceBytes =
+                layout.sources[layout.shared ? 0 : static_cast<std::size_t>(i)].bytes;
+            const std::size_t fileStart = source.position();
             DataFile F;
             openDataFile(F, "", source); // an empty name: standard input
             FUZZ_REQUIRE(fetchError(F) == kNoError);
             // As the dialogue does: only a file that holds data is merged.
             if (!atEndOfData(F)) {
-                HozzaMasol(L, "f", F);
+                try {
+                    HozzaMasol(L, "f", F);
+                } catch (const MergeStop&) {
+                    stoppedFileRead = sourceBytes.substr(fileStart, source.position() - fileStart);
+                    throw;
+                }
                 FUZZ_REQUIRE(atEndOfData(F)); // the merge read the whole file
             }
             closeDataFile(F);
@@ -209,21 +231,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             FUZZ_REQUIRE(where.error == kReadFault && where.systemError == EIO);
         }
+        FUZZ_REQUIRE(asOracle(where.tokenEncoding) == oracle::encodingOf(stoppedFileRead, false));
         stopped = true;
     }
-    Osszefesul(L); // the runs waiting in the list, as its first read merges them
-    const std::vector<TElem> merged = checkedContents(L);
-    FUZZ_REQUIRE(!L.Hiba); // no cursor operation of the merge may fail
     FUZZ_REQUIRE(stopped == expected.stops);
-    // After a stop the program ends and nothing is shown: what stays merged is open.
-    if (!stopped) {
-        FUZZ_REQUIRE(merged.size() == expected.list.size());
-        for (std::size_t i = 0; i < merged.size(); ++i) {
-            const oracle::Record& want = expected.list[i];
-            FUZZ_REQUIRE(Szoveg(merged[i].Varos) == want.city);
-            FUZZ_REQUIRE(merged[i].Loki == want.loki && merged[i].Livi == want.livi);
-        }
+    const std::vector<oracle::Record> want =
+        stopped ? expectedOf(layout, oracle::encodingOf(stoppedFileRead, false)).list
+                : expected.list;
+
+    // Read as the reports read it: one walk through the cursor, the figures on the way.
+    std::vector<TElem> walked;
+    Figures figures;
+    walk(L, [&](const TElem& E) {
+        walked.push_back(E);
+        addToFigures(figures, E);
+    });
+    const std::vector<TElem> merged = checkedContents(L);
+    FUZZ_REQUIRE(!L.Hiba); // no cursor operation of the merge or the walk may fail
+    FUZZ_REQUIRE(walked.size() == merged.size() && merged.size() == want.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        FUZZ_REQUIRE(Szoveg(walked[i].Varos) == Szoveg(merged[i].Varos));
+        FUZZ_REQUIRE(Szoveg(merged[i].Varos) == want[i].city);
+        FUZZ_REQUIRE(asOracle(merged[i].Varos.Kodolas) == want[i].encoding);
+        FUZZ_REQUIRE(merged[i].Loki == want[i].loki && merged[i].Livi == want[i].livi);
     }
+    const oracle::Figures f = oracle::figuresOf(want);
+    FUZZ_REQUIRE(figures.sum.loki == f.lokiTotal && figures.sum.livi == f.liviTotal);
+    FUZZ_REQUIRE(figures.most.loki == f.lokiMost && figures.most.livi == f.liviMost);
+    FUZZ_REQUIRE(Szoveg(figures.most.lokiCity) == f.lokiCity &&
+                 Szoveg(figures.most.liviCity) == f.liviCity);
+    if (!f.lokiCity.empty())
+        FUZZ_REQUIRE(asOracle(figures.most.lokiCity.Kodolas) == f.lokiEncoding);
+    if (!f.liviCity.empty())
+        FUZZ_REQUIRE(asOracle(figures.most.liviCity.Kodolas) == f.liviEncoding);
     Ures(L);
     return 0;
 }

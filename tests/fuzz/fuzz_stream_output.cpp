@@ -5,9 +5,11 @@
 // cursor where that model's window has it.
 //
 // Input: byte 0 the window width (1..100), byte 1 its height (1..30), byte 2 the start
-// column, byte 3 the buffer's capacity, then pieces: a head byte (bits 0..5 the length;
-// bit 6: the piece is data from a file; bit 7: everything is written out after it) and
-// the bytes.
+// column, byte 3 the buffer's capacity, then pieces: a head byte (bits 0..5 the piece's
+// length; bit 6: the piece begins with data from a file; bit 7: everything is written out
+// after it), for a piece with data a byte that describes it (bits 0..6 the data's length,
+// at most the piece's; bit 7: the file is code page 852, otherwise UTF-8), and the bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,12 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stream.moveCursor(startX, 1);
         while (!in.empty()) {
             const std::uint8_t head = in.byte();
-            const bool isData = (head & 0x40) != 0;
+            const std::uint8_t dataHead = (head & 0x40) != 0 ? in.byte() : 0;
+            const bool codePage852 = (dataHead & 0x80) != 0;
             const std::string_view piece = in.bytes(head & 63);
-            const std::size_t dataLength = isData ? piece.size() : 0;
-            stream.write(piece, dataLength);
-            model.write(piece, dataLength);
-            expected += oracle::streamText(piece, dataLength);
+            const std::size_t dataLength = std::min<std::size_t>(dataHead & 127, piece.size());
+            stream.write(piece, dataLength,
+                         codePage852 ? DataEncoding::CodePage852 : DataEncoding::Utf8);
+            const auto encoding =
+                codePage852 ? oracle::Encoding::CodePage852 : oracle::Encoding::Utf8;
+            model.write(piece, dataLength, encoding);
+            expected += oracle::streamText(piece, dataLength, encoding);
             FUZZ_REQUIRE(stream.screen.x == model.x() && stream.screen.y == model.y());
             if (head & 0x80) {
                 stream.flush();

@@ -95,9 +95,19 @@ TEST(MemoryLimit, ShortageIsTheStopAndANamedFileMergesWhereItsPipedFormDoes) {
                 someMerged = true;
             } else {
                 EXPECT_EQ(o.exitCode, 1) << name << " at " << limit / kMiB << " MiB: " << o.errors;
-                EXPECT_EQ(o.errors,
-                          "tally: " + std::string(name) + ": nincs el\u00e9g mem\u00f3ria\n")
-                    << limit / kMiB << " MiB";
+                // The stop names the record's line, somewhere in the file.
+                const std::string head = "tally: " + std::string(name) + ":";
+                const std::string tail = ": nincs el\u00e9g mem\u00f3ria\n";
+                const bool shape = o.errors.starts_with(head) && o.errors.ends_with(tail) &&
+                                   o.errors.size() > head.size() + tail.size();
+                EXPECT_TRUE(shape) << limit / kMiB << " MiB: " << o.errors;
+                if (shape) {
+                    const std::string line =
+                        o.errors.substr(head.size(), o.errors.size() - head.size() - tail.size());
+                    EXPECT_EQ(line.find_first_not_of("0123456789"), std::string::npos) << line;
+                    EXPECT_LE(std::stoll(line), kRecords) << limit / kMiB << " MiB";
+                    EXPECT_GE(std::stoll(line), 1) << limit / kMiB << " MiB";
+                }
                 someStopped = true;
             }
         }

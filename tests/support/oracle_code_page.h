@@ -9,6 +9,9 @@
 
 namespace oracle {
 
+// The kind of file a city comes from: its bytes valid UTF-8 throughout, or code page 852.
+enum class Encoding : std::uint8_t { Utf8, CodePage852 };
+
 inline constexpr std::array<char32_t, 32> kPcControlGlyphs = {
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',

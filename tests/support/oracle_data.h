@@ -1,7 +1,8 @@
 // Data files as the reading rules describe them, written apart from the reader, for the
 // references of the fuzz targets and tests: the records a file's bytes give, where the
 // data ends, why reading stopped, the merged list (ascending names, byte by byte; equal
-// names later first), and the figures of the totals and maxima reports.
+// names later first), the kind of each file's names (UTF-8 or code page 852), and the
+// figures of the totals and maxima reports.
 #pragma once
 
 #include <algorithm>
@@ -11,12 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "support/oracle_code_page.h"
+
 namespace oracle {
 
 struct Record {
     std::int32_t loki = 0;
     std::int32_t livi = 0;
-    std::string city; // at most 30 bytes, as read
+    std::string city;                   // at most 30 bytes, as read
+    Encoding encoding = Encoding::Utf8; // its file's
     friend bool operator==(const Record&, const Record&) = default;
 };
 
@@ -43,6 +47,59 @@ struct FileRead {
     bool empty() const { return records.empty() && (end == DataEnd::End || end == DataEnd::Mark); }
     bool failed() const { return end == DataEnd::InvalidNumber || end == DataEnd::ReadFault; }
 };
+
+// Whether the bytes from the start of a UTF-8 sequence on can belong to one: a lead byte
+// of 2, 3 or 4 bytes and then only continuation bytes, the value in the shortest form,
+// no surrogate and at most U+10FFFF. With `whole` the sequence must be all there;
+// otherwise it may be cut short at the end of the bytes.
+inline std::size_t utf8SequenceAt(std::string_view bytes, std::size_t pos, bool whole) {
+    const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const std::uint8_t lead = b(pos);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead >= 0xF8) return 0;
+    const std::size_t there = std::min(length, bytes.size() - pos);
+    if (there < length && whole) return 0;
+    for (std::size_t i = 1; i < there; ++i)
+        if ((b(pos + i) & 0xC0) != 0x80) return 0;
+    // The value's range: the bytes that are there, the missing ones as small or as large
+    // as they can be; a cut sequence fits when some completion of it is valid.
+    std::uint32_t low = lead & (0x7F >> length), high = low;
+    for (std::size_t i = 1; i < length; ++i) {
+        const std::uint32_t c = i < there ? (b(pos + i) & 0x3F) : 0;
+        low = (low << 6) | c;
+        high = (high << 6) | (i < there ? c : 0x3F);
+    }
+    const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    const auto valid = [](std::uint32_t v) { return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); };
+    if (there == length) return low >= smallest && valid(low) ? length : 0;
+    // Some value in [max(low, smallest), min(high, 0x10FFFF)] is off the surrogates.
+    const std::uint32_t from = std::max(low, smallest),
+                        to = std::min<std::uint32_t>(high, 0x10FFFF);
+    if (from > to) return 0;
+    const bool allSurrogates = from >= 0xD800 && to <= 0xDFFF;
+    return allSurrogates ? 0 : there;
+}
+
+// The kind of a file's names from the bytes read of it: UTF-8 while those up to the end
+// of the data (the first byte 26, which ends it; nothing after it counts) are valid UTF-8,
+// code page 852 otherwise. `whole`: the bytes are all the file holds, so a sequence cut by
+// their end is broken; otherwise reading stopped there and the rest may still fit.
+inline Encoding encodingOf(std::string_view bytes, bool whole) {
+    if (const std::size_t mark = bytes.find('\x1a'); mark != std::string_view::npos) {
+        bytes = bytes.substr(0, mark + 1);
+        whole = true;
+    }
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        if (static_cast<std::uint8_t>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t n = utf8SequenceAt(bytes, pos, whole);
+        if (n == 0) return Encoding::CodePage852;
+        pos += n;
+    }
+    return Encoding::Utf8;
+}
 
 // The value of a number token, or false when it is no number: an optional sign, an
 // optional base prefix ($, 0x, 0X, x or X hexadecimal; % binary; & octal), then at least one
@@ -91,10 +148,15 @@ inline bool numberValue(std::string_view token, std::int32_t& value) {
     return true;
 }
 
+inline void setEncoding(FileRead& read, Encoding e) {
+    for (Record& r : read.records) r.encoding = e;
+}
+
 // Reads the bytes of one data file record by record, as the merge does: the end-of-data
 // test (white space skipped, then the end or the mark), then the Loki count, the Livi count,
 // the city and the skip to the next line. With faultAfter, reading past the last byte is a
-// failed read instead of the end.
+// failed read instead of the end. A file read to its end or its mark gives its records its
+// encoding; after a stop that depends on how far it was read (encodingOf).
 inline FileRead readByRules(std::string_view bytes, bool faultAfter = false) {
     FileRead out;
     std::size_t pos = 0;
@@ -146,11 +208,13 @@ inline FileRead readByRules(std::string_view bytes, bool faultAfter = false) {
         }
         if (pos >= bytes.size()) {
             out.end = DataEnd::End;
+            setEncoding(out, encodingOf(bytes, true));
             return out;
         }
         if (b(pos) == 26) {
             out.end = DataEnd::Mark;
             out.markAt = pos;
+            setEncoding(out, encodingOf(bytes.substr(0, pos + 1), true));
             return out;
         }
         Record r;
@@ -215,6 +279,7 @@ struct Figures {
     std::int64_t lokiTotal = 0, liviTotal = 0;
     std::int32_t lokiMost = 0, liviMost = 0;
     std::string lokiCity, liviCity;
+    Encoding lokiEncoding = Encoding::Utf8, liviEncoding = Encoding::Utf8;
 };
 
 inline Figures figuresOf(const std::vector<Record>& list) {
@@ -225,10 +290,12 @@ inline Figures figuresOf(const std::vector<Record>& list) {
         if (r.loki > f.lokiMost) {
             f.lokiMost = r.loki;
             f.lokiCity = r.city;
+            f.lokiEncoding = r.encoding;
         }
         if (r.livi > f.liviMost) {
             f.liviMost = r.livi;
             f.liviCity = r.city;
+            f.liviEncoding = r.encoding;
         }
     }
     return f;

@@ -4,7 +4,9 @@
 //   character drawn in one cell is one glyph; every other byte is one glyph, its
 //   character from the byte table (oracle_code_page.h). Outside the part that comes from
 //   a data file the bytes 7, 8, 10 and 13 act instead (bell, backspace, line feed,
-//   carriage return); inside it they are glyphs too;
+//   carriage return); inside it they are glyphs too. A data part from a file that is not
+//   UTF-8 throughout is code page 852: each of its bytes is a glyph of its own, from the
+//   byte table, and no UTF-8 sequence is taken together there;
 // - stream mode writes each glyph's character as UTF-8 and "\n" for a line feed, nothing
 //   for the other controls;
 // - a window of cells: a glyph is drawn at the cursor in the current attribute and moves
@@ -134,9 +136,9 @@ inline bool actsInText(std::uint8_t b) {
 }
 
 // Calls glyph(character) for each glyph and control(byte) for each byte that acts; the
-// first dataLength bytes are data.
+// first dataLength bytes are data of the given kind.
 template <class OnGlyph, class OnControl>
-void forEachShown(std::string_view bytes, std::size_t dataLength, OnGlyph glyph,
+void forEachShown(std::string_view bytes, std::size_t dataLength, Encoding encoding, OnGlyph glyph,
                   OnControl control) {
     for (std::size_t pos = 0; pos < bytes.size();) {
         const auto b = static_cast<std::uint8_t>(bytes[pos]);
@@ -145,31 +147,34 @@ void forEachShown(std::string_view bytes, std::size_t dataLength, OnGlyph glyph,
             ++pos;
             continue;
         }
-        const Glyph g = glyphAt(bytes, pos);
+        const Glyph g = pos < dataLength && encoding == Encoding::CodePage852
+                            ? Glyph{byteCharacter(b), 1}
+                            : glyphAt(bytes, pos);
         glyph(g.character);
         pos += g.length;
     }
 }
 
 // What stream mode writes for one write.
-inline std::string streamText(std::string_view bytes, std::size_t dataLength = 0) {
+inline std::string streamText(std::string_view bytes, std::size_t dataLength = 0,
+                              Encoding encoding = Encoding::Utf8) {
     std::string out;
     forEachShown(
-        bytes, dataLength, [&](char32_t c) { appendUtf8(out, c); },
+        bytes, dataLength, encoding, [&](char32_t c) { appendUtf8(out, c); },
         [&](std::uint8_t b) {
             if (b == kLineFeed) out += '\n';
         });
     return out;
 }
-inline std::string streamData(std::string_view bytes) {
-    return streamText(bytes, bytes.size());
+inline std::string streamData(std::string_view bytes, Encoding encoding) {
+    return streamText(bytes, bytes.size(), encoding);
 }
 
 // Cells a text takes when written (controls take none).
 inline int cellCount(std::string_view bytes) {
     int n = 0;
     forEachShown(
-        bytes, 0, [&](char32_t) { ++n; }, [](std::uint8_t) {});
+        bytes, 0, Encoding::Utf8, [&](char32_t) { ++n; }, [](std::uint8_t) {});
     return n;
 }
 
@@ -212,16 +217,19 @@ class Window {
         x_ = x;
         y_ = y;
     }
-    void write(std::string_view bytes, std::size_t dataLength = 0) {
+    void write(std::string_view bytes, std::size_t dataLength = 0,
+               Encoding encoding = Encoding::Utf8) {
         forEachShown(
-            bytes, dataLength, [&](char32_t c) { draw(c); },
+            bytes, dataLength, encoding, [&](char32_t c) { draw(c); },
             [&](std::uint8_t b) {
                 if (b == kLineFeed) lineFeed();
                 if (b == kCarriageReturn) x_ = 1;
                 if (b == kBackspace && x_ > 1) --x_;
             });
     }
-    void writeData(std::string_view bytes) { write(bytes, bytes.size()); }
+    void writeData(std::string_view bytes, Encoding encoding) {
+        write(bytes, bytes.size(), encoding);
+    }
     void endLine() { write("\r\n"); }
 
   private:
