@@ -418,7 +418,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t readTo = handedOut[f.slot == kStandardInput ? 0 : 1 + f.slot];
             FUZZ_REQUIRE(readTo >= from);
             const oracle::Encoding seen =
-                oracle::encodingOf(d.bytes.substr(from, readTo - from), false);
+                oracle::encodingOf(d.bytes.substr(from, readTo - from), read.reachedEnd);
             expectedLines.push_back(stopLine(f.name, read, seen));
         } else {
             list.add(read.records);

@@ -10,8 +10,8 @@
 // reader's code, and builds the list in its own name order, equal names later first, each
 // city in its file's encoding (UTF-8 when the file is valid UTF-8 up to its end or mark,
 // code page 852 otherwise; for a file that stopped, as the bytes read of it tell). The
-// merge must stop exactly when the reference stops (with the line, the invalid number or
-// the reason, and the encoding it gives). The list is then read as the reports read it
+// merge must stop exactly when the reference stops (with the line, and the invalid number
+// in the encoding it gives or the reason). The list is then read as the reports read it
 // (its waiting runs merged on the first read): well formed, in name order, holding what
 // the reference holds, the records read before a stop too, and giving the reference's
 // totals and maxima. A file read as standard input must give back exactly what it read
@@ -228,16 +228,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_REQUIRE(where.error == kInvalidNumber);
             FUZZ_REQUIRE(std::string_view(where.token, where.tokenLength) ==
                          expected.stop.badToken);
+            // The number is shown in the encoding the bytes read so far tell.
+            FUZZ_REQUIRE(asOracle(where.tokenEncoding) ==
+                         oracle::encodingOf(stoppedFileRead, expected.stop.reachedEnd));
         } else {
             FUZZ_REQUIRE(where.error == kReadFault && where.systemError == EIO);
         }
-        FUZZ_REQUIRE(asOracle(where.tokenEncoding) == oracle::encodingOf(stoppedFileRead, false));
         stopped = true;
     }
     FUZZ_REQUIRE(stopped == expected.stops);
     const std::vector<oracle::Record> want =
-        stopped ? expectedOf(layout, oracle::encodingOf(stoppedFileRead, false)).list
-                : expected.list;
+        stopped
+            ? expectedOf(layout, oracle::encodingOf(stoppedFileRead, expected.stop.reachedEnd)).list
+            : expected.list;
 
     // Read as the reports read it: one walk through the cursor, the figures on the way.
     std::vector<TElem> walked;

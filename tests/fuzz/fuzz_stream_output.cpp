@@ -1,8 +1,8 @@
 // The stream output, for arbitrary bytes written in arbitrary pieces through an output
 // buffer of a capacity the fuzzer picks (small, so that it fills and is written out in
 // the middle of runs of every kind): it must put out exactly what the display model
-// (support/oracle_display.h: its own byte table and UTF-8 reading) says, and keep the
-// cursor where that model's window has it.
+// (support/oracle_display.h: its own byte table and UTF-8 reading, data from a code page
+// 852 file byte by byte) says, and keep the cursor where that model's window has it.
 //
 // Input: byte 0 the window width (1..100), byte 1 its height (1..30), byte 2 the start
 // column, byte 3 the buffer's capacity, then pieces: a head byte (bits 0..5 the piece's

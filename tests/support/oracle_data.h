@@ -38,6 +38,9 @@ struct FileRead {
     // Bytes the reader had to look at: every byte before `looked`; one past the size when
     // it asked for more than there was.
     std::size_t looked = 0;
+    // The reader asked for a byte past the last and found the end (not a failing read):
+    // it then knows the whole file.
+    bool reachedEnd = false;
     // The 1-based line of the stop: where the invalid token starts, or where the failed
     // read would have begun (after the last byte, so after a line end there).
     std::size_t errorLine = 0;
@@ -156,7 +159,8 @@ inline void setEncoding(FileRead& read, Encoding e) {
 // test (white space skipped, then the end or the mark), then the Loki count, the Livi count,
 // the city and the skip to the next line. With faultAfter, reading past the last byte is a
 // failed read instead of the end. A file read to its end or its mark gives its records its
-// encoding; after a stop that depends on how far it was read (encodingOf).
+// encoding; after a stop that depends on how far it was read (encodingOf, whole when
+// reachedEnd).
 inline FileRead readByRules(std::string_view bytes, bool faultAfter = false) {
     FileRead out;
     std::size_t pos = 0;
@@ -166,7 +170,11 @@ inline FileRead readByRules(std::string_view bytes, bool faultAfter = false) {
     const auto has = [&](std::size_t i) {
         out.looked = std::max(out.looked, i + 1);
         if (i < bytes.size()) return true;
-        if (faultAfter) faulted = true;
+        if (faultAfter) {
+            faulted = true;
+        } else {
+            out.reachedEnd = true;
+        }
         return false;
     };
     const auto white = [](std::uint8_t c) { return c <= 32 && c != 26; };
