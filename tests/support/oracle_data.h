@@ -51,10 +51,11 @@ struct FileRead {
     bool failed() const { return end == DataEnd::InvalidNumber || end == DataEnd::ReadFault; }
 };
 
-// Whether the bytes from the start of a UTF-8 sequence on can belong to one: a lead byte
-// of 2, 3 or 4 bytes and then only continuation bytes, the value in the shortest form,
-// no surrogate and at most U+10FFFF. With `whole` the sequence must be all there;
-// otherwise it may be cut short at the end of the bytes.
+// The length of the UTF-8 sequence of a character that starts at bytes[pos], 0 when none
+// does: a lead byte of 2, 3 or 4 bytes and then only continuation bytes, the value in the
+// shortest form, no surrogate and at most U+10FFFF. With `whole` the sequence must be all
+// there; otherwise it may be cut short at the end of the bytes (the length is then of
+// what is there).
 inline std::size_t utf8SequenceAt(std::string_view bytes, std::size_t pos, bool whole) {
     const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
     const std::uint8_t lead = b(pos);
