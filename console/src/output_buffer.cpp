@@ -61,9 +61,9 @@ constexpr std::size_t kWord = 8;
 std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
     // Room for the longest glyph of every byte and one word more.
     std::size_t n = bytes.size();
-    if (kCapacity - used_ < n * kMaxByteUtf8 + kWord) {
+    if (capacity_ - used_ < n * kMaxByteUtf8 + kWord) {
         flush();
-        n = std::min(n, (kCapacity - kWord) / kMaxByteUtf8);
+        n = std::min(n, (capacity_ - kWord) / kMaxByteUtf8);
     }
     // Printable ASCII goes eight bytes at a time; fewer than eight before the end are
     // taken from the word that ends there (when the run has that many bytes), shifted
@@ -94,8 +94,8 @@ std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
 
 void OutputBuffer::appendText(std::string_view bytes) {
     while (!bytes.empty()) {
-        if (used_ == kCapacity) flush();
-        const std::size_t n = std::min(bytes.size(), kCapacity - used_);
+        if (used_ == capacity_) flush();
+        const std::size_t n = std::min(bytes.size(), capacity_ - used_);
         std::memcpy(block_.get() + used_, bytes.data(), n);
         used_ += n;
         bytes.remove_prefix(n);

@@ -9,6 +9,7 @@
 // first failure throws OutputFailed (console.h) and is kept: nothing is written after it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -45,15 +46,19 @@ class FileDevice : public OutputDevice {
 class OutputBuffer {
   public:
     static constexpr std::size_t kCapacity = 64 * 1024;
+    // The least a buffer holds: the longest control sequence, or one glyph and a word.
+    static constexpr std::size_t kMinCapacity = 16;
 
-    explicit OutputBuffer(OutputDevice& device)
-        : device_(device), block_(std::make_unique_for_overwrite<char[]>(kCapacity)) {}
+    // A capacity other than the default is for tests, which make the buffer fill often.
+    explicit OutputBuffer(OutputDevice& device, std::size_t capacity = kCapacity)
+        : device_(device), capacity_(std::max(capacity, kMinCapacity)),
+          block_(std::make_unique_for_overwrite<char[]>(capacity_)) {}
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
     // One character: a displayable one as UTF-8, anything else as '?'.
     void appendCell(char32_t codePoint) {
-        if (kCapacity - used_ < kMaxCharacterBytes) flush();
+        if (capacity_ - used_ < kMaxCharacterBytes) flush();
         char* const at = block_.get() + used_;
         used_ += static_cast<std::size_t>(putCharacter(at, codePoint) - at);
     }
@@ -64,7 +69,7 @@ class OutputBuffer {
     // The backend's own control bytes: line ends and the sequences of terminal_backend.h,
     // a few bytes each, so they always fit into an empty buffer.
     void appendControl(std::string_view bytes) {
-        if (kCapacity - used_ < bytes.size()) flush();
+        if (capacity_ - used_ < bytes.size()) flush();
         std::memcpy(block_.get() + used_, bytes.data(), bytes.size());
         used_ += bytes.size();
     }
@@ -87,6 +92,7 @@ class OutputBuffer {
 
   private:
     OutputDevice& device_;
+    std::size_t capacity_;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -51,8 +51,9 @@ ReadStatus readMoreInput(InputBuffer& in) {
 
 } // namespace
 
-StreamBackend::StreamBackend(int inputFd, int outputFd, int width, int height)
-    : Backend(makeScreen(width, height, false)), device_(outputFd) {
+StreamBackend::StreamBackend(int inputFd, int outputFd, int width, int height,
+                             std::size_t outputCapacity)
+    : Backend(makeScreen(width, height, false)), device_(outputFd), out_(device_, outputCapacity) {
     in_.fd = inputFd;
 }
 

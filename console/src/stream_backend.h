@@ -32,8 +32,9 @@ struct InputBuffer {
 
 class StreamBackend : public Backend {
   public:
-    StreamBackend(int inputFd, int outputFd, int width = kDefaultWidth,
-                  int height = kDefaultHeight);
+    // The output buffer's capacity is for tests, which make it fill often.
+    StreamBackend(int inputFd, int outputFd, int width = kDefaultWidth, int height = kDefaultHeight,
+                  std::size_t outputCapacity = OutputBuffer::kCapacity);
     ~StreamBackend() override;
 
     // Report mode: standard input is never read for answers. Key waits answer Enter at
@@ -76,7 +77,7 @@ class StreamBackend : public Backend {
     bool takeLine(std::string& line, std::size_t keep);
 
     FileDevice device_;
-    OutputBuffer out_{device_};
+    OutputBuffer out_;
     InputBuffer in_;
     bool reportMode_ = false;
 };

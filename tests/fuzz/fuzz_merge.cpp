@@ -1,125 +1,162 @@
-// Record reading and the sorted merge over one or two arbitrary data files.
+// Record reading and the sorted merge over one to three data files whose bytes come from
+// memory, in pieces of sizes the fuzzer picks, with a failing read where it picks.
 //
-// Input: byte 0 chooses the layout (bit 0: two files; bit 1: the first file comes from
-// standard input, a line at a time; bits 2..4: the size of one block read), byte 1
-// where the rest is split between the two files. After each input the list must be
-// well formed and in name order, and it must hold exactly what reading the same files
-// field by field, as the rules say, gives, merged stably with equal names later-first.
-#include <algorithm>
+// Input: a layout byte (bits 0..1: 1..3 files; bit 2: all of them are standard input, one
+// after another, each ending at byte 26; bit 3: reads may fail), then for each source a
+// byte choosing its read sizes, with bit 3 set a word choosing the offset of the failing
+// read, and but for the last source a word choosing its length; the rest is the bytes.
+//
+// The reference reads each file by the reading rules (support/oracle_data.h), not by the
+// reader's code, and builds the list in its own name order, equal names later first, each
+// city in its file's encoding (UTF-8 when the file is valid UTF-8 up to its end or mark,
+// code page 852 otherwise; for a file that stopped, as the bytes read of it tell). The
+// merge must stop exactly when the reference stops (with the line, and the invalid number
+// in the encoding it gives or the reason). The list is then read as the reports read it
+// (its waiting runs merged on the first read): well formed, in name order, holding what
+// the reference holds, the records read before a stop too, and giving the reference's
+// totals and maxima. A file read as standard input must give back exactly what it read
+// past its mark, so the next one starts right after it.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "ListaUni/ListaUni.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
+#include "support/oracle_data.h"
+#include "tally/datafile.h"
 #include "tally/merge.h"
-#include "tally/reader/format.h"
+#include "tally/reports.h"
 #include "tally/texts.h"
+#include "tally/walk.h"
 
 using namespace tally;
 
 namespace {
 
-constexpr std::size_t kReadSizes[8] = {1, 2, 3, 7, 64, 255, 4096, kBlockSize};
+constexpr std::size_t kPieceSizes[8] = {1, 2, 3, 7, 64, 255, 4096, 1 << 20};
 
-struct Input {
-    std::string files[2];
-    int count = 1;
-    bool firstTyped = false;
-    std::size_t readSize = kBlockSize;
-};
-
-Input split(const std::uint8_t* data, std::size_t size) {
-    Input in;
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    if (size < 2) {
-        in.files[0] = std::string(bytes);
-        return in;
-    }
-    in.count = (data[0] & 1) ? 2 : 1;
-    in.firstTyped = (data[0] & 2) != 0;
-    in.readSize = kReadSizes[(data[0] >> 2) & 7];
-    const std::string_view rest = bytes.substr(2);
-    const std::size_t cut = in.count == 2 ? rest.size() * data[1] / 255 : rest.size();
-    in.files[0] = std::string(rest.substr(0, cut));
-    in.files[1] = std::string(rest.substr(cut));
-    return in;
-}
-
-// The data files live in memory and are opened by name through /proc, like any file.
-std::string fileNamed(int slot, const std::string& bytes) {
-    static int fds[2] = {-1, -1};
-    if (fds[slot] < 0) fds[slot] = memfd_create("fuzz-data", 0);
-    FUZZ_REQUIRE(fds[slot] >= 0);
-    FUZZ_REQUIRE(ftruncate(fds[slot], 0) == 0);
-    FUZZ_REQUIRE(pwrite(fds[slot], bytes.data(), bytes.size(), 0) ==
-                 static_cast<ssize_t>(bytes.size()));
-    return "/proc/self/fd/" + std::to_string(fds[slot]);
-}
-
-// Standard input as a terminal gives it: one line a piece.
-class TypedLines : public InputSource {
+// A source of bytes as standard input gives them: pieces of the chosen sizes, or a line
+// at a time; a failing read at the chosen offset.
+class MemorySource final : public InputSource {
   public:
-    explicit TypedLines(std::string_view bytes) : rest_(bytes) {}
+    MemorySource(std::string_view bytes, std::uint8_t sizes, std::optional<std::size_t> failAt)
+        : bytes_(bytes), failAt_(failAt),
+          byLine_(sizes == 0), sizes_{kPieceSizes[sizes & 7], kPieceSizes[(sizes >> 3) & 7]} {}
+
     Result read(std::string& chunk) override {
-        if (!givenBack_.empty()) {
-            chunk += givenBack_;
-            givenBack_.clear();
-            return Result::Data;
-        }
-        if (rest_.empty()) return Result::End;
-        const std::size_t cut = std::min(rest_.find('\n'), rest_.size() - 1) + 1;
-        chunk.append(rest_.substr(0, cut));
-        rest_.remove_prefix(cut);
+        if (failAt_ && pos_ >= *failAt_) return Result::Error; // as EIO would
+
+        const std::size_t end = failAt_ ? *failAt_ : bytes_.size();
+        if (pos_ >= end) return Result::End;
+        std::size_t n = sizes_[reads_++ % 2];
+        if (byLine_) n = bytes_.substr(pos_, end - pos_).find('\n') + 1; // npos + 1 is 0
+        if (n == 0 || n > end - pos_) n = end - pos_;
+        chunk.append(bytes_.substr(pos_, n));
+        pos_ += n;
         return Result::Data;
     }
-    void giveBack(std::string_view unread) override { givenBack_.insert(0, unread); }
+    // Only what was read last can come back, and it is read again next.
+    int failureReason() const override { return EIO; }
+    void giveBack(std::string_view unread) override {
+        FUZZ_REQUIRE(unread.size() <= pos_);
+        FUZZ_REQUIRE(bytes_.substr(pos_ - unread.size(), unread.size()) == unread);
+        pos_ -= unread.size();
+    }
+    std::size_t position() const { return pos_; }
 
   private:
-    std::string_view rest_;
-    std::string givenBack_;
+    std::string_view bytes_;
+    std::optional<std::size_t> failAt_;
+    bool byLine_;
+    std::size_t sizes_[2];
+    std::size_t reads_ = 0;
+    std::size_t pos_ = 0;
 };
 
-// Opens file i of the input (an empty name is standard input).
-void open(DataFile& F, const Input& in, int i, TypedLines& typed) {
-    const bool fromTyped = i == 0 && in.firstTyped;
-    openDataFile(F, fromTyped ? std::string() : fileNamed(i, in.files[i]), typed, in.readSize);
-    FUZZ_REQUIRE(fetchError(F) == kNoError);
+struct Source {
+    std::string_view bytes;
+    std::uint8_t sizes = 0;
+    std::optional<std::size_t> failAt;
+};
+
+struct Layout {
+    int files = 1;
+    bool shared = false; // every file is standard input, one after another
+    std::vector<Source> sources;
+};
+
+Layout layoutOf(FuzzInput& in) {
+    Layout l;
+    const std::uint8_t head = in.byte();
+    l.files = 1 + (head & 3) % 3;
+    l.shared = (head & 4) != 0;
+    const bool faults = (head & 8) != 0;
+    const int sources = l.shared ? 1 : l.files;
+    struct Choice {
+        std::uint8_t sizes;
+        std::uint16_t fail, length;
+    };
+    std::vector<Choice> choices;
+    for (int i = 0; i < sources; ++i) {
+        Choice c{in.byte(), faults ? in.word() : std::uint16_t(0xFFFF), 0};
+        if (i + 1 < sources) c.length = in.word();
+        choices.push_back(c);
+    }
+    for (int i = 0; i < sources; ++i) {
+        Source s;
+        s.sizes = choices[static_cast<std::size_t>(i)].sizes;
+        s.bytes = i + 1 < sources ? in.bytes(choices[static_cast<std::size_t>(i)].length % 2048)
+                                  : in.rest();
+        if (faults) s.failAt = choices[static_cast<std::size_t>(i)].fail % (s.bytes.size() + 1);
+        l.sources.push_back(s);
+    }
+    return l;
 }
 
-struct Outcome {
-    std::vector<TElem> records; // reading order
-    bool failed = false;        // a read error ended the program
+// What the reference expects of the whole run.
+struct Expected {
+    bool stops = false;
+    oracle::FileRead stop; // the read that stopped
+    std::vector<oracle::Record> list;
+    std::vector<std::size_t> nextStart; // shared: where the source stands after each file
 };
 
-// Reference: every record read field by field, as the rules say, file after file, up
-// to the first error.
-Outcome readRecords(const Input& in) {
-    TypedLines typed(in.files[0]);
-    Outcome out;
-    DataFile F;
-    for (int i = 0; i < in.count && !out.failed; ++i) {
-        open(F, in, i, typed);
-        while (!atEndOfData(F)) {
-            TElem e;
-            e.Loki = readNumber(F);
-            e.Livi = readNumber(F);
-            e.Varos = readCity(F);
-            skipLine(F);
-            if (fetchError(F) != kNoError) {
-                out.failed = true;
-                break;
-            }
-            out.records.push_back(e);
+// stoppedAs: the encoding of the names of a file that stopped, which depends on how far
+// the reader read it.
+Expected expectedOf(const Layout& l, oracle::Encoding stoppedAs = oracle::Encoding::Utf8) {
+    Expected e;
+    oracle::MergedList list;
+    std::size_t start = 0; // shared: where the next file begins in the one source
+    for (int i = 0; i < l.files && !e.stops; ++i) {
+        const Source& s = l.sources[l.shared ? 0 : static_cast<std::size_t>(i)];
+        std::string_view bytes = s.bytes.substr(l.shared ? std::min(start, s.bytes.size()) : 0);
+        const std::size_t offset = l.shared ? std::min(start, s.bytes.size()) : 0;
+        bool faultAfter = false;
+        if (s.failAt && *s.failAt >= offset) {
+            bytes = bytes.substr(0, *s.failAt - offset);
+            faultAfter = true;
         }
-        closeDataFile(F);
+        oracle::FileRead r = oracle::readByRules(bytes, faultAfter);
+        e.stops = r.failed();
+        if (e.stops) oracle::setEncoding(r, stoppedAs);
+        if (!r.empty()) list.add(r.records);
+        if (e.stops) e.stop = r;
+        if (l.shared) {
+            start = r.end == oracle::DataEnd::Mark ? offset + r.markAt + 1 : s.bytes.size();
+            e.nextStart.push_back(start);
+        }
     }
-    return out;
+    e.list = list.elements();
+    return e;
+}
+
+oracle::Encoding asOracle(TKodolas k) {
+    return k == TKodolas::Kodlap852 ? oracle::Encoding::CodePage852 : oracle::Encoding::Utf8;
 }
 
 // The list from its head: links both ways, the count, the cursor on a node of the list,
@@ -131,7 +168,9 @@ std::vector<TElem> checkedContents(const TLista& L) {
     for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
         FUZZ_REQUIRE(p->Elo == previous);
         FUZZ_REQUIRE(p->Ertek.Varos.Hossz <= kVarosMax);
-        if (previous != Sehova) FUZZ_REQUIRE(!(p->Ertek.Varos < previous->Ertek.Varos));
+        if (previous != Sehova)
+            FUZZ_REQUIRE(
+                !oracle::nameBefore(Szoveg(p->Ertek.Varos), Szoveg(previous->Ertek.Varos)));
         if (p == L.Akt) cursorFound = true;
         seen.push_back(p->Ertek);
         FUZZ_REQUIRE(static_cast<std::int64_t>(seen.size()) <= L.Db);
@@ -142,50 +181,92 @@ std::vector<TElem> checkedContents(const TLista& L) {
     return seen;
 }
 
-bool same(const TElem& a, const TElem& b) {
-    return a.Varos == b.Varos && a.Loki == b.Loki && a.Livi == b.Livi;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Input in = split(data, size);
-    const Outcome reference = readRecords(in);
+    FuzzInput in(data, size);
+    const Layout layout = layoutOf(in);
+    const Expected expected = expectedOf(layout);
 
+    std::vector<MemorySource> sources;
+    for (const Source& s : layout.sources) sources.emplace_back(s.bytes, s.sizes, s.failAt);
     TLista L;
     Ures(L);
-    bool failed = false;
-    {
-        TypedLines typed(in.files[0]);
-        DataFile F;
-        try {
-            for (int i = 0; i < in.count; ++i) {
-                open(F, in, i, typed);
-                // As the dialogue does: only a file that holds data is merged.
-                if (!atEndOfData(F)) {
+    bool stopped = false;
+    std::string_view stoppedFileRead; // the bytes handed to the file that stopped
+    try {
+        for (int i = 0; i < layout.files; ++i) {
+            MemorySource& source = sources[layout.shared ? 0 : static_cast<std::size_t>(i)];
+            const std::string_view sourceBytes =
+                layout.sources[layout.shared ? 0 : static_cast<std::size_t>(i)].bytes;
+            const std::size_t fileStart = source.position();
+            DataFile F;
+            openDataFile(F, "", source); // an empty name: standard input
+            FUZZ_REQUIRE(fetchError(F) == kNoError);
+            // As the dialogue does: only a file that holds data is merged.
+            if (!atEndOfData(F)) {
+                try {
                     HozzaMasol(L, "f", F);
-                    FUZZ_REQUIRE(atEndOfData(F)); // the merge read the whole file
+                } catch (const MergeStop&) {
+                    stoppedFileRead = sourceBytes.substr(fileStart, source.position() - fileStart);
+                    throw;
                 }
-                closeDataFile(F);
+                FUZZ_REQUIRE(atEndOfData(F)); // the merge read the whole file
             }
-        } catch (const MergeStop& stop) {
-            FUZZ_REQUIRE(stop.text == kOlvasasiHiba);
-            failed = true;
+            closeDataFile(F);
+            if (layout.shared)
+                FUZZ_REQUIRE(source.position() == expected.nextStart[static_cast<std::size_t>(i)]);
         }
-        closeDataFile(F);
+    } catch (const MergeStop& stop) {
+        FUZZ_REQUIRE(stop.FN == "f" && stop.text == kOlvasasiHiba);
+        FUZZ_REQUIRE(expected.stops);
+        // What the reader recorded: the line of the invalid number and the number as it
+        // stands, or the line where the failed read would have begun and the reason.
+        const ReadFailure& where = stop.where;
+        FUZZ_REQUIRE(where.line == expected.stop.errorLine);
+        if (expected.stop.end == oracle::DataEnd::InvalidNumber) {
+            FUZZ_REQUIRE(where.error == kInvalidNumber);
+            FUZZ_REQUIRE(std::string_view(where.token, where.tokenLength) ==
+                         expected.stop.badToken);
+            // The number is shown in the encoding the bytes read so far tell.
+            FUZZ_REQUIRE(asOracle(where.tokenEncoding) ==
+                         oracle::encodingOf(stoppedFileRead, expected.stop.reachedEnd));
+        } else {
+            FUZZ_REQUIRE(where.error == kReadFault && where.systemError == EIO);
+        }
+        stopped = true;
     }
-    Osszefesul(L); // the runs waiting in the list, as its first read merges them
+    FUZZ_REQUIRE(stopped == expected.stops);
+    const std::vector<oracle::Record> want =
+        stopped
+            ? expectedOf(layout, oracle::encodingOf(stoppedFileRead, expected.stop.reachedEnd)).list
+            : expected.list;
+
+    // Read as the reports read it: one walk through the cursor, the figures on the way.
+    std::vector<TElem> walked;
+    Figures figures;
+    walk(L, [&](const TElem& E) {
+        walked.push_back(E);
+        addToFigures(figures, E);
+    });
     const std::vector<TElem> merged = checkedContents(L);
-    FUZZ_REQUIRE(!L.Hiba); // no cursor operation of the merge may fail
-    FUZZ_REQUIRE(failed == reference.failed);
-    if (!failed) {
-        // Equal names later-first: a stable sort of the records in reverse reading order.
-        std::vector<TElem> expected(reference.records.rbegin(), reference.records.rend());
-        std::stable_sort(expected.begin(), expected.end(),
-                         [](const TElem& a, const TElem& b) { return a.Varos < b.Varos; });
-        FUZZ_REQUIRE(merged.size() == expected.size());
-        for (std::size_t i = 0; i < merged.size(); ++i) FUZZ_REQUIRE(same(merged[i], expected[i]));
+    FUZZ_REQUIRE(!L.Hiba); // no cursor operation of the merge or the walk may fail
+    FUZZ_REQUIRE(walked.size() == merged.size() && merged.size() == want.size());
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        FUZZ_REQUIRE(Szoveg(walked[i].Varos) == Szoveg(merged[i].Varos));
+        FUZZ_REQUIRE(Szoveg(merged[i].Varos) == want[i].city);
+        FUZZ_REQUIRE(asOracle(merged[i].Varos.Kodolas) == want[i].encoding);
+        FUZZ_REQUIRE(merged[i].Loki == want[i].loki && merged[i].Livi == want[i].livi);
     }
+    const oracle::Figures f = oracle::figuresOf(want);
+    FUZZ_REQUIRE(figures.sum.loki == f.lokiTotal && figures.sum.livi == f.liviTotal);
+    FUZZ_REQUIRE(figures.most.loki == f.lokiMost && figures.most.livi == f.liviMost);
+    FUZZ_REQUIRE(Szoveg(figures.most.lokiCity) == f.lokiCity &&
+                 Szoveg(figures.most.liviCity) == f.liviCity);
+    if (!f.lokiCity.empty())
+        FUZZ_REQUIRE(asOracle(figures.most.lokiCity.Kodolas) == f.lokiEncoding);
+    if (!f.liviCity.empty())
+        FUZZ_REQUIRE(asOracle(figures.most.liviCity.Kodolas) == f.liviEncoding);
     Ures(L);
     return 0;
 }

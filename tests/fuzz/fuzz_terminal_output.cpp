@@ -21,7 +21,7 @@
 #include "console/src/display.h"
 #include "console/src/screen.h"
 #include "console/src/terminal_backend.h"
-#include "fuzz_output_file.h"
+#include "memory_files.h"
 
 using namespace console;
 

@@ -8,7 +8,8 @@ build=$1
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 
-declare -A max_len=([fuzz_merge]=4096 [fuzz_keys]=512 [fuzz_line_editor]=1024
+declare -A max_len=([fuzz_merge]=4096 [fuzz_batch]=4096 [fuzz_dialogue]=4096 [fuzz_keys]=512
+                    [fuzz_console_keys]=1024 [fuzz_line_editor]=1024 [fuzz_stream_input]=8192
                     [fuzz_terminal_output]=1024 [fuzz_stream_output]=4096)
 pids=()
 names=()
@@ -17,8 +18,10 @@ for name in "${!max_len[@]}"; do
   scratch=$build/corpus/${name#fuzz_}
   artifacts=$build/artifacts
   mkdir -p "$scratch" "$artifacts"
+  dict=()
+  case $name in fuzz_merge | fuzz_batch | fuzz_dialogue) dict=(-dict="$here/data_files.dict") ;; esac
   "$build/bin/$name" -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "${dict[@]}" \
     "$scratch" "$seeds" >"$build/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")

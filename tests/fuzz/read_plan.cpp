@@ -1,0 +1,85 @@
+#include "read_plan.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+extern "C" ssize_t __real_read(int fd, void* into, std::size_t size);
+
+namespace fuzz {
+
+namespace {
+
+struct Planned {
+    dev_t device;
+    ino_t inode;
+    ReadPlan plan;
+    std::size_t reads = 0;
+    std::size_t handedOut = 0;
+    bool failed = false;
+};
+
+std::vector<Planned>& plans() {
+    static std::vector<Planned> all;
+    return all;
+}
+
+Planned* planFor(int fd) {
+    if (plans().empty()) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return nullptr;
+    for (Planned& p : plans())
+        if (p.device == info.st_dev && p.inode == info.st_ino) return &p;
+    return nullptr;
+}
+
+} // namespace
+
+int planReads(int fd, ReadPlan plan) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return -1;
+    plans().push_back({info.st_dev, info.st_ino, std::move(plan)});
+    return static_cast<int>(plans().size()) - 1;
+}
+
+void clearReadPlans() {
+    plans().clear();
+}
+
+std::size_t bytesHandedOut(int plan) {
+    return plans()[static_cast<std::size_t>(plan)].handedOut;
+}
+
+bool failureHappened(int plan) {
+    return plans()[static_cast<std::size_t>(plan)].failed;
+}
+
+} // namespace fuzz
+
+extern "C" ssize_t __wrap_read(int fd, void* into, std::size_t size) {
+    fuzz::Planned* const p = fuzz::planFor(fd);
+    if (p == nullptr) return __real_read(fd, into, size);
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0) return __real_read(fd, into, size);
+    const auto offset = static_cast<std::size_t>(at);
+    if (!p->plan.pieces.empty() && size > 0) {
+        const std::size_t piece = p->plan.pieces[p->reads % p->plan.pieces.size()];
+        size = std::min(size, std::max<std::size_t>(piece, 1));
+    }
+    ++p->reads;
+    if (p->plan.failAt) {
+        if (offset >= *p->plan.failAt) {
+            if (p->failed) return 0;
+            p->failed = true;
+            errno = EIO;
+            return -1;
+        }
+        size = std::min(size, *p->plan.failAt - offset);
+    }
+    const ssize_t n = __real_read(fd, into, size);
+    if (n > 0) p->handedOut = std::max(p->handedOut, offset + static_cast<std::size_t>(n));
+    return n;
+}
