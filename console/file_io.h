@@ -39,6 +39,9 @@ int failedWriteReason(int error);
 struct OpenedFile {
     int fd = -1;
     int error = 0; // the errno when fd is -1
+    // The size of a regular file when it was opened; 0 when unknown or empty (a system
+    // file may show 0 and still hold bytes).
+    std::uint64_t size = 0;
 };
 // Opens the existing file of this name for reading, its bytes as they are; the descriptor
 // is never the process's controlling terminal and never inherited by a child. A folder is

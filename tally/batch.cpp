@@ -185,6 +185,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
     Ures(L);
     std::optional<FileProgress> progress;
     if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
+    WaitingRecords waiting; // records of the files merged so far, not yet in the list
     for (const std::string& name : files) {
         DataFile F;
         F.observer = progress ? &*progress : nullptr;
@@ -200,7 +201,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
             if (!options.quiet) remarks.line(remark(name, "nincs benne adat"));
         } else {
             try {
-                HozzaMasol(L, name, F);
+                HozzaMasol(L, name, F, waiting);
             } catch (MergeStop& stop) {
                 // The line of the record that no memory was left for: where the reader is.
                 if (stop.where.line == 0) stop.where.line = currentLine(F);
@@ -210,6 +211,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
         if (progress) progress->fileDone(F);
         closeDataFile(F);
     }
+    handOverWaiting(L, waiting);
     return fileMissing;
 }
 

@@ -78,7 +78,10 @@ struct DataFile {
     std::size_t pos = 0;
     std::size_t end = 0;
     std::size_t readSize = 0; // bytes asked for by one read
-    std::string piece;        // standard input arrives here first
+    // A regular file's size at its open (0 when unknown): a short read that reaches it is
+    // the end, so the read that would give nothing is not made.
+    std::uint64_t sizeAtOpen = 0;
+    std::string piece; // standard input arrives here first
 
     ReadFailure failure;
     // Line ends among the bytes already moved out of the block, and the last of those bytes
@@ -110,6 +113,9 @@ TElem readRecord(DataFile& F);
 std::uint64_t currentLine(const DataFile& F);
 // Bytes not yet read of a regular file (0 when unknown, as for standard input).
 std::uint64_t remainingBytes(const DataFile& F);
+// Whether everything the file holds has been read: what is left of it is in memory (a
+// short file after its first read, say).
+bool allBytesRead(const DataFile& F);
 // When standard input's data ended at byte 26, what was read after the mark goes back to
 // the source: the data ends at the mark, whatever the sizes of the pieces.
 void closeDataFile(DataFile& F);

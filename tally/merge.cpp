@@ -128,39 +128,25 @@ TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
     return n;
 }
 
-// The gathered records, sorted, as one run whose nodes lie in name order; emptied.
-// When memory runs out the records stored so far are handed over before the stop.
-void handOverSorted(TLista& L, NameSortedRecords& gathered, std::string_view FN) {
-    gathered.sort();
-    TFutam run;
-    for (std::size_t i = 0; i < gathered.size(); ++i) {
-        TMut n = UjFutamElem(L, gathered[i]);
-        if (n == Sehova) {
-            FutamotAd(L, run);
-            gathered.clear();
-            stopWith(FN, kNincsEleg);
+// Room for a piece of waiting records, taken once. False when there is none.
+bool reserveWaiting(WaitingRecords& waiting) noexcept {
+    constexpr std::size_t kPiece = NameSortedRecords::kMostRecords;
+    if (waiting.nodes.capacity() < kPiece) {
+        try {
+            waiting.nodes.reserve(kPiece);
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-        if (run.Db == 0) {
-            run.Fej = n;
-        } else {
-            run.Vege->Kov = n;
-            n->Elo = run.Vege;
-        }
-        run.Vege = n;
-        ++run.Db;
     }
-    FutamotAd(L, run);
-    gathered.clear();
+    return waiting.records.reserve(kPiece);
 }
 
-// Room for the records of a file out of order, gathered to be sorted: as many as the
-// rest of the file may hold, up to a fixed number. Short lines are assumed; a guess that
-// is too large costs address space only. False when not even that is to be had.
-bool reserveForRest(NameSortedRecords& gathered, std::uint64_t bytesLeft) {
-    constexpr std::uint64_t kShortRecord = 8; // bytes
-    std::uint64_t wanted = NameSortedRecords::kMostRecords;
-    if (bytesLeft != 0) wanted = std::min(wanted, bytesLeft / kShortRecord + 16);
-    return gathered.reserve(static_cast<std::size_t>(wanted));
+// E with its node among the waiting records; a full piece goes to the list.
+void gather(TLista& L, WaitingRecords& waiting, const TElem& E, std::string_view FN) {
+    const TMut n = nodeFor(L, E, FN);
+    waiting.records.add(E);
+    waiting.nodes.push_back(n); // within the room reserved
+    if (waiting.records.full()) handOverWaiting(L, waiting);
 }
 
 } // namespace
@@ -172,43 +158,63 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
 // Records are linked into runs of their own as they come, and each run goes to the list,
 // which merges them by name before it is read (ListaUni.h). A file in ascending or
 // descending order is one run. From the first record that breaks a run, the rest of the
-// file is gathered in pieces of a fixed number of records, and each piece becomes a run,
-// sorted, with its nodes in name order, which the walks over the list like; when no room
-// for the pieces is to be had, the records go on into runs as they come.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
+// file waits to be sorted, in pieces of a fixed number of records, and each piece becomes
+// a run whose nodes lie in name order, which the walks over the list like. A short file,
+// read whole already, waits whole, with the files before it. When no room for the waiting
+// records is to be had, the records go on into runs as they come.
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
     NaturalRun run(L);
-    NameSortedRecords gathered;
-    bool gathering = false;
+    bool gathering = allBytesRead(F) && reserveWaiting(waiting);
+    // A file of runs of its own comes after the records waiting before it.
+    if (!gathering) handOverWaiting(L, waiting);
     try {
         do {
             const TElem E = nextRecord(FN, F);
             if (gathering) {
-                gathered.add(E);
-                if (gathered.full()) handOverSorted(L, gathered, FN);
+                gather(L, waiting, E, FN);
                 continue;
             }
             TMut n = nodeFor(L, E, FN);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);
-            if (reserveForRest(gathered, remainingBytes(F))) {
-                run.handOver(); // before the pieces, which come after it
+            if (reserveWaiting(waiting)) {
+                run.handOver(); // before the waiting records, which come after it
                 gathering = true;
             }
         } while (moreRecords(FN, F));
         run.handOver();
-        if (gathered.size() != 0) handOverSorted(L, gathered, FN);
     } catch (const MergeStop&) {
-        // Every record read before the stop stays, as far as memory allows.
+        // Every record read before the stop stays, as far as memory allowed.
         run.handOver();
-        if (gathered.size() != 0) {
-            try {
-                handOverSorted(L, gathered, FN);
-            } catch (const MergeStop&) {
-            }
-        }
+        handOverWaiting(L, waiting);
         throw;
     }
+}
+
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
+    WaitingRecords waiting;
+    HozzaMasol(L, FN, F, waiting);
+    handOverWaiting(L, waiting);
+}
+
+void handOverWaiting(TLista& L, WaitingRecords& waiting) {
+    const std::size_t count = waiting.nodes.size();
+    if (count == 0) return;
+    waiting.records.sort();
+    // The nodes, in the order they were obtained, take the records in name order: they
+    // lie in memory as the list will, mostly one after another.
+    TMut before = Sehova;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TMut n = waiting.nodes[i];
+        n->Ertek = waiting.records[i];
+        n->Elo = before;
+        n->Kov = i + 1 < count ? waiting.nodes[i + 1] : Sehova;
+        before = n;
+    }
+    FutamotAd(L, {waiting.nodes.front(), waiting.nodes.back(), static_cast<std::int64_t>(count)});
+    waiting.records.clear();
+    waiting.nodes.clear();
 }
 
 } // namespace tally

@@ -85,7 +85,7 @@ OpenedFile openForReading(std::string_view name) {
         ::close(fd);
         return {-1, error};
     }
-    return {fd, 0};
+    return {fd, 0, S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0};
 }
 
 bool bytesLeftInFile(int fd, std::uint64_t& left) {

@@ -95,7 +95,8 @@ OpenedFile openForReading(std::string_view name) {
         ::_close(fd);
         return {-1, error};
     }
-    return {fd, 0};
+    const bool regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+    return {fd, 0, regular ? static_cast<std::uint64_t>(info.st_size) : 0};
 }
 
 bool bytesLeftInFile(int fd, std::uint64_t& left) {

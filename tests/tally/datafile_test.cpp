@@ -563,6 +563,33 @@ TEST_F(DataFileTest, RemainingBytesCountWhatIsNotConsumed) {
     EXPECT_EQ(remainingBytes(F), 0u) << "unknown for standard input";
 }
 
+TEST_F(DataFileTest, AShortFileIsAllReadByItsFirstRead) {
+    // A regular file that one read takes whole needs no read that gives nothing; read in
+    // smaller pieces it is all read only once its end is seen. Bytes added after the open
+    // that the read took are read all the same.
+    const std::string path = dir.write("s.txt", "1 2 Abc\r\n3 4 Def\r\n");
+    openDataFile(F, path, noInput);
+    EXPECT_FALSE(allBytesRead(F)) << "nothing read yet";
+    dir.write("s.txt", "1 2 Abc\r\n3 4 Def\r\n5 6 Ghi\r\n");
+    ASSERT_FALSE(atEndOfData(F));
+    EXPECT_TRUE(allBytesRead(F));
+    EXPECT_EQ(readAll(F).records,
+              (std::vector<Record>{{1, 2, " Abc"}, {3, 4, " Def"}, {5, 6, " Ghi"}}));
+    closeDataFile(F);
+
+    openDataFile(F, path, noInput, 8);
+    ASSERT_FALSE(atEndOfData(F));
+    EXPECT_FALSE(allBytesRead(F));
+    EXPECT_EQ(readAll(F).records.size(), 3u);
+    EXPECT_TRUE(allBytesRead(F));
+    closeDataFile(F);
+
+    CannedInput typed({"1 1 X\n"});
+    openDataFile(F, "", typed);
+    ASSERT_FALSE(atEndOfData(F));
+    EXPECT_FALSE(allBytesRead(F)) << "standard input says nothing of its end";
+}
+
 TEST_F(DataFileTest, ReopeningStartsFresh) {
     const std::string a = dir.write("a.txt", "1 2 Aaa\r\n");
     const std::string b = dir.write("b.txt", "3 4 Bbb\r\n");

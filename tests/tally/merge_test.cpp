@@ -72,12 +72,22 @@ class MergeTest : public ::testing::Test {
         Ures(L);
     }
 
-    // Merges the file as the dialogue does: open, skip an empty one, merge, close.
-    void merge(const std::string& bytes, std::size_t readSize = kBlockSize) {
+    // Merges the file as the dialogue does: open, skip an empty one, merge, close. With
+    // `waiting`, its records may wait there after it, as the dialogue's do from file to
+    // file. A file that one read takes whole (the default read size) can wait whole; one
+    // read in small pieces goes in runs of its own.
+    void merge(const std::string& bytes, std::size_t readSize = kBlockSize,
+               WaitingRecords* waiting = nullptr) {
         const std::string path = dir.write("f" + std::to_string(++fileCount) + ".txt", bytes);
         openDataFile(F, path, noInput, readSize);
         ASSERT_EQ(fetchError(F), kNoError);
-        if (!atEndOfData(F)) HozzaMasol(L, path, F);
+        if (!atEndOfData(F)) {
+            if (waiting != nullptr) {
+                HozzaMasol(L, path, F, *waiting);
+            } else {
+                HozzaMasol(L, path, F);
+            }
+        }
         closeDataFile(F);
     }
 
@@ -236,6 +246,54 @@ TEST_F(MergeTest, ShuffledFilesWithManyEqualNamesMatchTheStableOrder) {
     }
 }
 
+TEST_F(MergeTest, ShortFilesWaitTogetherUntilHandedOver) {
+    // Short files read whole wait as one piece; a file read in pieces hands the waiting
+    // records over before its own runs, which come after them.
+    WaitingRecords waiting;
+    const std::vector<Rec> first = {{" C", 1, 1}, {" A", 2, 2}};
+    const std::vector<Rec> second = {{" B", 3, 3}, {" C", 4, 4}};
+    const std::vector<Rec> third = {{" A", 5, 5}, {" D", 6, 6}};
+    merge(lines(first), kBlockSize, &waiting);
+    merge(lines(second), kBlockSize, &waiting);
+    EXPECT_EQ(L.Db, 0) << "nothing in the list yet";
+    EXPECT_EQ(waiting.nodes.size(), 4u);
+    merge(lines(third), 3, &waiting);
+    EXPECT_TRUE(waiting.nodes.empty());
+    EXPECT_EQ(L.Db, 6);
+    const std::vector<Rec> fourth = {{" B", 7, 7}};
+    merge(lines(fourth), kBlockSize, &waiting);
+    EXPECT_EQ(L.Db, 6);
+    handOverWaiting(L, waiting);
+    EXPECT_EQ(contents(L), expectedMerge({first, second, third, fourth}));
+}
+
+TEST_F(MergeTest, RecordsWaitingAcrossFilesMatchTheStableOrder) {
+    // Many files, some waiting whole, some in runs of their own with their rest waiting,
+    // over several full pieces of waiting records.
+    std::mt19937 random(77);
+    const std::vector<std::string> names = {" Baja", " Baj",     " Eger", " eger", " \x8erd",
+                                            " Tata", " T\xa0ta", "",      " Zirc"};
+    for (int round = 0; round < 6; ++round) {
+        WaitingRecords waiting;
+        std::vector<std::vector<Rec>> files(round == 5 ? 30 : 1 + random() % 40);
+        int serial = 0;
+        for (auto& file : files) {
+            const std::size_t count = round == 5 ? 1200 : random() % 30;
+            for (std::size_t i = 0; i < count; ++i)
+                file.push_back({names[random() % names.size()], ++serial, round});
+            if (random() % 2 == 0) {
+                std::stable_sort(file.begin(), file.end(), [](const Rec& a, const Rec& b) {
+                    return VarosBol(a.name) < VarosBol(b.name);
+                });
+            }
+        }
+        for (const auto& file : files) merge(lines(file), random() % 3 ? kBlockSize : 7, &waiting);
+        handOverWaiting(L, waiting);
+        EXPECT_EQ(contents(L), expectedMerge(files)) << "round " << round;
+        Ures(L);
+    }
+}
+
 TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
     // Names that agree in their first 8, 16 or 24 bytes, prefixes of each other, zero
     // bytes and bytes above 127, in ascending, descending and mixed input.
@@ -379,6 +437,22 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
         }
         closeDataFile(F);
     }
+}
+
+TEST_F(MergeTest, StopInAFileThatWaitsHandsTheWaitingRecordsOver) {
+    WaitingRecords waiting;
+    merge("1 1 D\n2 2 B\n", kBlockSize, &waiting);
+    const std::string path = dir.write("w.txt", "3 3 C\n4 4x A\n5 5 E\n");
+    openDataFile(F, path, noInput);
+    ASSERT_EQ(fetchError(F), kNoError);
+    ASSERT_FALSE(atEndOfData(F));
+    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "w.txt", F, waiting); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, "w.txt");
+    EXPECT_EQ(stop->text, kOlvasasiHiba);
+    EXPECT_EQ(stop->where.line, 2u);
+    EXPECT_TRUE(waiting.nodes.empty());
+    EXPECT_EQ(contents(L), (std::vector<Rec>{{" B", 2, 2}, {" C", 3, 3}, {" D", 1, 1}}));
 }
 
 TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
