@@ -62,6 +62,10 @@ std::string dataAsUtf8(std::string_view bytes);
 // dataAsUtf8 gives them, each ASCII byte of `escaped` preceded by `escape`.
 void writeFormText(std::string_view text);
 void writeFormData(std::string_view bytes, std::string_view escaped, char escape);
+// A row of a form in one piece: `before` and `after` as writeFormText writes them, the
+// city's bytes between them as writeFormData does.
+void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                  char escape, std::string_view after);
 
 // Line input: echo at the edit position, at most 254 characters, handed over on Enter
 // without the line end.

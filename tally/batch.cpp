@@ -86,6 +86,10 @@ class StandardOutput : public ReportSink {
     void putData(std::string_view bytes, std::string_view escaped, char escape) override {
         console::writeFormData(bytes, escaped, escape);
     }
+    void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                char escape, std::string_view after) override {
+        console::writeFormRow(before, bytes, escaped, escape, after);
+    }
     void finish() { console::flush(); }
 };
 

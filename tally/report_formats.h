@@ -23,6 +23,10 @@ class ReportSink {
     // `escaped` preceded by `escape`. This one builds the text and puts it; a sink on the
     // console's output writes it there directly (console::writeFormData).
     virtual void putData(std::string_view bytes, std::string_view escaped, char escape);
+    // A row: `before`, a city as putData puts it, `after`. A sink on the console's output
+    // writes it in one piece (console::writeFormRow).
+    virtual void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                        char escape, std::string_view after);
 
   protected:
     ~ReportSink() = default;

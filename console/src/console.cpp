@@ -106,6 +106,10 @@ void writeFormText(std::string_view text) {
 void writeFormData(std::string_view bytes, std::string_view escaped, char escape) {
     installed().writeFormData(bytes, escaped, escape);
 }
+void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                  char escape, std::string_view after) {
+    installed().writeFormRow(before, bytes, escaped, escape, after);
+}
 std::string readLine() {
     return installed().readLine();
 }

@@ -87,6 +87,12 @@ void StreamBackend::writeFormData(std::string_view bytes, std::string_view escap
     out_.appendDataAsUtf8(bytes, escaped, escape);
 }
 
+void StreamBackend::writeFormRow(std::string_view before, std::string_view bytes,
+                                 std::string_view escaped, char escape, std::string_view after) {
+    if (!reportMode_) Backend::writeFormRow(before, bytes, escaped, escape, after);
+    out_.appendFormRow(before, bytes, escaped, escape, after);
+}
+
 void StreamBackend::flush() {
     out_.flush();
 }
