@@ -49,6 +49,11 @@ struct OpenedFile {
 // the name is taken as '/'; on Windows the name is UTF-8 (anything else names no file) and
 // a '/' is taken as '\'.
 OpenedFile openForReading(std::string_view name);
+// The same for a regular file of at most `largest` bytes only, looked at before it is
+// opened, so that nothing else is ever opened (a pipe's writer would see a reader): for
+// anything else, and when the open fails, nothing is open (fd -1, error 0), and
+// openForReading tells what the name is when its turn comes.
+OpenedFile openRegularFile(std::string_view name, std::uint64_t largest);
 // Bytes from the read position to the end of a regular file; false when that is unknown
 // (not a regular file). A file cut while it is read has none left.
 bool bytesLeftInFile(int fd, std::uint64_t& left);

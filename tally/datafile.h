@@ -35,6 +35,9 @@ class InputSource {
     virtual void giveBack(std::string_view unread) = 0;
     // The system's errno for the last Error, or 0 when it is not known.
     virtual int failureReason() const { return 0; }
+    // Whether the pieces given so far are all the input holds (a file read whole
+    // elsewhere); false when that is not known.
+    virtual bool allGiven() const { return false; }
 
   protected:
     ~InputSource() = default;

@@ -172,7 +172,8 @@ std::uint64_t remainingBytes(const DataFile& F) {
 }
 
 bool allBytesRead(const DataFile& F) {
-    return F.isOpen && F.sourceDone && !F.readFailed;
+    return F.isOpen && !F.readFailed &&
+           (F.sourceDone || (F.source != nullptr && F.source->allGiven()));
 }
 
 std::uint64_t lineEndsBefore(const DataFile& F, std::size_t offset) {
