@@ -8,6 +8,7 @@
 
 #include "console/file_io.h"
 #include "tally/batch.h"
+#include "tally/reader/format.h"
 
 namespace tally {
 
@@ -71,17 +72,16 @@ ReadAhead::~ReadAhead() {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (std::thread& thread : threads_) thread.join();
 }
 
 void ReadAhead::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
-            return stopping_ || next_ == files_.size() ||
-                   (next_ - taken_ < kFilesAhead && bytesAhead_ < kBytesAhead);
-        });
+        if (!stopping_ && next_ < files_.size() && farAhead(kFilesAhead, kBytesAhead))
+            paused_ = true;
+        room_.wait(lock, [&] { return stopping_ || !paused_; });
         if (stopping_ || next_ == files_.size()) return;
         const std::size_t i = next_++;
         lock.unlock();
@@ -95,30 +95,44 @@ void ReadAhead::work() {
         lock.lock();
         bytesAhead_ += file.bytes.size();
         files_[i] = std::move(file);
-        changed_.notify_all();
+        if (mergeWaits_) ready_.notify_one();
     }
 }
 
 bool ReadAhead::open(std::size_t i, DataFile& F) {
     if (threads_.empty()) return false;
     File file;
+    bool goOn = false;
     {
         std::unique_lock lock(mutex_);
         // The files before i are done with, whether the merge took them or not.
         taken_ = std::max(taken_, i);
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return files_[i].state != File::State::Waiting; });
+        if (files_[i].state == File::State::Waiting) {
+            if (paused_) {
+                paused_ = false;
+                room_.notify_all();
+            }
+            mergeWaits_ = true;
+            ready_.wait(lock, [&] { return files_[i].state != File::State::Waiting; });
+            mergeWaits_ = false;
+        }
         file = std::move(files_[i]);
         files_[i] = File{};
         files_[i].state = File::State::LeftToMerge;
         bytesAhead_ -= file.bytes.size();
         taken_ = i + 1;
+        if (paused_ && !farAhead(kFilesAhead / 2, kBytesAhead / 2)) {
+            paused_ = false;
+            goOn = true;
+        }
     }
-    changed_.notify_all();
+    if (goOn) room_.notify_all();
     if (file.state != File::State::Read) return false;
+    // The bytes come in as standard input's would, from the source, in one piece: a block
+    // of their size takes them.
+    const std::size_t size = file.bytes.size();
     current_.take(file);
-    // The bytes come in as standard input's would, from the source.
-    openDataFile(F, "", current_);
+    openDataFile(F, "", current_, size);
     return true;
 }
 

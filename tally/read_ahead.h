@@ -23,7 +23,8 @@ namespace tally {
 
 class ReadAhead {
   public:
-    // The largest file read ahead, and how far the threads may get ahead of the merge.
+    // The largest file read ahead, and how far the threads may get ahead of the merge;
+    // once there, they go on when the merge has taken half of it.
     static constexpr std::uint64_t kLargestFile = 1 << 20;
     static constexpr std::size_t kFilesAhead = 512;
     static constexpr std::size_t kBytesAhead = 16 << 20;
@@ -66,14 +67,20 @@ class ReadAhead {
     };
 
     void work();
+    bool farAhead(std::size_t files, std::size_t bytes) const {
+        return next_ - taken_ >= files || bytesAhead_ >= bytes;
+    }
 
     const std::vector<std::string>& names_;
     std::vector<File> files_;
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0;  // the next file a thread reads
-    std::size_t taken_ = 0; // files the merge has taken
-    std::size_t bytesAhead_ = 0;
+    std::condition_variable ready_; // a file the merge waits for is read
+    std::condition_variable room_;  // the threads may go on
+    std::size_t next_ = 0;          // the next file a thread reads
+    std::size_t taken_ = 0;         // files the merge is done with
+    std::size_t bytesAhead_ = 0;    // of the files read and not taken
+    bool paused_ = false;           // the threads wait for room
+    bool mergeWaits_ = false;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
     Bytes current_;
