@@ -22,9 +22,17 @@
 // TElem is a plain value and copying it never allocates.
 inline constexpr std::size_t kVarosMax = 30;
 
+// How a name's bytes are shown: as UTF-8 (a valid sequence of a character that takes one
+// cell as that character, any other byte on its own), or each byte on its own as its code
+// page 852 character. The data file a name comes from decides, for the whole file.
+enum class TKodolas : std::uint8_t { Utf8, Kodlap852 };
+
 struct TVaros {
     std::uint8_t Hossz = 0; // number of bytes used in Betu, 0..kVarosMax
     char Betu[kVarosMax] = {};
+    // How Betu is shown. Not part of the name: the name order and equality take the
+    // bytes only. Where the name is pure ASCII both ways show the same.
+    TKodolas Kodolas = TKodolas::Utf8;
 };
 
 // Builds a name from bytes; anything past the 30th byte is cut off.
@@ -67,6 +75,8 @@ struct TElem {
     std::int32_t Loki = 0; // count for the Loki side
     std::int32_t Livi = 0; // count for the Liverpool side
 };
+// The encoding lives in what was the name's padding: a record is still 40 bytes.
+static_assert(sizeof(TElem) == 40);
 
 struct TListaElem;
 using TMut = TListaElem*;

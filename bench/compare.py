@@ -23,7 +23,9 @@ ru_maxrss /usr/bin/time reports (for the pipeline, its largest process).
   bench/compare.py                   all sets but sorted-100m, the program from build/release
   bench/compare.py --quick           fewer runs, no 10,000,000-record sets
   bench/compare.py --program PATH    another build of the program as A
-  bench/compare.py --only SET,SET    only the data sets named (small-sorted, sorted-1m, ...)
+  bench/compare.py --only SET,SET    only the data sets named (small-sorted, sorted-1m, ...;
+                                     sorted-1m-utf8, shuffled-1m-utf8 and sorted-1m-ascii,
+                                     names in UTF-8 and in ASCII, only when named here)
   bench/compare.py --floor PATH      the floor too, build/bench/bin/floor_merge
   bench/compare.py --pause 3         one-off mode: a pause of 3 s before each timed run
   bench/compare.py --forms           csv and json against the text form too (batch mode)
@@ -55,11 +57,12 @@ class DataSet:
     """A data set: `records` in `files` files. `names` distinct cities (gen_data.py's
     default when None); `joined`, another set whose records this one holds in one file,
     in name order. `batch`: the program is given the files as arguments (batch mode, the
-    text form) instead of typed answers."""
+    text form) instead of typed answers. `encoding`: of the names (gen_data.py)."""
 
-    def __init__(self, name, records, files, order, names=None, joined=None, batch=False):
+    def __init__(self, name, records, files, order, names=None, joined=None, batch=False,
+                 encoding="cp852"):
         self.name, self.records, self.files, self.order = name, records, files, order
-        self.names, self.joined, self.batch = names, joined, batch
+        self.names, self.joined, self.batch, self.encoding = names, joined, batch, encoding
         self.paths = []
 
     def generate(self, data_root, seed):
@@ -73,6 +76,8 @@ class DataSet:
                     "--order", self.order, "--seed", str(seed)]
             if self.names:
                 args += ["--names", str(self.names)]
+            if self.encoding != "cp852":
+                args += ["--encoding", self.encoding]
         if os.path.exists(stamp):
             with open(stamp) as f:
                 lines = f.read().split("\n")
@@ -162,11 +167,11 @@ def program_lines(path):
     return filter(is_report_line, after_list_title(path))
 
 
-def pipeline_lines(path):
+def pipeline_lines(path, encoding="cp852"):
     """The pipeline's lines, code page 852 shown as UTF-8, as the program shows it."""
     with open(path, "rb") as f:
         for line in f:
-            yield line.rstrip(b"\n").decode("cp852").encode()
+            yield line.rstrip(b"\n").decode(encoding).encode()
 
 
 def whole_lines(path):
@@ -199,7 +204,7 @@ def check_agree(program, ds, tmp, b_cmd, b_in, a_lines, b_lines, b_name):
 def check_same_output(program, ds, merge, tmp):
     """The pipeline: the report lines (titles and blank lines left out) agree."""
     return check_agree(program, ds, tmp, pipeline(ds.paths, merge), None, program_lines,
-                       pipeline_lines, "pipeline")
+                       lambda path: pipeline_lines(path, ds.encoding), "pipeline")
 
 
 def check_identical(program, other, ds, tmp):
@@ -427,9 +432,17 @@ def main(argv):
                  (DataSet("descending-10m", 10000000, 4, "descending"), False)]
     if args.with_100m:
         sets += [(DataSet("sorted-100m", 100000000, 4, "sorted", batch=True), True)]
+    # The names in UTF-8 and in plain ASCII, run only when named in --only: what the check
+    # of a file's encoding costs where it has to look at every byte.
+    named_only = [
+        (DataSet("sorted-1m-utf8", 1000000, 4, "sorted", encoding="utf8"), True),
+        (DataSet("shuffled-1m-utf8", 1000000, 4, "shuffled", encoding="utf8"), False),
+        (DataSet("sorted-1m-ascii", 1000000, 4, "sorted", encoding="ascii"), True),
+    ]
 
     if args.only:
         wanted = args.only.split(",")
+        sets += [(ds, merge) for ds, merge in named_only if ds.name in wanted]
         unknown = set(wanted) - {ds.name for ds, _ in sets}
         if unknown:
             sys.exit("--only: no such set: %s" % ", ".join(sorted(unknown)))

@@ -2,8 +2,9 @@
 """Writes data files for benchmarks: N records over K files.
 
 Each line is "LOKI LIVI NAME" with one blank before the name, written as code page 852
-bytes. The name is at most 29 bytes, so with its blank the city fits the 30 bytes kept.
-Counts are 0..99999. The same arguments always give the same files.
+bytes (or, with --encoding, as UTF-8, or as ASCII with the accents left off). The name is
+at most 29 bytes, so with its blank the city fits the 30 bytes kept. Counts are 0..99999.
+The same arguments always give the same files.
 
 Prints the paths of the files written, one per line.
 
@@ -15,6 +16,7 @@ import itertools
 import os
 import random
 import sys
+import unicodedata
 from array import array
 
 # Pieces of Hungarian-looking place names. Accents are the ones code page 852 holds.
@@ -33,8 +35,16 @@ LINE_ENDS = {"crlf": b"\r\n", "lf": b"\n"}
 NAME_MAX = 29
 
 
-def city_names(rng, count):
-    """Distinct names, each at most NAME_MAX bytes in code page 852."""
+def encoded_name(name, encoding):
+    """The name's bytes: code page 852, UTF-8, or ASCII without the accents."""
+    if encoding == "ascii":
+        name = "".join(c for c in unicodedata.normalize("NFD", name)
+                       if not unicodedata.combining(c))
+    return name.encode(encoding)
+
+
+def city_names(rng, count, encoding="cp852"):
+    """Distinct names, each at most NAME_MAX bytes in the encoding."""
     names = set()
     attempts = 0
     while len(names) < count and attempts < count * 50:
@@ -43,7 +53,7 @@ def city_names(rng, count):
         if rng.random() < 0.15:
             name += "-" + rng.choice(ROOTS) + rng.choice(SUFFIXES)
         name = name[0].upper() + name[1:]
-        encoded = name.encode("cp852")
+        encoded = encoded_name(name, encoding)
         if len(encoded) <= NAME_MAX:
             names.add(encoded)
     return sorted(names)
@@ -80,6 +90,8 @@ def main(argv):
     parser.add_argument("--names", type=int, default=20000,
                         help="distinct city names to draw from (default 20000)")
     parser.add_argument("--prefix", default="data", help="file name prefix (default data)")
+    parser.add_argument("--encoding", choices=["cp852", "utf8", "ascii"], default="cp852",
+                        help="of the names (default cp852)")
     parser.add_argument("--join", metavar="FOLDER",
                         help="instead: one file of every record of FOLDER's .txt files, in name "
                              "order (equal names in file order, then line order)")
@@ -90,7 +102,7 @@ def main(argv):
         parser.error("--records must be >= 0, --files and --names >= 1")
 
     rng = random.Random(args.seed)
-    names = city_names(rng, args.names)
+    names = city_names(rng, args.names, args.encoding)
     line_end = LINE_ENDS[args.line_end]
 
     # Each record goes to a random file, so the files interleave in name order. A record

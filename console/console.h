@@ -25,6 +25,13 @@ struct TerminalGone : std::runtime_error {
     TerminalGone() : std::runtime_error("a terminál megszűnt") {}
 };
 
+// Thrown by line input and key waits in stream mode when a read of standard input fails
+// (EIO, say; its end is no failure): the program ends at once, acting on nothing half read.
+// what() says so in the program's language, with the system's reason.
+struct InputFailed : std::runtime_error {
+    explicit InputFailed(int error); // the errno of the failed read
+};
+
 // The attribute becomes (c AND 143) OR (attribute AND 112): foreground and bit 7 from
 // c, background kept. Nothing on screen is repainted.
 void setTextColor(std::uint8_t c);
@@ -43,29 +50,38 @@ void moveCursor(int x, int y);
 // src/display.h, in one cell) and moves the cursor right, continuing at column 1 of the
 // next row past the edge.
 void write(std::string_view bytes);
-// Bytes from a data file: written as above, but every byte below 32 is drawn as its
-// glyph, the controls 7, 8, 10 and 13 too, so data never moves the cursor.
-void writeData(std::string_view bytes);
+
+// How the bytes of a data file are drawn, the file's own kind: a file that is valid UTF-8
+// is drawn as write draws (a UTF-8 sequence of a one-cell character in one cell as that
+// character, every other byte as its own glyph); in any other every byte is its own glyph,
+// 128..255 the code page 852 characters, and no two bytes are ever taken together.
+enum class DataEncoding : std::uint8_t { Utf8, CodePage852 };
+
+// Bytes from a data file: written as above in their encoding, but every byte below 32 is
+// drawn as its glyph, the controls 7, 8, 10 and 13 too, so data never moves the cursor.
+void writeData(std::string_view bytes, DataEncoding encoding);
 // A text whose first `dataLength` bytes come from a data file (see writeData).
-void writeWithData(std::string_view bytes, std::size_t dataLength);
+void writeWithData(std::string_view bytes, std::size_t dataLength, DataEncoding encoding);
 void writeNumber(std::int64_t n); // decimal, as many characters as needed
 void endLine();                   // writes 13, 10
 
 // Number of cells the bytes take when written (controls aside).
 int displayWidth(std::string_view bytes);
 // What the console shows for bytes of a data file (writeData), as UTF-8: the same
-// characters stream mode writes for them. Needs no installed console.
-std::string dataAsUtf8(std::string_view bytes);
+// characters stream mode writes for them. Needs no installed console. (A typed name or an
+// argument is shown as data in the UTF-8 encoding: as the terminal or system delivered it.)
+std::string dataAsUtf8(std::string_view bytes, DataEncoding encoding);
 
 // Batch mode's forms for other programs (csv, json) on the console's output, in report
 // mode only (otherwise std::logic_error): `text` written as it is, and a city's bytes as
 // dataAsUtf8 gives them, each ASCII byte of `escaped` preceded by `escape`.
 void writeFormText(std::string_view text);
-void writeFormData(std::string_view bytes, std::string_view escaped, char escape);
+void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
+                   DataEncoding encoding);
 // A row of a form in one piece: `before` and `after` as writeFormText writes them, the
 // city's bytes between them as writeFormData does.
 void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
-                  char escape, std::string_view after);
+                  char escape, DataEncoding encoding, std::string_view after);
 
 // Line input: echo at the edit position, at most 254 characters, handed over on Enter
 // without the line end.

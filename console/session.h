@@ -2,11 +2,11 @@
 //
 // The dialogue's session: standard input and output both terminals, the terminal backend
 // in raw mode, without colours when NO_COLOR is set and not empty; on a terminal whose
-// TERM is unset, empty or "dumb", stream mode in the terminal's own line mode; otherwise
-// stream mode. Those two variables are read only when both ends are terminals. Standard
-// input or output closed, the constructor throws (file_io.h: checkStandardStreams). On
-// Windows both standard handles consoles give the Windows console backend, anything else
-// stream mode.
+// TERM is unset, empty or "dumb", stream mode in the terminal's own line mode (its suspend
+// and quit characters off, as in raw mode); otherwise stream mode. Those two variables are read
+// only when both ends are terminals. Standard input or output closed, the constructor throws
+// (file_io.h: checkStandardStreams). On Windows both standard handles consoles give the Windows
+// console backend, anything else stream mode.
 //
 // Report mode, for the command line's own output (batch mode's reports, help): stream mode
 // on standard output, even when that is a terminal, so no colour, clearing or cursor move

@@ -22,6 +22,10 @@ namespace {
 
 using Action = CommandLine::Action;
 
+// Names given on the command line and the program's own texts are shown as given: each
+// valid UTF-8 sequence as its character, every other byte as its glyph.
+constexpr console::DataEncoding kAsGiven = console::DataEncoding::Utf8;
+
 // Standard input as data, straight from its descriptor. What a data file left after its
 // end-of-data mark is given first to the next one that reads standard input.
 class DescriptorInput : public InputSource {
@@ -84,12 +88,13 @@ class ProgressOnStandardError : public ProgressOutput {
 class StandardOutput : public ReportSink {
   public:
     void put(std::string_view text) override { console::writeFormText(text); }
-    void putData(std::string_view bytes, std::string_view escaped, char escape) override {
-        console::writeFormData(bytes, escaped, escape);
+    void putData(std::string_view bytes, std::string_view escaped, char escape,
+                 console::DataEncoding encoding) override {
+        console::writeFormData(bytes, escaped, escape, encoding);
     }
     void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
-                char escape, std::string_view after) override {
-        console::writeFormRow(before, bytes, escaped, escape, after);
+                char escape, console::DataEncoding encoding, std::string_view after) override {
+        console::writeFormRow(before, bytes, escaped, escape, encoding, after);
     }
     void finish() { console::flush(); }
 };
@@ -119,13 +124,13 @@ std::string systemReason(int error) {
 }
 
 std::string remark(std::string_view name, std::string_view why) {
-    return console::dataAsUtf8(name) + console::dataAsUtf8(kUresVagyNemLetezo) + " (" +
-           std::string(why) + ")";
+    return console::dataAsUtf8(name, kAsGiven) + console::dataAsUtf8(kUresVagyNemLetezo, kAsGiven) +
+           " (" + std::string(why) + ")";
 }
 
 // The counts of the progress line: the files merged whole, and what the reader has read
 // of the one it reads.
-class FileProgress : public BlockObserver {
+class FileProgress final : public BlockObserver {
   public:
     FileProgress(ProgressLine& line, std::size_t files) : line_(line) { done_.files = files; }
     void blockRead(const DataFile& F) override { show(F.recordsRead, F.bytesRead); }
@@ -232,13 +237,14 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
 }
 
 std::string stopMessage(const MergeStop& stop) {
-    std::string text = console::dataAsUtf8(stop.FN) + ":" + std::to_string(stop.where.line) +
-                       console::dataAsUtf8(stop.text);
+    std::string text = console::dataAsUtf8(stop.FN, kAsGiven) + ":" +
+                       std::to_string(stop.where.line) + console::dataAsUtf8(stop.text, kAsGiven);
     if (stop.text == kNincsEleg) return text;
     text += ": ";
     if (stop.where.error == kInvalidNumber) {
         text += "érvénytelen szám: „" +
-                console::dataAsUtf8(std::string_view(stop.where.token, stop.where.tokenLength)) +
+                console::dataAsUtf8(std::string_view(stop.where.token, stop.where.tokenLength),
+                                    shownAs(stop.where.tokenEncoding)) +
                 "”";
     } else {
         text += systemReason(stop.where.systemError);

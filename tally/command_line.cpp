@@ -49,7 +49,7 @@ bool formatNamed(std::string_view name, ReportFormat& format) {
 // A piece of an argument as the console shows data: control bytes and stray 8-bit
 // bytes as glyphs, so nothing typed reaches the terminal as a control.
 std::string quoted(std::string_view s) {
-    return "„" + console::dataAsUtf8(s) + "”";
+    return "„" + console::dataAsUtf8(s, console::DataEncoding::Utf8) + "”";
 }
 
 // The bytes of the UTF-8 character that starts at `at`, or the byte alone where none

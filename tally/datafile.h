@@ -50,7 +50,8 @@ struct ReadFailure {
     int systemError = 0;    // the errno of a failed open or read; 0 when not known
     std::uint64_t line = 0; // 1-based: the line of the invalid number or the failed read
     std::size_t tokenLength = 0;
-    char token[kTokenMax] = {}; // the invalid number as it stands in the file
+    char token[kTokenMax] = {};              // the invalid number as it stands in the file
+    TKodolas tokenEncoding = TKodolas::Utf8; // the file's, as far as it was read
 };
 
 struct DataFile;
@@ -63,6 +64,18 @@ class BlockObserver {
 
   protected:
     ~BlockObserver() = default;
+};
+
+// What the bytes of a data file read so far say of its encoding: whether they are valid
+// UTF-8 by the console's rule (the shortest form only, no surrogates, nothing past
+// U+10FFFF) up to the end of the data. A sequence cut by the end of a block is judged
+// whole when the next block comes. Nothing after the end-of-data mark counts.
+struct Utf8Check {
+    bool valid = true;       // no byte so far breaks the rule
+    bool ended = false;      // the end of the data is reached: nothing more counts
+    std::uint8_t needed = 0; // continuation bytes still due for the sequence begun last
+    std::uint8_t low = 0x80; // the range the next of them must lie in
+    std::uint8_t high = 0xBF;
 };
 
 // An open data file: a plain record whose fields are the reader's own.
@@ -95,6 +108,7 @@ struct DataFile {
     std::uint64_t bytesRead = 0;       // since the open
     std::uint64_t recordsRead = 0;     // by readRecord since the open
     BlockObserver* observer = nullptr; // kept across opens; may be null
+    Utf8Check utf8;                    // of the bytes read since the open
 };
 
 // Opens the named file read-only (an existing file only; a folder counts as missing).
@@ -109,8 +123,15 @@ int fetchError(DataFile& F);
 // end: it leaves the pending error for the next record.
 bool atEndOfData(DataFile& F);
 // One record: the Loki count, the Livi count, the city, then the skip to the next line.
-// A failure is left pending; the rest of the record then reads as 0, 0 and no city.
+// A failure is left pending; the rest of the record then reads as 0, 0 and no city. The
+// city's encoding is the file's as far as it is known when the record has been read
+// (namesEncoding).
 TElem readRecord(DataFile& F);
+// The encoding of the file's names as far as the bytes read so far tell: UTF-8 while they
+// are valid UTF-8, code page 852 from the first byte that is not. Final once the end of
+// the data is reached (atEndOfData gave true); until then a later byte can still make a
+// file that is valid so far code page 852, never the other way round.
+TKodolas namesEncoding(const DataFile& F);
 // The line of the last byte a record or a field consumed (1 before any): where a record
 // just read stands. Line ends are LF, CR and CR LF, as the reader takes them.
 std::uint64_t currentLine(const DataFile& F);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "tally/merge_sort.h"
 #include "tally/texts.h"
@@ -121,6 +122,67 @@ class NaturalRun {
     Direction direction_ = Direction::None;
 };
 
+// A file's names are UTF-8 only when the whole file is valid UTF-8, which is known at its
+// end, but its records are placed before that, each with the encoding known when it was
+// read. So while the file is still valid UTF-8 the nodes placed for it are remembered,
+// and should a later byte break the rule they become code page 852, with the file's
+// records still waiting.
+//
+// Nodes never move (runs only relink them), and the list mostly gives them out one after
+// another from its blocks, so what is remembered is stretches of nodes that follow each
+// other: 16 bytes for each, one per block of the list (up to 65,536 nodes) when nothing
+// else takes nodes meanwhile, and 16 bytes per node at the very worst. This is kept only
+// while a file is read that is valid UTF-8 so far, and given back at its end or as soon as
+// the file is found not to be UTF-8. The values that a run of equal names moves along stay
+// among the remembered nodes, and so do those of a piece of waiting records, since a
+// piece handed over while a file is merged holds that file's records only.
+class PendingUtf8Names {
+  public:
+    // Remembers n, a node just placed for the file; false when no memory is left for
+    // that.
+    bool remember(TMut n) noexcept {
+        if (n == end_) {
+            ++end_;
+            return true;
+        }
+        if (file_ == TKodolas::Kodlap852) return true;
+        try {
+            if (first_ != Sehova) stretches_.push_back({first_, end_});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        first_ = n;
+        end_ = n + 1;
+        return true;
+    }
+    // Takes the file's encoding as far as it is known (of the record read last, or of the
+    // whole file at its end): once it is code page 852, so is every name of the file
+    // placed before, and every one waiting from the record `fileFirst` on.
+    void settle(TKodolas fileSoFar, NameSortedRecords& waiting, std::size_t fileFirst) {
+        if (fileSoFar == file_ || fileSoFar != TKodolas::Kodlap852) return;
+        file_ = fileSoFar;
+        if (first_ != Sehova) showAsCodePage852({first_, end_});
+        for (const Stretch& s : stretches_) showAsCodePage852(s);
+        std::vector<Stretch>().swap(stretches_);
+        first_ = end_ = Sehova;
+        waiting.showAsCodePage852(fileFirst);
+    }
+
+  private:
+    struct Stretch {
+        TMut first;
+        TMut end; // just after the last
+    };
+    static void showAsCodePage852(const Stretch& s) {
+        for (TMut n = s.first; n != s.end; ++n) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
+    }
+    TKodolas file_ = TKodolas::Utf8; // as far as it is known
+    // The stretch that the next node may lengthen, and those before it.
+    TMut first_ = Sehova;
+    TMut end_ = Sehova;
+    std::vector<Stretch> stretches_;
+};
+
 // A node for E, or the stop when no memory is left for it.
 TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
     TMut n = UjFutamElem(L, E);
@@ -141,12 +203,39 @@ bool reserveWaiting(WaitingRecords& waiting) noexcept {
     return waiting.records.reserve(kPiece);
 }
 
-// E with its node among the waiting records; a full piece goes to the list.
-void gather(TLista& L, WaitingRecords& waiting, const TElem& E, std::string_view FN) {
+// The first `count` waiting records, sorted, as one run; the rest wait on, in reading
+// order, and keep their nodes.
+void handOverFirst(TLista& L, WaitingRecords& waiting, std::size_t count) {
+    if (count == 0) return;
+    waiting.records.sort(count);
+    // The nodes, in the order they were obtained, take the records in name order: they
+    // lie in memory as the list will, mostly one after another.
+    TMut before = Sehova;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TMut n = waiting.nodes[i];
+        n->Ertek = waiting.records[i];
+        n->Elo = before;
+        n->Kov = i + 1 < count ? waiting.nodes[i + 1] : Sehova;
+        before = n;
+    }
+    FutamotAd(L,
+              {waiting.nodes.front(), waiting.nodes[count - 1], static_cast<std::int64_t>(count)});
+    waiting.records.dropFirst(count);
+    waiting.nodes.erase(waiting.nodes.begin(), waiting.nodes.begin() + count);
+}
+
+// E with its node among the waiting records, the file's own from `fileFirst` on. A full
+// piece goes to the list: the records of the files before first, by themselves, so that
+// what the list takes while the file is merged holds its records only.
+void gather(TLista& L, WaitingRecords& waiting, std::size_t& fileFirst, PendingUtf8Names& names,
+            const TElem& E, std::string_view FN) {
     const TMut n = nodeFor(L, E, FN);
+    if (!names.remember(n)) stopWith(FN, kNincsEleg);
     waiting.records.add(E);
     waiting.nodes.push_back(n); // within the room reserved
-    if (waiting.records.full()) handOverWaiting(L, waiting);
+    if (!waiting.records.full()) return;
+    handOverFirst(L, waiting, fileFirst != 0 ? fileFirst : waiting.nodes.size());
+    fileFirst = 0;
 }
 
 } // namespace
@@ -164,29 +253,37 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
 // records is to be had, the records go on into runs as they come.
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
     NaturalRun run(L);
+    PendingUtf8Names names;
     bool gathering = allBytesRead(F) && reserveWaiting(waiting);
     // A file of runs of its own comes after the records waiting before it.
     if (!gathering) handOverWaiting(L, waiting);
+    std::size_t fileFirst = waiting.records.size(); // the file's first waiting record
     try {
         do {
             const TElem E = nextRecord(FN, F);
+            names.settle(E.Varos.Kodolas, waiting.records, fileFirst);
             if (gathering) {
-                gather(L, waiting, E, FN);
+                gather(L, waiting, fileFirst, names, E, FN);
                 continue;
             }
             TMut n = nodeFor(L, E, FN);
+            if (!names.remember(n)) stopWith(FN, kNincsEleg);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);
             if (reserveWaiting(waiting)) {
                 run.handOver(); // before the waiting records, which come after it
                 gathering = true;
+                fileFirst = waiting.records.size();
             }
         } while (moreRecords(FN, F));
         run.handOver();
+        names.settle(namesEncoding(F), waiting.records, fileFirst);
     } catch (const MergeStop&) {
-        // Every record read before the stop stays, as far as memory allowed.
+        // Every record read before the stop stays, as far as memory allowed, shown as the
+        // bytes read so far tell.
         run.handOver();
+        names.settle(namesEncoding(F), waiting.records, fileFirst);
         handOverWaiting(L, waiting);
         throw;
     }
@@ -199,22 +296,7 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
 }
 
 void handOverWaiting(TLista& L, WaitingRecords& waiting) {
-    const std::size_t count = waiting.nodes.size();
-    if (count == 0) return;
-    waiting.records.sort();
-    // The nodes, in the order they were obtained, take the records in name order: they
-    // lie in memory as the list will, mostly one after another.
-    TMut before = Sehova;
-    for (std::size_t i = 0; i < count; ++i) {
-        const TMut n = waiting.nodes[i];
-        n->Ertek = waiting.records[i];
-        n->Elo = before;
-        n->Kov = i + 1 < count ? waiting.nodes[i + 1] : Sehova;
-        before = n;
-    }
-    FutamotAd(L, {waiting.nodes.front(), waiting.nodes.back(), static_cast<std::int64_t>(count)});
-    waiting.records.clear();
-    waiting.nodes.clear();
+    handOverFirst(L, waiting, waiting.nodes.size());
 }
 
 } // namespace tally

@@ -11,13 +11,14 @@ namespace tally {
 // A record as a sort key: the name's 30 bytes, padded with zeros to 31, and its length
 // as the 32nd byte, read as four big-endian numbers. Comparing them in turn is the
 // name order (a name that is a prefix of another is either smaller in the padded bytes
-// or equal there and shorter), and numbers compare faster than bytes. `index` is the
-// reading position, for a stable order.
+// or equal there and shorter), and numbers compare faster than bytes. `order` is the
+// reading position, for a stable order, times two, plus 1 for a name shown as code page
+// 852 (its encoding, TKodolas): the positions order it alike, and the key stays 48 bytes.
 struct NameSortedRecords::Key {
     std::uint64_t word[4];
     std::int32_t loki;
     std::int32_t livi;
-    std::uint64_t index;
+    std::uint64_t order;
 };
 static_assert(kVarosMax <= 31, "the length needs the key's last byte");
 
@@ -53,7 +54,7 @@ Key keyOf(const TElem& e, std::uint64_t index) {
     k.word[3] |= length;
     k.loki = e.Loki;
     k.livi = e.Livi;
-    k.index = index;
+    k.order = (index << 1) | (e.Varos.Kodolas == TKodolas::Kodlap852 ? 1 : 0);
     return k;
 }
 
@@ -63,6 +64,7 @@ TElem recordOf(const Key& k) {
     TElem e;
     e.Varos.Hossz = bytes[31];
     std::memcpy(e.Varos.Betu, bytes, kVarosMax);
+    e.Varos.Kodolas = (k.order & 1) != 0 ? TKodolas::Kodlap852 : TKodolas::Utf8;
     e.Loki = k.loki;
     e.Livi = k.livi;
     return e;
@@ -80,10 +82,10 @@ bool nameBefore(const Key& a, const Key& b) {
 }
 
 // Turns each group of equal names round, so that the later comes first.
-void reverseEqualGroups(std::vector<Key>& keys) {
-    for (auto group = keys.begin(); group != keys.end();) {
+void reverseEqualGroups(std::vector<Key>::iterator first, std::vector<Key>::iterator last) {
+    for (auto group = first; group != last;) {
         auto next = group + 1;
-        while (next != keys.end() && compareNames(*group, *next) == 0) ++next;
+        while (next != last && compareNames(*group, *next) == 0) ++next;
         std::reverse(group, next);
         group = next;
     }
@@ -108,21 +110,27 @@ void NameSortedRecords::add(const TElem& e) {
 }
 
 void NameSortedRecords::sort() {
+    sort(keys_.size());
+}
+
+void NameSortedRecords::sort(std::size_t count) {
+    const auto first = keys_.begin();
+    const auto last = keys_.begin() + static_cast<std::ptrdiff_t>(count);
     // Names that never go up: turned round they are in order, equal ones later-first.
     const auto nameAfter = [](const Key& a, const Key& b) { return compareNames(a, b) > 0; };
-    if (std::is_sorted(keys_.begin(), keys_.end(), nameAfter)) {
-        std::reverse(keys_.begin(), keys_.end());
+    if (std::is_sorted(first, last, nameAfter)) {
+        std::reverse(first, last);
         return;
     }
-    if (std::is_sorted(keys_.begin(), keys_.end(), nameBefore)) {
-        reverseEqualGroups(keys_);
+    if (std::is_sorted(first, last, nameBefore)) {
+        reverseEqualGroups(first, last);
         return;
     }
     // The reading position settles equal names, so the faster unstable sort gives the
     // one order.
-    std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
+    std::sort(first, last, [](const Key& a, const Key& b) {
         const int c = compareNames(a, b);
-        return c != 0 ? c < 0 : a.index > b.index;
+        return c != 0 ? c < 0 : a.order > b.order;
     });
 }
 
@@ -132,6 +140,17 @@ bool NameSortedRecords::full() const {
 
 std::size_t NameSortedRecords::size() const {
     return keys_.size();
+}
+
+void NameSortedRecords::dropFirst(std::size_t count) {
+    keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(count));
+    // Their reading positions as if they had come first, as those of records added later
+    // will be.
+    for (Key& k : keys_) k.order -= count << 1;
+}
+
+void NameSortedRecords::showAsCodePage852(std::size_t first) {
+    for (std::size_t i = first; i < keys_.size(); ++i) keys_[i].order |= 1;
 }
 
 void NameSortedRecords::clear() {

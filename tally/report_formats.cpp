@@ -10,9 +10,10 @@
 
 namespace tally {
 
-void ReportSink::putData(std::string_view bytes, std::string_view escaped, char escape) {
+void ReportSink::putData(std::string_view bytes, std::string_view escaped, char escape,
+                         console::DataEncoding encoding) {
     std::string text;
-    for (const char c : console::dataAsUtf8(bytes)) {
+    for (const char c : console::dataAsUtf8(bytes, encoding)) {
         if (escaped.find(c) != std::string_view::npos) text += escape;
         text += c;
     }
@@ -20,9 +21,9 @@ void ReportSink::putData(std::string_view bytes, std::string_view escaped, char 
 }
 
 void ReportSink::putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
-                        char escape, std::string_view after) {
+                        char escape, console::DataEncoding encoding, std::string_view after) {
     put(before);
-    putData(bytes, escaped, escape);
+    putData(bytes, escaped, escape, encoding);
     put(after);
 }
 
@@ -76,9 +77,9 @@ void putCsvRow(ReportSink& out, const TElem& E) {
     if (!plain) after.text("\"");
     after.text(",").number(E.Loki).text(",").number(E.Livi).text("\r\n");
     if (plain) {
-        out.putRow({}, bytes, {}, '"', after.text());
+        out.putRow({}, bytes, {}, '"', shownAs(E.Varos.Kodolas), after.text());
     } else {
-        out.putRow("\"", bytes, "\"", '"', after.text());
+        out.putRow("\"", bytes, "\"", '"', shownAs(E.Varos.Kodolas), after.text());
     }
 }
 
@@ -87,7 +88,7 @@ void putCsvRow(ReportSink& out, const TElem& E) {
 constexpr std::string_view kJsonEscaped = "\"\\";
 
 void putJsonCity(ReportSink& out, const TVaros& city) {
-    out.putRow("\"", cityBytes(city), kJsonEscaped, '\\', "\"");
+    out.putRow("\"", cityBytes(city), kJsonEscaped, '\\', shownAs(city.Kodolas), "\"");
 }
 
 } // namespace
@@ -110,7 +111,7 @@ void writeJson(TLista& L, ReportSink& out) {
             .number(E.Livi)
             .text("}");
         out.putRow(first ? "\n    {\"city\": \"" : ",\n    {\"city\": \"", cityBytes(E.Varos),
-                   kJsonEscaped, '\\', after.text());
+                   kJsonEscaped, '\\', shownAs(E.Varos.Kodolas), after.text());
         first = false;
         addToFigures(f, E);
     });

@@ -1,15 +1,17 @@
 // The reports of batch mode in forms for other programs: CSV (RFC 4180) and JSON, both
 // UTF-8, with the figures of the totals and maxima reports (reports.h).
 //
-// A city is given as the console shows it (console::dataAsUtf8: code page 852 bytes as
-// their characters, control bytes as their glyphs), without the blank that stands
-// between it and the Liverpool count in the data file.
+// A city is given as the console shows it (console::dataAsUtf8, in the encoding of its
+// file: code page 852 bytes as their characters, or UTF-8, control bytes as their
+// glyphs), without the blank that stands between it and the Liverpool count in the data
+// file.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "ListaUni/ListaUni.h"
+#include "console/console.h"
 
 namespace tally {
 
@@ -19,14 +21,15 @@ enum class ReportFormat { Text, Csv, Json };
 class ReportSink {
   public:
     virtual void put(std::string_view text) = 0;
-    // A city's bytes as the console shows them (console::dataAsUtf8), each ASCII byte of
-    // `escaped` preceded by `escape`. This one builds the text and puts it; a sink on the
-    // console's output writes it there directly (console::writeFormData).
-    virtual void putData(std::string_view bytes, std::string_view escaped, char escape);
+    // A city's bytes as the console shows them in their encoding (console::dataAsUtf8),
+    // each ASCII byte of `escaped` preceded by `escape`. This one builds the text and puts
+    // it; a sink on the console's output writes it there directly (console::writeFormData).
+    virtual void putData(std::string_view bytes, std::string_view escaped, char escape,
+                         console::DataEncoding encoding);
     // A row: `before`, a city as putData puts it, `after`. A sink on the console's output
     // writes it in one piece (console::writeFormRow).
     virtual void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
-                        char escape, std::string_view after);
+                        char escape, console::DataEncoding encoding, std::string_view after);
 
   protected:
     ~ReportSink() = default;

@@ -38,7 +38,8 @@ void ElemKi(const TElem& E) {
     put = std::to_chars(put + 3, put + 3 + kCount, E.Livi).ptr;
     *put++ = '\r'; // the console's line end, as endLine writes it
     *put++ = '\n';
-    console::writeWithData({line, static_cast<std::size_t>(put - line)}, E.Varos.Hossz);
+    console::writeWithData({line, static_cast<std::size_t>(put - line)}, E.Varos.Hossz,
+                           shownAs(E.Varos.Kodolas));
 }
 
 void addToFigures(Figures& f, const TElem& E) {
@@ -108,12 +109,12 @@ void D(TLista& L, const Maxima& most) {
         console::write(kLokiSzama);
         console::writeNumber(most.loki);
         console::write(kHelye);
-        console::writeData(Szoveg(most.lokiCity));
+        console::writeData(Szoveg(most.lokiCity), shownAs(most.lokiCity.Kodolas));
         console::endLine();
         console::write(kLiverpoolSzama);
         console::writeNumber(most.livi);
         console::write(kHelye);
-        console::writeData(Szoveg(most.liviCity));
+        console::writeData(Szoveg(most.liviCity), shownAs(most.liviCity.Kodolas));
         console::endLine();
     }
     console::waitKey();

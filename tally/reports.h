@@ -6,8 +6,15 @@
 #include <cstdint>
 
 #include "ListaUni/ListaUni.h"
+#include "console/console.h"
 
 namespace tally {
+
+// How the console shows a city (TVaros::Kodolas): in the encoding of its file.
+inline console::DataEncoding shownAs(TKodolas encoding) {
+    return encoding == TKodolas::Kodlap852 ? console::DataEncoding::CodePage852
+                                           : console::DataEncoding::Utf8;
+}
 
 void ElemKi(const TElem& E);
 

@@ -27,19 +27,20 @@ class Backend {
     virtual void setTextColor(std::uint8_t c) { setAttributeFromColor(screen, c); }
     virtual void clearScreen() { clearWindow(screen); }
     virtual void moveCursor(int x, int y) { placeCursor(screen, x, y); }
-    // Writes bytes at the cursor; the first `dataLength` come from a data file.
-    virtual void write(std::string_view bytes, std::size_t dataLength) {
-        applyBytes(screen, bytes, dataLength);
+    // Writes bytes at the cursor; the first `dataLength` come from a data file, in
+    // `encoding`.
+    virtual void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
+        applyBytes(screen, bytes, dataLength, encoding);
     }
     // Batch mode's forms (console.h): only a stream in report mode writes them.
     virtual void writeFormText(std::string_view) {
         throw std::logic_error("the forms are written in report mode only");
     }
-    virtual void writeFormData(std::string_view, std::string_view, char) {
+    virtual void writeFormData(std::string_view, std::string_view, char, DataEncoding) {
         throw std::logic_error("the forms are written in report mode only");
     }
     virtual void writeFormRow(std::string_view, std::string_view, std::string_view, char,
-                              std::string_view) {
+                              DataEncoding, std::string_view) {
         throw std::logic_error("the forms are written in report mode only");
     }
     // Blocks for the next key (no echo).

@@ -38,6 +38,9 @@ std::uint8_t byteForCharacterKey(const Key& key) {
 OutputFailed::OutputFailed(int error)
     : std::runtime_error(std::string("a kimenet nem írható: ") + std::strerror(error)) {}
 
+InputFailed::InputFailed(int error)
+    : std::runtime_error(std::string("a bemenet nem olvasható: ") + std::strerror(error)) {}
+
 InstalledBackend::InstalledBackend(Backend& backend) : backend_(&backend), previous_(current) {
     current = backend_;
 }
@@ -50,10 +53,10 @@ Backend* installedBackend() {
     return current;
 }
 
-std::string dataAsUtf8(std::string_view bytes) {
+std::string dataAsUtf8(std::string_view bytes, DataEncoding encoding) {
     std::string text;
     for (std::size_t pos = 0; pos < bytes.size();) {
-        const Glyph glyph = nextGlyph(bytes, pos);
+        const Glyph glyph = nextDataGlyph(bytes, pos, encoding);
         char character[kMaxCharacterBytes];
         text.append(character,
                     static_cast<std::size_t>(putCharacter(character, glyph.codePoint) - character));
@@ -84,31 +87,32 @@ void moveCursor(int x, int y) {
     installed().moveCursor(x, y);
 }
 void write(std::string_view bytes) {
-    installed().write(bytes, 0);
+    installed().write(bytes, 0, DataEncoding::Utf8);
 }
-void writeData(std::string_view bytes) {
-    installed().write(bytes, bytes.size());
+void writeData(std::string_view bytes, DataEncoding encoding) {
+    installed().write(bytes, bytes.size(), encoding);
 }
-void writeWithData(std::string_view bytes, std::size_t dataLength) {
-    installed().write(bytes, dataLength);
+void writeWithData(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
+    installed().write(bytes, dataLength, encoding);
 }
 void writeNumber(std::int64_t n) {
     char digits[20]; // "-9223372036854775808"
     const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    installed().write({digits, static_cast<std::size_t>(end - digits)}, 0);
+    installed().write({digits, static_cast<std::size_t>(end - digits)}, 0, DataEncoding::Utf8);
 }
 void endLine() {
-    installed().write("\r\n", 0);
+    installed().write("\r\n", 0, DataEncoding::Utf8);
 }
 void writeFormText(std::string_view text) {
     installed().writeFormText(text);
 }
-void writeFormData(std::string_view bytes, std::string_view escaped, char escape) {
-    installed().writeFormData(bytes, escaped, escape);
+void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
+                   DataEncoding encoding) {
+    installed().writeFormData(bytes, escaped, escape, encoding);
 }
 void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
-                  char escape, std::string_view after) {
-    installed().writeFormRow(before, bytes, escaped, escape, after);
+                  char escape, DataEncoding encoding, std::string_view after) {
+    installed().writeFormRow(before, bytes, escaped, escape, encoding, after);
 }
 std::string readLine() {
     return installed().readLine();

@@ -6,7 +6,8 @@
 // house, 128..255 the code page 852 character. A valid shortest-form UTF-8 sequence of
 // a character a terminal draws in one cell (isOneCellCharacter: printable, not wide,
 // not combining) is one cell with its character instead, so UTF-8 data shows right;
-// every other sequence is drawn byte by byte. 7, 8, 10 and 13 are controls.
+// every other sequence is drawn byte by byte. 7, 8, 10 and 13 are controls. Data from a
+// file that is not UTF-8 is drawn byte by byte throughout (DataEncoding, console.h).
 #pragma once
 
 #include <array>
@@ -14,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "console/console.h"
 
 namespace console {
 
@@ -78,6 +81,14 @@ inline Glyph nextGlyph(std::string_view bytes, std::size_t pos) {
         if (s.length != 0) return s;
     }
     return {characterForByte(b), 1};
+}
+
+// The glyph drawn for data bytes at bytes[pos] (pos < size) in their encoding: in code
+// page 852 data the one byte's character, in UTF-8 data nextGlyph's.
+inline Glyph nextDataGlyph(std::string_view bytes, std::size_t pos, DataEncoding encoding) {
+    if (encoding == DataEncoding::CodePage852)
+        return {characterForByte(static_cast<std::uint8_t>(bytes[pos])), 1};
+    return nextGlyph(bytes, pos);
 }
 
 // Length of the character at bytes[pos] for counting typed or read characters: a valid

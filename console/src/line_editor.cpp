@@ -46,7 +46,7 @@ struct Editor {
     // Writes through the backend and keeps `start` right when the window scrolls.
     void echo(std::string_view bytes) {
         const std::uint64_t before = console.screen.scrolls;
-        console.write(bytes, 0);
+        console.write(bytes, 0, DataEncoding::Utf8);
         start -= static_cast<long long>(console.screen.scrolls - before) * console.screen.width;
     }
 

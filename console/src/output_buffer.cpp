@@ -105,7 +105,8 @@ void OutputBuffer::appendText(std::string_view bytes) {
     }
 }
 
-void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape) {
+void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape,
+                                    DataEncoding encoding) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         // Up to the next byte to escape: the glyph runs, and a glyph at a time where a run
@@ -114,7 +115,7 @@ void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view esc
         while (pos < stop) {
             pos += appendGlyphRun(bytes.substr(pos, stop - pos));
             if (pos == stop) break;
-            const Glyph glyph = nextGlyph(bytes, pos);
+            const Glyph glyph = nextDataGlyph(bytes, pos, encoding);
             appendCell(glyph.codePoint);
             pos += glyph.length;
         }
@@ -126,7 +127,8 @@ void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view esc
 }
 
 void OutputBuffer::appendFormRow(std::string_view before, std::string_view bytes,
-                                 std::string_view escaped, char escape, std::string_view after) {
+                                 std::string_view escaped, char escape, DataEncoding encoding,
+                                 std::string_view after) {
     // Each byte of the city gives at most its longest glyph and an escape, and a glyph run
     // stores a word past its end.
     const std::size_t most =
@@ -134,15 +136,19 @@ void OutputBuffer::appendFormRow(std::string_view before, std::string_view bytes
     if (kCapacity - used_ < most) flush();
     if (kCapacity - used_ < most) {
         appendText(before);
-        appendDataAsUtf8(bytes, escaped, escape);
+        appendDataAsUtf8(bytes, escaped, escape, encoding);
         appendText(after);
         return;
     }
-    std::memcpy(block_.get() + used_, before.data(), before.size());
-    used_ += before.size();
-    appendDataAsUtf8(bytes, escaped, escape);
-    std::memcpy(block_.get() + used_, after.data(), after.size());
-    used_ += after.size();
+    // An empty text may have no bytes at all, which memcpy is not to be given.
+    const auto place = [this](std::string_view text) {
+        if (text.empty()) return;
+        std::memcpy(block_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+    };
+    place(before);
+    appendDataAsUtf8(bytes, escaped, escape, encoding);
+    place(after);
 }
 
 void OutputBuffer::flush() {

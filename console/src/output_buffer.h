@@ -71,14 +71,15 @@ class OutputBuffer {
 
     // The program's own text of batch mode's forms (csv, json) as it is, of any length.
     void appendText(std::string_view bytes);
-    // Data bytes as the console shows them (console::dataAsUtf8: each glyph's character
-    // through the sanitiser, no screen involved), each ASCII byte of `escaped` preceded by
-    // `escape`: a city in the forms, with its quotes escaped.
-    void appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape);
+    // Data bytes in their encoding as the console shows them (console::dataAsUtf8: each
+    // glyph's character through the sanitiser, no screen involved), each ASCII byte of
+    // `escaped` preceded by `escape`: a city in the forms, with its quotes escaped.
+    void appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape,
+                          DataEncoding encoding);
     // A row of a form: the text before a city, the city as appendDataAsUtf8 writes it and
     // the text after it, with one look at the room for all three.
     void appendFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
-                       char escape, std::string_view after);
+                       char escape, DataEncoding encoding, std::string_view after);
 
     // Writes out what is gathered (nothing once a write has failed) and empties it;
     // throws OutputFailed when the write fails.

@@ -104,9 +104,9 @@ struct CellCount {
 
 } // namespace
 
-void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength) {
+void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     ModelOnly nothing;
-    drawBytes(s, bytes, dataLength, nothing);
+    drawBytes(s, bytes, dataLength, encoding, nothing);
 }
 
 const Cell& cellAt(const Screen& s, int x, int y) {
@@ -126,7 +126,7 @@ std::string rowText(const Screen& s, int y) {
 int displayWidth(std::string_view bytes) {
     Screen scratch = makeScreen(1, 1, false); // one cell that keeps nothing will do
     CellCount count;
-    drawBytes(scratch, bytes, 0, count);
+    drawBytes(scratch, bytes, 0, DataEncoding::Utf8, count);
     return count.cells;
 }
 

@@ -81,10 +81,13 @@ const Cell& cellAt(const Screen& s, int x, int y);
 // The row as UTF-8, trailing blanks trimmed.
 std::string rowText(const Screen& s, int y);
 
-// The first `dataLength` bytes come from a data file: a control among them (7, 8, 10,
-// 13) is drawn as its glyph, so data never moves the cursor.
+// The first `dataLength` bytes come from a data file, in `encoding`: a control among them
+// (7, 8, 10, 13) is drawn as its glyph, so data never moves the cursor.
 template <class Device>
-void drawBytes(Screen& s, std::string_view bytes, std::size_t dataLength, Device& device) {
+void drawBytes(Screen& s, std::string_view bytes, std::size_t dataLength, DataEncoding encoding,
+               Device& device) {
+    // Code page 852 data: each of its bytes is a glyph of its own.
+    const std::size_t bytesAlone = encoding == DataEncoding::CodePage852 ? dataLength : 0;
     std::size_t pos = 0;
     while (pos < bytes.size()) {
         if constexpr (Device::kTakesGlyphRuns) {
@@ -124,14 +127,17 @@ void drawBytes(Screen& s, std::string_view bytes, std::size_t dataLength, Device
                 break;
             }
         }
-        const Glyph glyph = nextGlyph(bytes, pos);
+        const Glyph glyph = pos < bytesAlone
+                                ? Glyph{characterForByte(static_cast<std::uint8_t>(bytes[pos])), 1}
+                                : nextGlyph(bytes, pos);
         pos += glyph.length;
         device.cell(glyph.codePoint, drawCell(s, glyph.codePoint));
     }
 }
 
 // Applies written bytes exactly as the console does (display rule included); the first
-// `dataLength` come from a data file.
-void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength = 0);
+// `dataLength` come from a data file, in `encoding`.
+void applyBytes(Screen& s, std::string_view bytes, std::size_t dataLength = 0,
+                DataEncoding encoding = DataEncoding::Utf8);
 
 } // namespace console

@@ -33,13 +33,13 @@ std::unique_ptr<Backend> reportBackend() {
     return stream;
 }
 
-// The dialogue's backend; rawMode tells whether the terminal was put in raw mode for it.
-std::unique_ptr<Backend> dialogueBackend(bool& rawMode) {
+// The dialogue's backend, and what was done to the terminal for it.
+std::unique_ptr<Backend> dialogueBackend(bool& drawn, bool& modeTaken) {
     checkStandardStreams();
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     const bool drawable = terminal && terminalTakesSequences();
     if (drawable && enterRawMode(STDIN_FILENO)) {
-        rawMode = true;
+        drawn = modeTaken = true;
         int width = kDefaultWidth;
         int height = kDefaultHeight;
         winsize size{};
@@ -47,11 +47,15 @@ std::unique_ptr<Backend> dialogueBackend(bool& rawMode) {
             width = size.ws_col;
             height = size.ws_row;
         }
-        auto drawn = std::make_unique<TerminalBackend>(STDIN_FILENO, STDOUT_FILENO, width, height);
-        if (colorsRefused()) drawn->sendNoColors();
-        return drawn;
+        auto drawing =
+            std::make_unique<TerminalBackend>(STDIN_FILENO, STDOUT_FILENO, width, height);
+        if (colorsRefused()) drawing->sendNoColors();
+        return drawing;
     }
-    if (terminal) return std::make_unique<LineTerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
+    if (terminal) {
+        modeTaken = enterLineMode(STDIN_FILENO);
+        return std::make_unique<LineTerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
+    }
     return std::make_unique<StreamBackend>(STDIN_FILENO, STDOUT_FILENO);
 }
 
@@ -59,15 +63,17 @@ std::unique_ptr<Backend> dialogueBackend(bool& rawMode) {
 
 struct Session::Running {
     explicit Running(Mode mode)
-        : backend(mode == Mode::Report ? reportBackend() : dialogueBackend(rawMode)) {}
+        : backend(mode == Mode::Report ? reportBackend() : dialogueBackend(drawn, modeTaken)) {}
     // The output is out before the terminal is given back; the backend goes after it,
     // with nothing left to write.
     ~Running() {
         backend->flushAtEnd();
-        if (rawMode) leaveRawMode();
+        if (modeTaken) leaveTerminalMode();
     }
 
-    bool rawMode = false; // before the backend: set while it is made
+    // Before the backend: set while it is made.
+    bool drawn = false;     // the terminal in raw mode, drawn on
+    bool modeTaken = false; // raw mode or the line mode, given back at the end
     std::unique_ptr<Backend> backend;
     InstalledBackend installed{*backend};
 };
@@ -77,7 +83,7 @@ Session::Session(Mode mode) : running_(std::make_unique<Running>(mode)) {}
 Session::~Session() = default;
 
 bool Session::onTerminal() const {
-    return running_->rawMode;
+    return running_->drawn;
 }
 
 } // namespace console

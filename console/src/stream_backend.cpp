@@ -1,6 +1,7 @@
 #include "console/src/stream_backend.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "console/file_io.h"
@@ -24,27 +25,28 @@ void compactInput(InputBuffer& in) {
     }
 }
 
-// Reads one more block; false at the end of input or on a failure (see the flags).
-bool readMoreInput(InputBuffer& in) {
-    if (in.ended) return false;
+// Reads one more block: Data, End (kept in `ended` when the end is final) or Failed
+// (its errno in `readError`).
+ReadStatus readMoreInput(InputBuffer& in) {
+    if (in.ended) return ReadStatus::End;
     compactInput(in);
     // Read on the stack and keep what came: growing the string by a whole block first
     // would fill it with zeros before every read, which is most of a short run's start.
     char block[kInputReadSize];
     std::size_t got = 0;
-    switch (readFile(in.fd, block, kInputReadSize, got)) {
+    const ReadStatus status = readFile(in.fd, block, kInputReadSize, got);
+    switch (status) {
     case ReadStatus::Data:
         in.data.append(block, got);
-        in.failed = false;
-        return true;
+        break;
     case ReadStatus::End:
-        in.ended = true;
-        return false;
+        in.ended = in.endIsFinal;
+        break;
     case ReadStatus::Failed:
-        in.failed = true;
-        return false;
+        in.readError = errno;
+        break;
     }
-    return false;
+    return status;
 }
 
 } // namespace
@@ -72,9 +74,9 @@ struct StreamBackend::Drawing {
     void backspace() {}
 };
 
-void StreamBackend::write(std::string_view bytes, std::size_t dataLength) {
+void StreamBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     Drawing drawing{out_};
-    drawBytes(screen, bytes, dataLength, drawing);
+    drawBytes(screen, bytes, dataLength, encoding, drawing);
 }
 
 void StreamBackend::writeFormText(std::string_view text) {
@@ -82,15 +84,17 @@ void StreamBackend::writeFormText(std::string_view text) {
     out_.appendText(text);
 }
 
-void StreamBackend::writeFormData(std::string_view bytes, std::string_view escaped, char escape) {
-    if (!reportMode_) Backend::writeFormData(bytes, escaped, escape);
-    out_.appendDataAsUtf8(bytes, escaped, escape);
+void StreamBackend::writeFormData(std::string_view bytes, std::string_view escaped, char escape,
+                                  DataEncoding encoding) {
+    if (!reportMode_) Backend::writeFormData(bytes, escaped, escape, encoding);
+    out_.appendDataAsUtf8(bytes, escaped, escape, encoding);
 }
 
 void StreamBackend::writeFormRow(std::string_view before, std::string_view bytes,
-                                 std::string_view escaped, char escape, std::string_view after) {
-    if (!reportMode_) Backend::writeFormRow(before, bytes, escaped, escape, after);
-    out_.appendFormRow(before, bytes, escaped, escape, after);
+                                 std::string_view escaped, char escape, DataEncoding encoding,
+                                 std::string_view after) {
+    if (!reportMode_) Backend::writeFormRow(before, bytes, escaped, escape, encoding, after);
+    out_.appendFormRow(before, bytes, escaped, escape, encoding, after);
 }
 
 void StreamBackend::flush() {
@@ -124,7 +128,9 @@ bool StreamBackend::takeLine(std::string& line, std::size_t keep) {
             scanned = available;
         }
         flush();
-        if (!readMoreInput(in_)) {
+        const ReadStatus status = readMoreInput(in_);
+        if (status == ReadStatus::Failed) answersUnreadable(in_.readError);
+        if (status == ReadStatus::End) {
             if (!cut) line.assign(in_.data, in_.pos);
             in_.pos = in_.data.size();
             return false;
@@ -132,31 +138,54 @@ bool StreamBackend::takeLine(std::string& line, std::size_t keep) {
     }
 }
 
-std::string StreamBackend::readLine() {
-    if (reportMode_) return {};
-    std::string line;
-    takeLine(line, kMaxLineCharacters * kMaxCharacterBytes);
+void StreamBackend::answersUnreadable(int error) {
+    throw InputFailed(error);
+}
+
+bool StreamBackend::takeAnswerLine(std::string& line) {
+    const bool lineFeedCame = takeLine(line, kMaxLineCharacters * kMaxCharacterBytes);
     std::size_t pos = 0;
     for (int kept = 0; pos < line.size() && kept < kMaxLineCharacters; ++kept)
         pos += characterLengthAt(line, pos);
     line.resize(pos);
-    write(line, 0);
-    write("\r\n", 0);
+    return lineFeedCame;
+}
+
+bool StreamBackend::takeKeyLine(Key& key) {
+    std::string line;
+    const bool lineFeedCame = takeLine(line, 1);
+    key = characterKey(line.empty() ? std::string_view("\r") : std::string_view(line));
+    return lineFeedCame;
+}
+
+std::string StreamBackend::readLine() {
+    if (reportMode_) return {};
+    std::string line;
+    takeAnswerLine(line);
+    write(line, 0, DataEncoding::Utf8);
+    write("\r\n", 0, DataEncoding::Utf8);
     return line;
 }
 
 Key StreamBackend::nextKey() {
     if (reportMode_) return characterKey("\r");
-    std::string line;
-    takeLine(line, 1);
-    return characterKey(line.empty() ? std::string_view("\r") : std::string_view(line));
+    Key key;
+    takeKeyLine(key);
+    return key;
 }
 
 InputResult StreamBackend::readStandardInput(std::string& chunk) {
     if (reportMode_) return InputResult::End;
     if (in_.pos >= in_.data.size()) {
         flush();
-        if (!readMoreInput(in_)) return in_.failed ? InputResult::Error : InputResult::End;
+        switch (readMoreInput(in_)) {
+        case ReadStatus::Data:
+            break;
+        case ReadStatus::End:
+            return InputResult::End;
+        case ReadStatus::Failed:
+            return InputResult::Error;
+        }
     }
     chunk.append(in_.data, in_.pos, std::string::npos);
     in_.pos = in_.data.size();
@@ -168,11 +197,18 @@ void StreamBackend::giveBackStandardInput(std::string_view unread) {
 }
 
 LineTerminalBackend::LineTerminalBackend(int inputFd, int outputFd)
-    : StreamBackend(inputFd, outputFd) {}
+    : StreamBackend(inputFd, outputFd) {
+    takeEachEndForALine();
+}
 
-void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
+void LineTerminalBackend::answersUnreadable(int) {
+    throw TerminalGone();
+}
+
+void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength,
+                                DataEncoding encoding) {
     if (echoing_) {
-        Backend::write(bytes, dataLength); // the model only
+        Backend::write(bytes, dataLength, encoding); // the model only
         return;
     }
     if (lineEndEchoed_) {
@@ -181,25 +217,31 @@ void LineTerminalBackend::write(std::string_view bytes, std::size_t dataLength) 
         // the one the terminal has shown already. Data never counts as a line end.
         const std::size_t lineFeed = bytes.find_first_not_of('\r');
         if (dataLength == 0 && lineFeed != std::string_view::npos && bytes[lineFeed] == '\n') {
-            Backend::write(bytes.substr(0, lineFeed + 1), 0);
+            Backend::write(bytes.substr(0, lineFeed + 1), 0, encoding);
             bytes.remove_prefix(lineFeed + 1);
             if (bytes.empty()) return;
         }
     }
-    StreamBackend::write(bytes, dataLength);
+    StreamBackend::write(bytes, dataLength, encoding);
 }
 
+// The terminal has shown the line, and its line end when Enter ended it: the model
+// follows. After Ctrl+D the line end is written.
 std::string LineTerminalBackend::readLine() {
     lineEndEchoed_ = false;
+    std::string line;
+    const bool lineFeedCame = takeAnswerLine(line);
     echoing_ = true;
-    std::string line = StreamBackend::readLine(); // its echo reaches the model only
+    write(line, 0, DataEncoding::Utf8);
+    if (lineFeedCame) write("\r\n", 0, DataEncoding::Utf8);
     echoing_ = false;
+    if (!lineFeedCame) write("\r\n", 0, DataEncoding::Utf8);
     return line;
 }
 
 Key LineTerminalBackend::nextKey() {
-    const Key key = StreamBackend::nextKey();
-    lineEndEchoed_ = true;
+    Key key;
+    lineEndEchoed_ = takeKeyLine(key);
     return key;
 }
 
@@ -215,11 +257,11 @@ InputResult LineTerminalBackend::readStandardInput(std::string& chunk) {
         chunk.append(line, got);
         return InputResult::Data;
     case ReadStatus::End:
-        return InputResult::End;
-    case ReadStatus::Failed:
         break;
+    case ReadStatus::Failed:
+        answersUnreadable(errno);
     }
-    return InputResult::Error;
+    return InputResult::End;
 }
 
 } // namespace console

@@ -3,6 +3,10 @@
 // return, backspace, bell, colours, clearing and cursor moves write nothing, but the
 // cursor is still modelled exactly. Line input and key waits take whole input lines.
 //
+// A read of standard input that fails ends line input and key waits with InputFailed
+// (console.h), whatever came of the line before it; standard input as a data file reports
+// it as a read error.
+//
 // Two settings of it: report mode, where standard input is never read (the command
 // line's own output), and the line terminal (LineTerminalBackend below).
 #pragma once
@@ -21,8 +25,9 @@ struct InputBuffer {
     int fd = 0;
     std::string data; // bytes read: [pos, data.size()) not consumed yet
     std::size_t pos = 0;
-    bool ended = false;  // the descriptor reported its end
-    bool failed = false; // the last read failed
+    bool ended = false;     // the descriptor reported its end
+    bool endIsFinal = true; // false: an end ends one line only (a terminal's Ctrl+D)
+    int readError = 0;      // the errno of the last read that failed
 };
 
 class StreamBackend : public Backend {
@@ -36,11 +41,12 @@ class StreamBackend : public Backend {
     // file is at its end.
     void useReportMode() { reportMode_ = true; }
 
-    void write(std::string_view bytes, std::size_t dataLength) override;
+    void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
     void writeFormText(std::string_view text) override;
-    void writeFormData(std::string_view bytes, std::string_view escaped, char escape) override;
+    void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
+                       DataEncoding encoding) override;
     void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
-                      char escape, std::string_view after) override;
+                      char escape, DataEncoding encoding, std::string_view after) override;
     // The first byte of the next input line; 13 for an empty line and at the end.
     Key nextKey() override;
     // The next input line (a carriage return before its line feed dropped, at most 254
@@ -54,6 +60,15 @@ class StreamBackend : public Backend {
 
   protected:
     int inputFd() const { return in_.fd; }
+    // An end of the input ends the line being read, not the input (a terminal in its own
+    // line mode, where Ctrl+D gives one read of what is typed, nothing on an empty line).
+    void takeEachEndForALine() { in_.endIsFinal = false; }
+    // The answers of line input and of a key wait; false when the input ended before the
+    // line's line feed came.
+    bool takeAnswerLine(std::string& line);
+    bool takeKeyLine(Key& key);
+    // A read of the answers failed (the error's errno): nothing of the line is used.
+    [[noreturn]] virtual void answersUnreadable(int error);
 
   private:
     struct Drawing; // what the glyphs and controls of a write put out
@@ -75,14 +90,17 @@ class StreamBackend : public Backend {
 // What differs from a stream is the echo. Line input writes nothing back (the terminal
 // has shown the line and its Enter) but the screen model follows it. The Enter that
 // ends the line of a key wait has moved the terminal to a new row too, so the line feed
-// written next, the dialogue's line end after the key, is not sent again. Standard input
-// as a data file is read a typed line at a time; Ctrl+D on an empty line ends the data,
-// not the input, so the questions after it are answered as usual.
+// written next, the dialogue's line end after the key, is not sent again. Ctrl+D ends a
+// line where it stands, without a line end on the terminal: then the program writes it.
+// It never ends the input: Ctrl+D on an empty line is an empty answer (an empty name:
+// standard input as the data), and for standard input as a data file, read a typed line
+// at a time, the end of the data, so the questions after it are answered as usual. A
+// failed read is a terminal that went away (TerminalGone, as on the drawn screen).
 class LineTerminalBackend : public StreamBackend {
   public:
     LineTerminalBackend(int inputFd, int outputFd);
 
-    void write(std::string_view bytes, std::size_t dataLength) override;
+    void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
     std::string readLine() override;
     Key nextKey() override;
     InputResult readStandardInput(std::string& chunk) override;
@@ -91,6 +109,8 @@ class LineTerminalBackend : public StreamBackend {
     void giveBackStandardInput(std::string_view) override {}
 
   private:
+    [[noreturn]] void answersUnreadable(int error) override;
+
     bool echoing_ = false;       // the terminal has shown what is written now
     bool lineEndEchoed_ = false; // a key line's Enter stands for the next line feed
 };

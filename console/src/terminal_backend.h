@@ -2,8 +2,9 @@
 // read through the key decoder. Output is gathered in the output buffer and written
 // before every wait for input. The terminal's mode is not touched here (see
 // terminal_mode.h), so the backend can also drive a pipe in tests; from there it learns
-// that the terminal was taken again after a stop, and then places the cursor where the
-// model has it and sets its colours anew.
+// that the terminal was taken again after a stop. The shell has written on it meanwhile,
+// so the whole window is drawn again from the model, which keeps every cell for it (once
+// the program has cleared the window; before, only the cursor is placed anew).
 //
 // The control sequences the terminal backend sends are built from numbers only, never
 // from data. Together with the characters the output buffer lets through (output_buffer.h)
@@ -22,6 +23,10 @@
 //   ESC [ 0 m           the terminal's own colours again, when it is given back (at the
 //                       end, on a signal, on a stop: terminal_mode.h), and only when colours
 //                       were set before
+//
+// Drawn again after a stop, the window is sent row by row, each as ESC [ row ; 1 H and its
+// cells with their colours (the bottom right cell too: a terminal wraps only at the next
+// character), then the cursor's position.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +61,7 @@ class TerminalBackend : public InteractiveBackend {
 
     void clearScreen() override;
     void moveCursor(int x, int y) override;
-    void write(std::string_view bytes, std::size_t dataLength) override;
+    void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
     // Blocks for the next key (a descriptor set to not block is waited on all the same).
     // Throws TerminalGone once the terminal is gone: its end or a failing read.
     Key nextKey() override;
@@ -69,7 +74,9 @@ class TerminalBackend : public InteractiveBackend {
     struct Drawing; // what the glyphs and controls of a write send
     void ensurePosition();
     void ensureColors();
+    void sendColors(std::uint8_t attribute);
     void forgetTerminalState(); // after a continue: cursor and colours unknown
+    void drawAgain();           // after a continue: the whole window from the model
     void noticeResume();
 
     FileDevice device_;
@@ -79,6 +86,7 @@ class TerminalBackend : public InteractiveBackend {
     std::deque<Key> keys_;
     int colorsSent_ = -1;        // attribute the terminal draws in, -1 unknown
     bool positionKnown_ = false; // the terminal's cursor is where the model says
+    bool windowDrawn_ = false;   // cleared once: the model's cells are what the window shows
     bool gone_ = false;          // the terminal went away
     bool colorsOff_ = false;     // NO_COLOR
 };

@@ -56,7 +56,7 @@ Sequence cursorPosition(int x, int y) {
 }
 
 TerminalBackend::TerminalBackend(int inputFd, int outputFd, int width, int height)
-    : InteractiveBackend(makeScreen(width, height, false)), device_(outputFd), inputFd_(inputFd) {}
+    : InteractiveBackend(makeScreen(width, height)), device_(outputFd), inputFd_(inputFd) {}
 
 TerminalBackend::~TerminalBackend() {
     out_.flushAtEnd();
@@ -71,9 +71,13 @@ void TerminalBackend::ensurePosition() {
 }
 
 void TerminalBackend::ensureColors() {
-    if (colorsOff_ || colorsSent_ == screen.attribute) return;
-    out_.appendControl(sgrForAttribute(screen.attribute).view());
-    colorsSent_ = screen.attribute;
+    sendColors(screen.attribute);
+}
+
+void TerminalBackend::sendColors(std::uint8_t attribute) {
+    if (colorsOff_ || colorsSent_ == attribute) return;
+    out_.appendControl(sgrForAttribute(attribute).view());
+    colorsSent_ = attribute;
     noteProgramColors(device_.fd()); // the end gives the terminal its own back
 }
 
@@ -83,16 +87,31 @@ void TerminalBackend::forgetTerminalState() {
     colorsSent_ = -1;
 }
 
+void TerminalBackend::drawAgain() {
+    forgetTerminalState();
+    if (!windowDrawn_) return;
+    for (int y = 1; y <= screen.height; ++y) {
+        out_.appendControl(cursorPosition(1, y).view());
+        for (int x = 1; x <= screen.width; ++x) {
+            const Cell& cell = cellAt(screen, x, y);
+            sendColors(cell.attribute);
+            out_.appendCell(cell.character);
+        }
+    }
+    ensurePosition();
+}
+
 void TerminalBackend::noticeResume() {
-    if (takeResumed()) forgetTerminalState();
+    if (takeResumed()) drawAgain();
 }
 
 void TerminalBackend::clearScreen() {
-    noticeResume();
+    if (takeResumed()) forgetTerminalState(); // the clear draws the window anew
     clearWindow(screen);
     ensureColors();
     out_.appendControl(kClearScreen);
     positionKnown_ = true;
+    windowDrawn_ = true;
 }
 
 void TerminalBackend::moveCursor(int x, int y) {
@@ -124,11 +143,11 @@ struct TerminalBackend::Drawing {
     void backspace() { t.out_.appendControl("\b"); }
 };
 
-void TerminalBackend::write(std::string_view bytes, std::size_t dataLength) {
+void TerminalBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     noticeResume();
     ensurePosition();
     Drawing drawing{*this};
-    drawBytes(screen, bytes, dataLength, drawing);
+    drawBytes(screen, bytes, dataLength, encoding, drawing);
 }
 
 void TerminalBackend::flush() {
@@ -143,9 +162,9 @@ Key TerminalBackend::nextKey() {
         const int timeout = decoder_.pending() ? KeyDecoder::kEscapeTimeoutMs : -1;
         switch (waitForInput(inputFd_, timeout)) {
         case WaitResult::Resumed:
-            // Taken again after a stop: the cursor goes back at once, colours with the next
-            // character.
-            forgetTerminalState();
+            // Taken again after a stop: the window and the cursor at once, the current
+            // colours with the next character.
+            drawAgain();
             ensurePosition();
             flush();
             continue;

@@ -40,12 +40,12 @@ struct Handled {
 
 // Written before the handlers are installed and only read inside them, but for the flags.
 termios savedMode;
-termios rawMode;
+termios programMode; // raw mode or the line mode
 int savedFd = -1;
-volatile std::sig_atomic_t modeSaved = 0; // the saved mode may be given back
-volatile std::sig_atomic_t rawWanted = 0; // a continue takes the terminal again
-volatile std::sig_atomic_t colorsFd = -1; // where SGR 0 goes while the program's colours show
-volatile std::sig_atomic_t resumed = 0;   // taken again after a stop, not yet told
+volatile std::sig_atomic_t modeSaved = 0;  // the saved mode may be given back
+volatile std::sig_atomic_t modeWanted = 0; // a continue takes the terminal again
+volatile std::sig_atomic_t colorsFd = -1;  // where SGR 0 goes while the program's colours show
+volatile std::sig_atomic_t resumed = 0;    // taken again after a stop, not yet told
 struct sigaction stopAction;
 Handled handled[kMaxHandled];
 int handledCount = 0;
@@ -57,10 +57,27 @@ std::terminate_handler previousTerminate = nullptr;
 alignas(16) char handlerStack[64 * 1024];
 bool handlerStackInstalled = false;
 
+// Async-signal-safe. A change that a signal interrupts is made again; any other failure
+// is left: a terminal that went away cannot be given anything.
+bool setMode(const termios& mode) {
+    while (::tcsetattr(savedFd, TCSANOW, &mode) != 0) // never waits on a stalled reader
+        if (errno != EINTR) return false;
+    return true;
+}
+
+// Async-signal-safe. Whether the program's process group is the terminal's foreground one
+// (or the terminal has none: it is not the controlling one, say): otherwise the shell has
+// it, in the mode the shell gave it.
+bool inTheForeground(int fd) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    return foreground <= 0 || foreground == ::getpgrp();
+}
+
 // Async-signal-safe: the saved mode, then the terminal's own colours when the program's
 // show. Failures are ignored: a terminal that went away cannot be given anything back.
 void giveTerminalBack() {
-    if (modeSaved) ::tcsetattr(savedFd, TCSANOW, &savedMode); // never waits on a stalled reader
+    if (!modeSaved || !inTheForeground(savedFd)) return;
+    setMode(savedMode);
     const int fd = colorsFd;
     if (fd >= 0) {
         colorsFd = -1;
@@ -70,11 +87,11 @@ void giveTerminalBack() {
     }
 }
 
-// Async-signal-safe.
+// Async-signal-safe. In the background the change stops the program (SIGTTOU) until it
+// is in the foreground again.
 void takeTerminalAgain() {
-    if (!rawWanted) return;
-    ::tcsetattr(savedFd, TCSANOW, &rawMode);
-    resumed = 1;
+    if (!modeWanted) return;
+    if (setMode(programMode)) resumed = 1;
 }
 
 // The disposition is the default again on entry (SA_RESETHAND); the raised signal is
@@ -105,7 +122,8 @@ extern "C" void stopBySignal(int) {
     errno = savedErrno;
 }
 
-// SIGCONT after any stop (SIGSTOP too): raw mode again, whatever the shell set meanwhile.
+// SIGCONT after any stop (SIGSTOP too): the program's mode again, whatever the shell set
+// meanwhile.
 extern "C" void continued(int) {
     const int savedErrno = errno;
     takeTerminalAgain();
@@ -178,6 +196,36 @@ timespec timeLeft(std::chrono::steady_clock::time_point deadline) {
             static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
 }
 
+// In a background process group a change of the terminal's mode stops the program
+// (SIGTTOU) until the shell brings it to the foreground. tcdrain is stopped the same way
+// but changes nothing, so the mode is read only once the shell has set it for the job.
+// False when the group can never be in the foreground (orphaned: EIO).
+bool waitForTheForeground(int fd) {
+    while (!inTheForeground(fd)) {
+        if (::tcdrain(fd) == 0) return true; // SIGTTOU ignored or held: changes go through
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool enterMode(int fd, termios (*modeFrom)(const termios&)) {
+    termios original{};
+    if (!waitForTheForeground(fd) || ::tcgetattr(fd, &original) != 0) return false;
+    savedMode = original;
+    programMode = modeFrom(original);
+    savedFd = fd;
+    colorsFd = -1;
+    modeSaved = 1;
+    modeWanted = 1;
+    installHandlers(); // before the mode changes: from then on a signal gives it back
+    if (!setMode(programMode)) {
+        leaveTerminalMode();
+        return false;
+    }
+    resumed = 0; // a stop on the way: nothing was drawn yet
+    return true;
+}
+
 } // namespace
 
 termios rawModeFrom(const termios& original) {
@@ -194,26 +242,26 @@ termios rawModeFrom(const termios& original) {
     return raw;
 }
 
-bool enterRawMode(int fd) {
-    termios original{};
-    if (::tcgetattr(fd, &original) != 0) return false;
-    savedMode = original;
-    rawMode = rawModeFrom(original);
-    savedFd = fd;
-    colorsFd = -1;
-    resumed = 0;
-    modeSaved = 1;
-    rawWanted = 1;
-    installHandlers(); // before the mode changes: from then on a signal gives it back
-    if (::tcsetattr(fd, TCSANOW, &rawMode) != 0) {
-        leaveRawMode();
-        return false;
-    }
-    return true;
+termios lineModeFrom(const termios& original) {
+    termios line = original;
+    line.c_cc[VQUIT] = _POSIX_VDISABLE;
+    line.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+    line.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+    return line;
 }
 
-void leaveRawMode() {
-    rawWanted = 0; // a continue from here on leaves the mode alone
+bool enterRawMode(int fd) {
+    return enterMode(fd, rawModeFrom);
+}
+
+bool enterLineMode(int fd) {
+    return enterMode(fd, lineModeFrom);
+}
+
+void leaveTerminalMode() {
+    modeWanted = 0; // a continue from here on leaves the mode alone
     giveTerminalBack();
     restoreHandlers();
     modeSaved = 0;

@@ -119,9 +119,9 @@ struct Win32Backend::Drawing {
     void backspace() { b.positionKnown_ = false; }
 };
 
-void Win32Backend::write(std::string_view bytes, std::size_t dataLength) {
+void Win32Backend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     Drawing drawing{*this, screen};
-    drawBytes(screen, bytes, dataLength, drawing);
+    drawBytes(screen, bytes, dataLength, encoding, drawing);
 }
 
 void Win32Backend::flush() {

@@ -33,7 +33,7 @@ class Win32Backend : public InteractiveBackend {
 
     void clearScreen() override;
     void moveCursor(int x, int y) override;
-    void write(std::string_view bytes, std::size_t dataLength) override;
+    void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
     // Blocks for the next key; throws TerminalGone once the console's input is gone.
     Key nextKey() override;
     // Writes out the buffer and puts the console's cursor where the model has it.

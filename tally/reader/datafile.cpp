@@ -74,6 +74,7 @@ void fail(DataFile& F, int systemError) {
 }
 
 void blockArrived(DataFile& F, std::size_t bytes) {
+    checkUtf8(F.utf8, F.block.get() + F.end, bytes);
     F.end += bytes;
     F.bytesRead += bytes;
     if (F.observer != nullptr) F.observer->blockRead(F);
@@ -85,11 +86,14 @@ bool readMoreFromFile(DataFile& F) {
     switch (console::readFile(F.fd, F.block.get() + F.end, F.readSize, got)) {
     case console::ReadStatus::Data:
         blockArrived(F, got);
-        if (got < F.readSize && F.sizeAtOpen != 0 && F.bytesRead >= F.sizeAtOpen)
+        if (got < F.readSize && F.sizeAtOpen != 0 && F.bytesRead >= F.sizeAtOpen) {
             F.sourceDone = true;
+            endUtf8Check(F.utf8);
+        }
         return true;
     case console::ReadStatus::End:
         F.sourceDone = true;
+        endUtf8Check(F.utf8);
         return false;
     case console::ReadStatus::Failed:
         break;
@@ -106,6 +110,7 @@ bool readMoreFromSource(DataFile& F) {
             break;
         case InputSource::Result::End:
             F.sourceDone = true;
+            endUtf8Check(F.utf8);
             return false;
         case InputSource::Result::Error:
             fail(F, F.source->failureReason());
@@ -133,6 +138,7 @@ void resetReading(DataFile& F, std::size_t readSize) {
     F.bytesRead = 0;
     F.recordsRead = 0;
     F.sizeAtOpen = 0;
+    F.utf8 = Utf8Check{};
     F.readSize = readSize == 0 ? 1 : readSize;
     if (F.capacity < F.readSize + kSpare) {
         F.block = std::make_unique_for_overwrite<unsigned char[]>(F.readSize + kSpare);
@@ -192,6 +198,7 @@ void setInvalidNumber(DataFile& F, std::string_view token) {
                                              F.block.get());
     setError(F, kInvalidNumber, 0, at);
     F.failure.tokenLength = std::min(token.size(), kTokenMax);
+    F.failure.tokenEncoding = namesEncoding(F);
     std::memcpy(F.failure.token, token.data(), F.failure.tokenLength);
 }
 

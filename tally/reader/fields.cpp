@@ -89,11 +89,14 @@ void skipLine(DataFile& F) {
 TElem readRecord(DataFile& F) {
     TElem E;
     ++F.recordsRead;
-    if (F.pendingError == kNoError && readPlainRecord(F, E)) return E;
-    E.Loki = readNumber(F);
-    E.Livi = readNumber(F);
-    E.Varos = readCity(F);
-    skipLine(F);
+    if (F.pendingError != kNoError || !readPlainRecord(F, E)) {
+        E.Loki = readNumber(F);
+        E.Livi = readNumber(F);
+        E.Varos = readCity(F);
+        skipLine(F);
+    }
+    // After the whole line: the bytes it skipped count too.
+    E.Varos.Kodolas = namesEncoding(F);
     return E;
 }
 

@@ -48,6 +48,12 @@ bool readMore(DataFile& F);
 // false at the end of the source or on a failure (then pending).
 bool skipWhiteSpace(DataFile& F);
 
+// Takes n more bytes of the data into the check, up to and including the end-of-data
+// mark, if they hold one (utf8_check.cpp).
+void checkUtf8(Utf8Check& check, const unsigned char* bytes, std::size_t n);
+// The data ended (the end of the file): a sequence still waiting for its bytes breaks it.
+void endUtf8Check(Utf8Check& check);
+
 // The fields of a record, exactly as the rules say. Each does nothing (0, an empty
 // city) while an error is pending.
 std::int32_t readNumber(DataFile& F);

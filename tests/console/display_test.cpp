@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 #include "console/src/screen.h"
+#include "console/src/stream_backend.h"
+#include "pipe_fixture.h"
 #include "support/display_rule.h"
 
 namespace {
@@ -38,6 +40,64 @@ TEST(Display, HungarianLettersOfCodePage852) {
     EXPECT_EQ(shown("\xB5\x90\xD6\xE0\x99\x8A\xE9\x9A\xEB"), "ÁÉÍÓÖŐÚÜŰ");
     EXPECT_EQ(shown("Fogad\xA0si statisztika"), "Fogadási statisztika");
     EXPECT_EQ(shown("\xB0\xC4\xDB\xFE\xCF"), "░─█■¤");
+}
+
+// Bytes 128..255 as code page 852 has them, sixteen to a row, generated once with
+// Python's own codec and written out here:
+//   python3 -c "print(bytes(range(128, 256)).decode('cp852'))"
+// The soft hyphen (F0) and the no-break space (FF) are written as escapes.
+const char* const kCodePage852Rows[] = {
+    "ÇüéâäůćçłëŐőîŹÄĆ",           // 80
+    "ÉĹĺôöĽľŚśÖÜŤťŁ×č",           // 90
+    "áíóúĄąŽžĘę¬źČş«»",           // A0
+    "░▒▓│┤ÁÂĚŞ╣║╗╝Żż┐",           // B0
+    "└┴┬├─┼Ăă╚╔╩╦╠═╬¤",           // C0
+    "đĐĎËďŇÍÎě┘┌█▄ŢŮ▀",           // D0
+    "ÓßÔŃńňŠšŔÚŕŰýÝţ´",           // E0
+    "\u00AD˝˛ˇ˘§÷¸°¨˙űŘř■\u00A0", // F0
+};
+
+// The character of byte b (128..255) from the rows above, as UTF-8.
+std::string codePage852Character(int b) {
+    const std::string_view row = kCodePage852Rows[(b - 128) / 16];
+    std::size_t at = 0;
+    for (int skip = (b - 128) % 16; skip > 0; --skip) do
+            ++at;
+        while ((static_cast<unsigned char>(row[at]) & 0xC0) == 0x80);
+    std::size_t end = at + 1;
+    while (end < row.size() && (static_cast<unsigned char>(row[end]) & 0xC0) == 0x80) ++end;
+    return std::string(row.substr(at, end - at));
+}
+
+// Each byte of the upper half alone, as data, shows as its code page 852 character: in
+// the screen model, in what stream mode writes for it, and through the stream backend's
+// run of single-byte glyphs. In code page 852 data no byte ever joins another, so there
+// they can follow each other.
+TEST(Display, EveryUpperByteShowsItsCodePage852Character) {
+    using console::DataEncoding;
+    std::string spaced;   // each byte between blanks, so that none joins another
+    std::string expected; // the same as the characters
+    std::string all, allShown;
+    for (int b = 128; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string character = codePage852Character(b);
+        EXPECT_EQ(shown(byte), character) << "byte " << b;
+        EXPECT_EQ(console::dataAsUtf8(byte, DataEncoding::Utf8), character) << "byte " << b;
+        EXPECT_EQ(console::dataAsUtf8(byte, DataEncoding::CodePage852), character) << "byte " << b;
+        spaced += " " + byte;
+        expected += " " + character;
+        all += byte;
+        allShown += character;
+    }
+    console_test::OutputFile out;
+    {
+        console::StreamBackend stream(-1, out.fd);
+        const console::InstalledBackend installed(stream);
+        console::writeData(spaced, DataEncoding::Utf8);
+        console::writeData(all, DataEncoding::CodePage852);
+        console::flush();
+    }
+    EXPECT_EQ(out.contents(), expected + allShown);
 }
 
 TEST(Display, WholeUpperHalfTakesOneCellEachAndMapsBack) {
@@ -224,26 +284,61 @@ TEST(Display, EveryByteSequenceComesOutFreeOfControls) {
             all += char(a);
             all += char(b);
         }
-    const std::string out = console::dataAsUtf8(all);
-    std::size_t i = 0;
-    while (i < out.size()) {
-        const auto b = static_cast<unsigned char>(out[i]);
-        ASSERT_TRUE(b >= 0x20 && b != 0x7F) << "control byte at " << i;
-        if (b == 0xC2) {
-            const auto next = static_cast<unsigned char>(out[i + 1]);
-            ASSERT_GE(next, 0xA0) << "C1 control at " << i;
+    for (const auto encoding : {console::DataEncoding::Utf8, console::DataEncoding::CodePage852}) {
+        const std::string out = console::dataAsUtf8(all, encoding);
+        std::size_t i = 0;
+        while (i < out.size()) {
+            const auto b = static_cast<unsigned char>(out[i]);
+            ASSERT_TRUE(b >= 0x20 && b != 0x7F) << "control byte at " << i;
+            if (b == 0xC2) {
+                const auto next = static_cast<unsigned char>(out[i + 1]);
+                ASSERT_GE(next, 0xA0) << "C1 control at " << i;
+            }
+            ++i;
         }
-        ++i;
     }
 }
 
 TEST(Display, DataAsUtf8ShowsWhatStreamModeWrites) {
-    // Controls are glyphs in data; code page 852 bytes and one-cell UTF-8 their characters.
-    EXPECT_EQ(console::dataAsUtf8(" Gy\x94r\a\b\n\r\t"),
-              " Gy\u00f6r\u2022\u25d8\u25d9\u266a\u25cb");
-    EXPECT_EQ(console::dataAsUtf8("\xc5\x91z"), "\u0151z");
-    EXPECT_EQ(console::dataAsUtf8(std::string("\0\x7f", 2)), " \u2302");
-    EXPECT_EQ(console::dataAsUtf8(""), "");
+    // Controls are glyphs in data; code page 852 bytes their characters; in UTF-8 data a
+    // one-cell sequence its character, in code page 852 data never.
+    using console::DataEncoding;
+    const struct {
+        std::string bytes;
+        DataEncoding encoding;
+        std::string shown;
+    } cases[] = {
+        {" Gy\x94r\a\b\n\r\t", DataEncoding::Utf8, " Gy\u00f6r\u2022\u25d8\u25d9\u266a\u25cb"},
+        {" Gy\x94r\a\b\n\r\t", DataEncoding::CodePage852,
+         " Gy\u00f6r\u2022\u25d8\u25d9\u266a\u25cb"},
+        {"\xc5\x91z", DataEncoding::Utf8, "\u0151z"},
+        {"\xc5\x91z", DataEncoding::CodePage852, "\u253c\u0139z"},
+        {"T\xd6\x81r \xd8\xa7", DataEncoding::Utf8, "T\u0581r \u0627"},
+        {"T\xd6\x81r \xd8\xa7", DataEncoding::CodePage852, "T\u00cd\u00fcr \u011b\u017e"},
+        {"\xe2\x82\xac", DataEncoding::CodePage852, "\u00d4\u00e9\u010c"},
+        {"\xc3", DataEncoding::Utf8, "\u251c"}, // a sequence cut short: the byte alone
+        {std::string("\0\x7f", 2), DataEncoding::Utf8, " \u2302"},
+        {std::string("\0\x7f", 2), DataEncoding::CodePage852, " \u2302"},
+        {"", DataEncoding::CodePage852, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(console::dataAsUtf8(c.bytes, c.encoding), c.shown)
+            << c.bytes << (c.encoding == DataEncoding::Utf8 ? " as UTF-8" : " as code page 852");
+    }
+}
+
+TEST(Display, CodePage852DataIsDrawnByteByByteAndTheTextAfterItAsEver) {
+    // The data's bytes each in a cell, though they form UTF-8 sequences; the text after
+    // them (here one of its own sequences) by the usual rule, its controls acting.
+    console::Screen s = console::makeScreen(20, 2);
+    const std::string bytes = "T\xd6\x81\r\xe2\x82\xac: \xc5\x91\r\n";
+    console::applyBytes(s, bytes, 7, console::DataEncoding::CodePage852);
+    EXPECT_EQ(console::rowText(s, 1), "T\u00cd\u00fc\u266a\u00d4\u00e9\u010c: \u0151");
+    EXPECT_EQ(s.y, 2);
+    EXPECT_EQ(s.x, 1);
+    console::Screen utf8 = console::makeScreen(20, 2);
+    console::applyBytes(utf8, bytes, 7, console::DataEncoding::Utf8);
+    EXPECT_EQ(console::rowText(utf8, 1), "T\u0581\u266a\u20ac: \u0151");
 }
 
 } // namespace

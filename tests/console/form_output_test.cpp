@@ -20,10 +20,14 @@ struct Collecting : console::OutputDevice {
     std::string written;
 };
 
+using console::DataEncoding;
+constexpr DataEncoding kEncodings[] = {DataEncoding::Utf8, DataEncoding::CodePage852};
+
 // The plain way: the shown text, then each byte to escape preceded by the escape.
-std::string escapedText(std::string_view bytes, std::string_view escaped, char escape) {
+std::string escapedText(std::string_view bytes, std::string_view escaped, char escape,
+                        DataEncoding encoding) {
     std::string text;
-    for (const char c : console::dataAsUtf8(bytes)) {
+    for (const char c : console::dataAsUtf8(bytes, encoding)) {
         if (escaped.find(c) != std::string_view::npos) text += escape;
         text += c;
     }
@@ -31,12 +35,12 @@ std::string escapedText(std::string_view bytes, std::string_view escaped, char e
 }
 
 std::string direct(std::string_view bytes, std::string_view escaped, char escape,
-                   std::size_t filled = 0) {
+                   DataEncoding encoding, std::size_t filled = 0) {
     Collecting device;
     {
         console::OutputBuffer buffer(device);
         buffer.appendText(std::string(filled, '.'));
-        buffer.appendDataAsUtf8(bytes, escaped, escape);
+        buffer.appendDataAsUtf8(bytes, escaped, escape, encoding);
         buffer.flush();
     }
     return device.written.substr(filled);
@@ -67,18 +71,23 @@ TEST(FormOutput, CitiesAreTheShownCharactersWithTheirEscapes) {
         for (std::size_t n = random() % 31; n > 0; --n) city += pool[random() % pool.size()];
         cities.push_back(city);
     }
-    for (const std::string& city : cities) {
-        for (const Escaping& e : escapings) {
-            EXPECT_EQ(direct(city, e.escaped, e.escape), escapedText(city, e.escaped, e.escape))
-                << city;
+    for (const DataEncoding encoding : kEncodings) {
+        for (const std::string& city : cities) {
+            for (const Escaping& e : escapings) {
+                EXPECT_EQ(direct(city, e.escaped, e.escape, encoding),
+                          escapedText(city, e.escaped, e.escape, encoding))
+                    << city;
+            }
         }
-    }
-    // At the end of a full buffer: the pieces go out in order.
-    for (std::size_t filled :
-         {console::OutputBuffer::kCapacity - 5, console::OutputBuffer::kCapacity - 1,
-          console::OutputBuffer::kCapacity + 3}) {
-        const std::string city = "\x94\"\xC3\xA9" + std::string(25, 'z');
-        EXPECT_EQ(direct(city, "\"", '"', filled), escapedText(city, "\"", '"')) << filled;
+        // At the end of a full buffer: the pieces go out in order.
+        for (std::size_t filled :
+             {console::OutputBuffer::kCapacity - 5, console::OutputBuffer::kCapacity - 1,
+              console::OutputBuffer::kCapacity + 3}) {
+            const std::string city = "\x94\"\xC3\xA9" + std::string(25, 'z');
+            EXPECT_EQ(direct(city, "\"", '"', encoding, filled),
+                      escapedText(city, "\"", '"', encoding))
+                << filled;
+        }
     }
 }
 
@@ -91,19 +100,21 @@ TEST(FormOutput, ARowIsItsTextTheCityAndItsTextInOrder) {
                                                          {",\n    {\"city\": \"", "\"}"},
                                                          {longText, "|"},
                                                          {"|", longText}};
-    for (const auto& [before, after] : texts) {
-        for (std::size_t filled : {std::size_t{0}, console::OutputBuffer::kCapacity - 40,
-                                   console::OutputBuffer::kCapacity - 1}) {
-            Collecting device;
-            {
-                console::OutputBuffer buffer(device);
-                buffer.appendText(std::string(filled, '.'));
-                buffer.appendFormRow(before, city, "\"\\", '\\', after);
-                buffer.flush();
+    for (const DataEncoding encoding : kEncodings) {
+        for (const auto& [before, after] : texts) {
+            for (std::size_t filled : {std::size_t{0}, console::OutputBuffer::kCapacity - 40,
+                                       console::OutputBuffer::kCapacity - 1}) {
+                Collecting device;
+                {
+                    console::OutputBuffer buffer(device);
+                    buffer.appendText(std::string(filled, '.'));
+                    buffer.appendFormRow(before, city, "\"\\", '\\', encoding, after);
+                    buffer.flush();
+                }
+                EXPECT_EQ(device.written.substr(filled),
+                          before + escapedText(city, "\"\\", '\\', encoding) + after)
+                    << before.size() << ", " << after.size() << ", " << filled;
             }
-            EXPECT_EQ(device.written.substr(filled),
-                      before + escapedText(city, "\"\\", '\\') + after)
-                << before.size() << ", " << after.size() << ", " << filled;
         }
     }
 }

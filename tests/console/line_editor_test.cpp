@@ -162,6 +162,32 @@ TEST(LineInput, LongLineWrapsAndScrollsAndStaysEditable) {
     EXPECT_EQ(c.cursorY(), 3);
 }
 
+// Enter hands over the whole line wherever the edit position is, and the cursor goes to
+// the start of the row after the line's last character, not after the edit position's.
+TEST(LineInput, EnterInsideAWrappedLineLeavesTheCursorAfterAllOfIt) {
+    struct Case {
+        const char* name;
+        std::string moves; // after typing, before Enter
+    };
+    for (const Case& c : {Case{"in the first row", kHome},
+                          Case{"in the middle row", std::string(kLeft) + kLeft + kLeft + kLeft +
+                                                        kLeft + kLeft + kLeft + kLeft},
+                          Case{"on the last character", kLeft}}) {
+        SCOPED_TRACE(c.name);
+        MemoryConsole con(10, 6);
+        console::write("> ");
+        con.typeBytes("abcdefghijklmnopqrstu"); // 8 + 10 + 3 cells: rows 1 to 3
+        con.typeBytes(c.moves);
+        con.typeBytes("\r");
+        EXPECT_EQ(console::readLine(), "abcdefghijklmnopqrstu");
+        EXPECT_EQ(con.row(1), "> abcdefgh");
+        EXPECT_EQ(con.row(2), "ijklmnopqr");
+        EXPECT_EQ(con.row(3), "stu");
+        EXPECT_EQ(con.cursorX(), 1);
+        EXPECT_EQ(con.cursorY(), 4);
+    }
+}
+
 TEST(LineInput, EscapeErasesAWrappedLine) {
     MemoryConsole c(10, 4);
     console::write("> ");

@@ -216,6 +216,58 @@ TEST(StreamInput, FailedReadIsReported) {
     ::close(notReadable);
 }
 
+// An answer whose read fails is no answer: line input and key waits end the run.
+TEST(StreamInput, FailedReadOfAnAnswerThrows) {
+    OutputFile out;
+    const int notReadable = out.dir.openWriteOnly("unreadable");
+    char byte;
+    ASSERT_LT(::read(notReadable, &byte, 1), 0);
+    const std::string reason = std::strerror(errno);
+    for (const bool line : {true, false}) {
+        SCOPED_TRACE(line ? "line input" : "key wait");
+        console::StreamBackend backend(notReadable, out.fd);
+        console::InstalledBackend installed(backend);
+        try {
+            if (line) {
+                console::readLine();
+            } else {
+                console::waitKey();
+            }
+            ADD_FAILURE() << "no exception";
+        } catch (const console::InputFailed& e) {
+            EXPECT_EQ(std::string(e.what()), "a bemenet nem olvashat\u00f3: " + reason);
+        }
+    }
+    ::close(notReadable);
+}
+
+#ifndef _WIN32 // a terminal in its own line mode is a POSIX terminal's
+// On a terminal in its own line mode the end of a read (Ctrl+D) ends the line it stands in
+// and nothing more: the next answer is read as usual. The terminal shows the line end of
+// Enter itself, but none for Ctrl+D: the program writes that one. (A file that grows
+// stands for the terminal here.)
+TEST(LineTerminalInput, EndOfAReadEndsOneLineOnly) {
+    InputFile in("first");
+    OutputFile out;
+    console::LineTerminalBackend backend(in.fd, out.fd);
+    console::InstalledBackend installed(backend);
+    EXPECT_EQ(console::readLine(), "first");
+    EXPECT_EQ(console::waitKey(), 13); // Ctrl+D on an empty line
+    console::endLine();
+    console::flush();
+    EXPECT_EQ(out.contents(), "\n\n");
+    EXPECT_EQ(console::cursorRow(), 3);
+
+    in.dir.write("input", "firstsecond\nI\n"); // typed later
+    EXPECT_EQ(console::readLine(), "second");
+    EXPECT_EQ(console::waitKey(), 'I');
+    console::endLine();
+    console::flush();
+    EXPECT_EQ(out.contents(), "\n\n") << "the terminal's own line ends were written again";
+    EXPECT_EQ(console::cursorRow(), 5);
+}
+#endif
+
 TEST(StreamOutput, LargeOutputIsWrittenCompletely) {
     StreamConsole c("");
     std::string expected;
@@ -232,7 +284,7 @@ TEST(StreamOutput, OutputIsFlushedBeforeInputIsRead) {
     InputFile in("x\n");
     OutputFile out;
     console::StreamBackend backend(in.fd, out.fd);
-    backend.write("A f\xA0jl neve:", 0);
+    backend.write("A f\xA0jl neve:", 0, console::DataEncoding::Utf8);
     EXPECT_EQ(out.contents(), "");
     backend.readLine();
     EXPECT_EQ(out.contents(), "A fájl neve:"); // the echo waits for the next flush

@@ -233,8 +233,43 @@ TEST(TerminalOutput, ContinuedTerminalGetsCursorAndColoursAgain) {
         console::moveCursor(2, 2);
         console::write("e");
         EXPECT_EQ(t.sent(), "\x1b[2;2H\x1b[0;37;40me");
-        console::leaveRawMode(); // after the last output: the terminal's own colours
+        console::leaveTerminalMode(); // after the last output: the terminal's own colours
         EXPECT_EQ(t.sent(), "\x1b[0m");
+    }
+    ::close(slave);
+    ::close(master);
+}
+
+// Once the program has cleared the window the model holds all of it: after a continue the
+// window is sent again cell by cell in the cells' colours, then the cursor goes back and
+// the next character comes in the current colours.
+TEST(TerminalOutput, ContinuedTerminalGetsTheWholeWindowAgain) {
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(console::enterRawMode(slave));
+    {
+        TerminalOnFile t(4, 2);
+        console::setTextColor(15);
+        console::clearScreen();
+        console::write("ab");
+        console::setTextColor(14);
+        console::write("\xA0");
+        console::moveCursor(2, 2);
+        console::write("c");
+        t.sent();
+        ::raise(SIGCONT);
+        console::write("d");
+        EXPECT_EQ(t.sent(), "\x1b[1;1H\x1b[0;97;40mab\x1b[0;93;40m\xC3\xA1\x1b[0;97;40m "
+                            "\x1b[2;1H \x1b[0;93;40mc\x1b[0;97;40m  "
+                            "\x1b[2;3H\x1b[0;93;40md");
+        ::raise(SIGCONT);
+        t.type("k");
+        EXPECT_EQ(console::waitKey(), 'k'); // the wait draws at once
+        EXPECT_EQ(t.sent(), "\x1b[1;1H\x1b[0;97;40mab\x1b[0;93;40m\xC3\xA1\x1b[0;97;40m "
+                            "\x1b[2;1H \x1b[0;93;40mcd\x1b[0;97;40m "
+                            "\x1b[2;4H");
+        console::leaveTerminalMode();
     }
     ::close(slave);
     ::close(master);

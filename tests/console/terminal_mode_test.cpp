@@ -3,6 +3,7 @@
 #include "console/src/terminal_mode.h"
 
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -60,20 +61,44 @@ TEST(TerminalMode, RawModeKeepsInterruptButNotQuitSuspendOrFlowControl) {
     EXPECT_EQ(raw.c_cc[VTIME], 0);
 }
 
+// The terminal's own line mode, editing and all, with only the quit and suspend characters
+// off.
+TEST(TerminalMode, LineModeTurnsOffOnlyQuitAndSuspend) {
+    Pty pty;
+    const termios line = console::lineModeFrom(pty.cooked);
+    EXPECT_EQ(line.c_cc[VQUIT], _POSIX_VDISABLE);
+    EXPECT_EQ(line.c_cc[VSUSP], _POSIX_VDISABLE);
+    termios rest = line;
+    rest.c_cc[VQUIT] = pty.cooked.c_cc[VQUIT];
+    rest.c_cc[VSUSP] = pty.cooked.c_cc[VSUSP];
+    EXPECT_EQ(std::memcmp(&rest, &pty.cooked, sizeof rest), 0);
+}
+
 TEST(TerminalMode, NotATerminalIsLeftAlone) {
     console_test::OutputFile f;
     EXPECT_FALSE(console::enterRawMode(f.fd));
-    console::leaveRawMode(); // harmless without a saved mode
+    EXPECT_FALSE(console::enterLineMode(f.fd));
+    console::leaveTerminalMode(); // harmless without a saved mode
 }
 
 TEST(TerminalMode, EnteredAndGivenBack) {
-    Pty pty;
-    ASSERT_TRUE(console::enterRawMode(pty.slave));
-    EXPECT_TRUE(sameMode(pty.now(), console::rawModeFrom(pty.cooked)));
-    console::leaveRawMode();
-    EXPECT_TRUE(sameMode(pty.now(), pty.cooked));
-    console::leaveRawMode();
-    EXPECT_TRUE(sameMode(pty.now(), pty.cooked));
+    struct Case {
+        const char* name;
+        bool (*enter)(int);
+        termios (*modeFrom)(const termios&);
+    };
+    for (const Case& c : {Case{"raw", console::enterRawMode, console::rawModeFrom},
+                          Case{"line", console::enterLineMode, console::lineModeFrom}}) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        ASSERT_TRUE(c.enter(pty.slave));
+        EXPECT_TRUE(sameMode(pty.now(), c.modeFrom(pty.cooked)));
+        EXPECT_FALSE(sameMode(pty.now(), pty.cooked));
+        console::leaveTerminalMode();
+        EXPECT_TRUE(sameMode(pty.now(), pty.cooked));
+        console::leaveTerminalMode();
+        EXPECT_TRUE(sameMode(pty.now(), pty.cooked));
+    }
 }
 
 // The bytes written to the terminal up to now: a marker is written after them and read back.
@@ -96,13 +121,13 @@ TEST(TerminalMode, ColoursResetOnlyWhenTheProgramSetThem) {
     Pty pty;
     console::noteProgramColors(pty.slave); // not in raw mode: nothing to give back later
     ASSERT_TRUE(console::enterRawMode(pty.slave));
-    console::leaveRawMode();
+    console::leaveTerminalMode();
     EXPECT_EQ(sentSoFar(pty), "");
 
     ASSERT_TRUE(console::enterRawMode(pty.slave));
     console::noteProgramColors(pty.slave);
-    console::leaveRawMode();
-    console::leaveRawMode();
+    console::leaveTerminalMode();
+    console::leaveTerminalMode();
     EXPECT_EQ(sentSoFar(pty), "\x1b[0m");
     EXPECT_TRUE(sameMode(pty.now(), pty.cooked));
 }
@@ -141,7 +166,7 @@ TEST(TerminalMode, IgnoredSignalsStayIgnored) {
         struct sigaction usr2 {};
         ::sigaction(SIGUSR2, nullptr, &usr2);
         if (usr2.sa_handler == SIG_DFL) ::_exit(4); // not ignored: handled in raw mode
-        console::leaveRawMode();
+        console::leaveTerminalMode();
         ::sigaction(SIGUSR2, nullptr, &usr2);
         if (usr2.sa_handler != SIG_DFL) ::_exit(5);
         for (int sig : ignored) {
@@ -175,7 +200,7 @@ TEST(TerminalMode, ContinueTakesTheTerminalAgainAndTellsTheWait) {
     EXPECT_EQ(::write(pty.master, "k", 1), 1);
     EXPECT_EQ(console::waitForInput(pty.slave, 5000), console::WaitResult::Input);
 
-    console::leaveRawMode();
+    console::leaveTerminalMode();
     ::tcsetattr(pty.slave, TCSANOW, &pty.cooked);
     ::raise(SIGCONT); // the default again: nothing happens
     EXPECT_TRUE(sameMode(pty.now(), pty.cooked));

@@ -158,9 +158,10 @@ struct Fixture {
     }
 
     // The same step on the backend and on the model.
-    void write(std::string_view bytes, std::size_t dataLength = 0) {
-        console::writeWithData(bytes, dataLength);
-        console::applyBytes(expected, bytes, dataLength);
+    void write(std::string_view bytes, std::size_t dataLength = 0,
+               console::DataEncoding encoding = console::DataEncoding::Utf8) {
+        console::writeWithData(bytes, dataLength, encoding);
+        console::applyBytes(expected, bytes, dataLength, encoding);
     }
     void color(std::uint8_t c) {
         console::setTextColor(c);
@@ -273,6 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
                               f.write("\r\n\a\bGy\xC5\x91r \xA0", 6);
                               f.write("\xF0\x9F\x98\x80 \xE2\x82\xAC \xC3");
                           }},
+                    Steps{"CodePage852DataIsOneCellPerByte",
+                          [](Fixture& f) {
+                              f.write("T\xD6\x81r\r\xC5\x91 \xC5\x91", 7,
+                                      console::DataEncoding::CodePage852);
+                          }},
                     Steps{"ClearBlanksInTheCurrentColours",
                           [](Fixture& f) {
                               f.write("some text\r\nmore");
@@ -327,7 +333,11 @@ TEST(Win32Backend, RandomStepsKeepTheConsoleEqualToTheModel) {
             const std::uint32_t pieces = 1 + next(12);
             for (std::uint32_t i = 0; i < pieces; ++i)
                 bytes += alphabet[next(static_cast<std::uint32_t>(alphabet.size()))];
-            f.write(bytes, next(3) == 0 ? next(static_cast<std::uint32_t>(bytes.size()) + 1) : 0);
+            const std::size_t data =
+                next(3) == 0 ? next(static_cast<std::uint32_t>(bytes.size()) + 1) : 0;
+            f.write(bytes, data,
+                    next(2) == 0 ? console::DataEncoding::Utf8
+                                 : console::DataEncoding::CodePage852);
         }
         }
         // Compared now and then only: a comparison writes the buffer out, and what waits
@@ -483,7 +493,8 @@ TEST(Win32Backend, AReportLineIsOneWrite) {
     f.expectSame("cleared");
     const int writes = f.con->writes;
     const int moves = f.con->moves;
-    for (int i = 0; i < 100; ++i) console::writeWithData(" Budapest: 1200 / 3400\r\n", 9);
+    for (int i = 0; i < 100; ++i)
+        console::writeWithData(" Budapest: 1200 / 3400\r\n", 9, console::DataEncoding::Utf8);
     console::flush();
     EXPECT_EQ(f.con->writes - writes, 100);
     EXPECT_LE(f.con->moves - moves, 101);

@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -273,30 +276,79 @@ TEST_F(StreamDescriptorsTest, NonBlockingInputOfBatchModeWaitsForTheWriter) {
     EXPECT_EQ(r.output, "city,loki,liverpool\r\nA,1,2\r\nB,5,6\r\n");
 }
 
+// The output goes through short writes: the pipe's reader comes late, once the pipe is
+// full, and then takes a page only whenever the pipe is full again, so that every write
+// finds room for a page at most, until the program has ended. The output is the same,
+// byte for byte, as the same run's output into a plain file.
 TEST_F(StreamDescriptorsTest, NonBlockingOutputWaitsForTheReader) {
     constexpr int kRecords = 20000; // a list many times the size of a pipe's buffer
     std::string records;
     for (int i = 0; i < kRecords; ++i) records += "1 1 C" + std::to_string(100000 + i) + "\n";
     dir.write("data.txt", records);
+    const std::string answers = "data.txt\nn\n";
+    support::Started plain = start(input(answers), outputFile());
+    const ProgramRun intoAFile = finish(plain);
+    ASSERT_EQ(intoAFile.end.exitCode, 0) << intoAFile.errors;
+    ASSERT_NE(intoAFile.output.find(" C119999: 1 / 1\n" + kTotalsTitle), std::string::npos);
+
     Pipe out;
     ASSERT_EQ(::fcntl(out.write, F_SETFL, O_NONBLOCK), 0);
-    support::Started s = start(input("data.txt\nn\n"), out.write);
+    const int capacity = ::fcntl(out.read, F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    ASSERT_GT(intoAFile.output.size(), 4u * static_cast<std::size_t>(capacity));
+    support::Started s = start(input(answers), out.write);
     out.closeWrite();
     std::string output;
+    bool wasFull = false; // the pipe was full at least once
     std::thread reader([&] {
-        std::this_thread::sleep_for(300ms);
-        char block[4096];
-        ssize_t n;
-        while ((n = ::read(out.read, block, sizeof block)) > 0)
-            output.append(block, static_cast<std::size_t>(n));
+        // Full: less room than a page, which the pieces of a write come in.
+        const int full = capacity - PIPE_BUF;
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        // False once the time is up (the program hangs: the test ends without it).
+        auto fullOrEnded = [&] {
+            for (;;) {
+                int queued = 0;
+                if (::ioctl(out.read, FIONREAD, &queued) == 0 && queued >= full) {
+                    wasFull = true;
+                    return true;
+                }
+                pollfd ended{s.pidfd, POLLIN, 0};
+                if (::poll(&ended, 1, 0) != 0) return true;
+                if (std::chrono::steady_clock::now() > until) return false;
+                std::this_thread::sleep_for(1ms);
+            }
+        };
+        char page[PIPE_BUF];
+        ssize_t n = 0;
+        while (fullOrEnded() && (n = ::read(out.read, page, sizeof page)) > 0)
+            output.append(page, static_cast<std::size_t>(n));
     });
+    reader.join(); // the program has ended: reaped only now, its descriptor open till then
     const support::Finished end = support::finish(s, 30s);
-    reader.join();
     ASSERT_TRUE(end.exited) << "signal " << end.signal;
     EXPECT_EQ(end.exitCode, 0) << dir.read(".errors");
-    EXPECT_NE(output.find(" C100000: 1 / 1\n C100001: 1 / 1\n"), std::string::npos);
-    EXPECT_NE(output.find(" C119999: 1 / 1\n" + kTotalsTitle + kLokiTotal + "20000\n"),
-              std::string::npos);
+    EXPECT_TRUE(wasFull) << "the reader did not come late";
+    EXPECT_EQ(output.size(), intoAFile.output.size());
+    EXPECT_TRUE(output == intoAFile.output) << "the output differs from the plain file's";
+}
+
+// Batch mode's text reports into a full disk, a short output (written at the end) and a
+// long one (the first block fails in the list): exit code 2 and the reason.
+TEST_F(StreamDescriptorsTest, BatchTextIntoAFullDiskEndsWithExitCode2) {
+    std::string records;
+    for (int i = 0; i < 5000; ++i) records += "1 1 C" + std::to_string(100000 + i) + "\n";
+    dir.write("long.txt", records);
+    dir.write("short.txt", "1 2 A\n");
+    for (const char* file : {"short.txt", "long.txt"}) {
+        SCOPED_TRACE(file);
+        support::Setup setup;
+        setup.args = {file};
+        support::Started s = start(input(""), open("/dev/full", O_WRONLY), setup);
+        const ProgramRun r = finish(s);
+        ASSERT_TRUE(r.end.exited) << "signal " << r.end.signal;
+        EXPECT_EQ(r.end.exitCode, 2);
+        EXPECT_EQ(r.errors, outputFailure(ENOSPC));
+    }
 }
 
 } // namespace

@@ -128,6 +128,32 @@ TEST_F(TallyOnTerminal, TerminalSetToNotBlockStillWaitsForKeys) {
     EXPECT_EQ(t.rowText(20), kLokiMost + "310" + kWhere + " Debrecen");
 }
 
+// Each record is drawn in its file's encoding: the bytes D6 81 are I with acute and u with
+// diaeresis in a code page 852 file (one that is not valid UTF-8), one Armenian letter in a
+// UTF-8 file.
+TEST_F(TallyOnTerminal, NamesAreDrawnInTheirFilesEncoding) {
+    dir.write("cp852.txt", "70 80 T\xd6\x81r\r\n5 6 Gy\x8Br\r\n");
+    dir.write("utf8.txt", "9 9 T\xd6\x81r\n");
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    for (const std::string file : {"cp852.txt", "utf8.txt"}) {
+        const int question = file == "cp852.txt" ? 6 : 10;
+        t.type(file + "\r");
+        ASSERT_TRUE(t.waitForRow(question, kQuestion));
+        t.type(question == 6 ? "i" : "n");
+    }
+    ASSERT_TRUE(t.waitForRow(16, " T\u00cd\u00fcr: 70 / 80"));
+    EXPECT_EQ(t.rowText(14), " Gy\u0151r: 5 / 6");
+    EXPECT_EQ(t.rowText(15), " T\u0581r: 9 / 9");
+    t.type(" ");
+    ASSERT_TRUE(t.waitForTextAnywhere(kLokiTotal + "84"));
+    t.type(" ");
+    EXPECT_TRUE(t.waitForTextAnywhere(kLokiMost + "70" + kWhere + " T\u00cd\u00fcr"));
+    t.type(" ");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
+}
+
 // The same terminal while nobody reads it for a moment: the program's output fills the
 // terminal's queue, and a write that finds no room waits instead of failing.
 TEST_F(TallyOnTerminal, TerminalSetToNotBlockTakesAllOutput) {

@@ -68,8 +68,11 @@ TEST_F(TerminalConventions, DumbOrNoTermGetsStreamModeInTheTerminalsLineMode) {
         ASSERT_TRUE(t.waitForRow(4, kPrompt)) << term;
         ASSERT_TRUE(t.waitForCursor(13, 4)) << term;
         EXPECT_EQ(t.rowText(1), kHeading) << term;
-        // The terminal keeps its mode: it echoes and edits the line itself.
-        EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode())) << term;
+        // The terminal keeps its mode, so it echoes and edits the line itself, but for the
+        // suspend and quit characters, which are off.
+        termios lineMode = t.modeBefore();
+        lineMode.c_cc[VSUSP] = lineMode.c_cc[VQUIT] = _POSIX_VDISABLE;
+        EXPECT_TRUE(pty::sameMode(lineMode, t.currentMode())) << term;
 
         t.type("west.txq\x7ft\r"); // the terminal's own erase
         ASSERT_TRUE(t.waitForRow(6, kQuestion)) << term;
@@ -121,6 +124,34 @@ TEST_F(TerminalConventions, DumbTerminalEndsTypedRecordsAtByte26AndDropsTheRestO
     ASSERT_TRUE(t.waitForExit());
     EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
     EXPECT_FALSE(t.waitForTextAnywhere(" B: 3 / 4", std::chrono::milliseconds(0)));
+}
+
+// Ctrl+D at the prompt ends the name there, empty: records are typed next, Ctrl+D on an
+// empty line ends them, and the questions go on, as after Enter on an empty name. The
+// terminal shows no line end for it, so the program writes one.
+TEST_F(TerminalConventions, CtrlDAtADumbTerminalsPromptEndsAnEmptyName) {
+    pty::Terminal t(TALLY_BIN, {}, options({"TERM=dumb"}));
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.type("\x04");
+    ASSERT_TRUE(t.waitForCursor(1, 5));
+    t.type("7 8 Abony\r");
+    ASSERT_TRUE(t.waitForRow(5, "7 8 Abony"));
+    t.type("\x04");
+    ASSERT_TRUE(t.waitForRow(7, kQuestion));
+    EXPECT_TRUE(t.running());
+    t.type("i\r");
+    ASSERT_TRUE(t.waitForRow(9, kPrompt)) << "the question was not asked";
+    t.type("we\x04");
+    t.type("st.txt\x04\x04"); // Ctrl+D after characters gives them as they are
+    ASSERT_TRUE(t.waitForRow(11, kQuestion));
+    EXPECT_EQ(t.rowText(9), kPrompt + "west.txt");
+    t.type("n\r");
+    ASSERT_TRUE(t.waitForTextAnywhere(" Gy\u0151r: 150 / 95"));
+    EXPECT_TRUE(t.waitForTextAnywhere(" Abony: 7 / 8"));
+    t.type("\r\r\r");
+    ASSERT_TRUE(t.waitForExit());
+    EXPECT_EQ(t.exitStatus().code, 0) << t.exitStatus().describe();
+    EXPECT_TRUE(pty::sameMode(t.modeBefore(), t.currentMode()));
 }
 
 TEST_F(TerminalConventions, CtrlCOnADumbTerminalEndsByTheSignal) {

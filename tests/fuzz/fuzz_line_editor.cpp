@@ -37,8 +37,9 @@ class ScriptedConsole : public InteractiveBackend {
         InteractiveBackend::moveCursor(x, y);
         checkCursor();
     }
-    void write(std::string_view bytes, std::size_t dataLength) override {
-        InteractiveBackend::write(bytes, dataLength);
+    void write(std::string_view bytes, std::size_t dataLength,
+               console::DataEncoding encoding) override {
+        InteractiveBackend::write(bytes, dataLength, encoding);
         checkCursor();
     }
     Key nextKey() override {

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             i += length;
             for (int k = 0; k < times; ++k) {
                 const std::size_t dataLength = isData ? piece.size() : 0;
-                stream.write(piece, dataLength);
+                stream.write(piece, dataLength, console::DataEncoding::Utf8);
                 applyBytes(model, piece, dataLength);
                 support::appendStreamOutput(piece, isData, expected);
                 FUZZ_REQUIRE(stream.screen.x == model.x && stream.screen.y == model.y);

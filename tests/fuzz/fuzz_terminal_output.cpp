@@ -44,9 +44,10 @@ class MirroredTerminal : public TerminalBackend {
         TerminalBackend::moveCursor(x, y);
         placeCursor(cells, x, y);
     }
-    void write(std::string_view bytes, std::size_t dataLength) override {
-        TerminalBackend::write(bytes, dataLength);
-        applyBytes(cells, bytes, dataLength);
+    void write(std::string_view bytes, std::size_t dataLength,
+               console::DataEncoding encoding) override {
+        TerminalBackend::write(bytes, dataLength, encoding);
+        applyBytes(cells, bytes, dataLength, encoding);
     }
     Screen cells;
 };
@@ -230,10 +231,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
                 break;
             default: {
-                // Code 4 writes the bytes as data from a file.
+                // Code 4 writes the bytes as data from a file: of a code page 852 file
+                // when there is an odd number of them, else of a UTF-8 file.
                 const std::size_t n = std::min<std::size_t>(op / 6, left);
                 term.write(std::string_view(reinterpret_cast<const char*>(data + i), n),
-                           op % 6 == 4 ? n : 0);
+                           op % 6 == 4 ? n : 0,
+                           n % 2 == 1 ? DataEncoding::CodePage852 : DataEncoding::Utf8);
                 i += n;
             }
             }

@@ -259,6 +259,24 @@ TEST(KeyDecoder, WholeTableInOneStreamKeepsOrder) {
     EXPECT_EQ(feedBytewise(bytewise, all), expected);
 }
 
+// Ctrl with each function key in the "~" form: the PC's own code for it, written here as
+// the number the PC gives (not through the names the decoder uses).
+TEST(KeyDecoder, CtrlFunctionKeysInTildeFormGiveTheirOwnCodes) {
+    const Case cases[] = {
+        {"\x1b[11;5~", {extendedKey(94)}},  {"\x1b[12;5~", {extendedKey(95)}},  // F1, F2
+        {"\x1b[13;5~", {extendedKey(96)}},  {"\x1b[14;5~", {extendedKey(97)}},  // F3, F4
+        {"\x1b[15;5~", {extendedKey(98)}},  {"\x1b[17;5~", {extendedKey(99)}},  // F5, F6
+        {"\x1b[18;5~", {extendedKey(100)}}, {"\x1b[19;5~", {extendedKey(101)}}, // F7, F8
+        {"\x1b[20;5~", {extendedKey(102)}}, {"\x1b[21;5~", {extendedKey(103)}}, // F9, F10
+        {"\x1b[23;5~", {extendedKey(137)}}, {"\x1b[24;5~", {extendedKey(138)}}, // F11, F12
+    };
+    for (const Case& c : cases) {
+        KeyDecoder whole, bytewise;
+        EXPECT_EQ(feedWhole(whole, c.bytes), c.keys) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(feedBytewise(bytewise, c.bytes), c.keys) << testing::PrintToString(c.bytes);
+    }
+}
+
 TEST(KeyDecoder, AltLettersEitherCase) {
     const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
     const pc::Code codes[] = {pc::kAltQ, pc::kAltW, pc::kAltE, pc::kAltR, pc::kAltT, pc::kAltY,

@@ -169,6 +169,22 @@ TEST(PtyHarness, JobControlLetsTheProgramStop) {
     EXPECT_EQ(exits.exitStatus().code, 4) << exits.exitStatus().describe();
 }
 
+// Started in the background, a program that reads its terminal is stopped (SIGTTIN) until
+// the stand-in shell brings it to the foreground, as `fg` does.
+TEST(PtyHarness, BackgroundJobGoesOnInTheForeground) {
+    pty::Options options;
+    options.startInBackground = true;
+    pty::Terminal job("/bin/cat", {}, options);
+    ASSERT_TRUE(job.waitForStop());
+    job.bringToForeground();
+    ASSERT_TRUE(job.waitFor([&] { return !job.stopped(); }, "the program to go on"));
+    job.type("one\r");
+    ASSERT_TRUE(job.waitForRow(2, "one"));
+    job.type("\x03"); // the foreground group's now
+    ASSERT_TRUE(job.waitForExit());
+    EXPECT_EQ(job.exitStatus().signal, SIGINT) << job.exitStatus().describe();
+}
+
 TEST(PtyHarness, ShellOutputAfterTheProgramShowsTheColoursLeftBehind) {
     pty::Terminal t("/usr/bin/printf", {"\\033[33;44mleft on"});
     ASSERT_TRUE(t.waitForExit());

@@ -93,10 +93,19 @@ void report(int fd, ChildReport::Kind kind, int value) {
     if (write(fd, &r, sizeof r) < 0) _exit(126);
 }
 
+// The job of the stand-in shell, for its handler of SIGUSR1: `fg`.
+pid_t shellsJob = -1;
+
+extern "C" void bringJobToForeground(int) {
+    tcsetpgrp(STDIN_FILENO, shellsJob);
+    kill(-shellsJob, SIGCONT);
+}
+
 // The stand-in shell of jobControl, in the child after login_tty: the program goes into a
-// process group of its own in the terminal's foreground, under this process, which ends
-// as the program ends. Returns in the program's process only.
-void becomeShellOfJob(int reportFd) {
+// process group of its own, in the terminal's foreground unless it starts in the
+// background, under this process, which ends as the program ends. Returns in the
+// program's process only.
+void becomeShellOfJob(int reportFd, bool inBackground) {
     const pid_t job = fork();
     if (job < 0) {
         report(reportFd, ChildReport::JobControl, errno);
@@ -106,6 +115,7 @@ void becomeShellOfJob(int reportFd) {
         // The foreground group is taken by the job itself, so it is there before the
         // program touches the terminal; a background group may take it with SIGTTOU held off.
         setpgid(0, 0);
+        if (inBackground) return;
         signal(SIGTTOU, SIG_IGN);
         if (tcsetpgrp(STDIN_FILENO, getpid()) != 0) {
             report(reportFd, ChildReport::JobControl, errno);
@@ -115,6 +125,12 @@ void becomeShellOfJob(int reportFd) {
         return;
     }
     setpgid(job, job);
+    // Ready for bringToForeground before the test learns of the job.
+    shellsJob = job;
+    struct sigaction fg {};
+    fg.sa_handler = bringJobToForeground;
+    sigemptyset(&fg.sa_mask);
+    sigaction(SIGUSR1, &fg, nullptr);
     report(reportFd, ChildReport::ProgramPid, job);
     close(reportFd);
     // What is meant for the job does not end the shell, as in an interactive shell.
@@ -207,7 +223,8 @@ void Terminal::start(const std::string& program, const std::vector<std::string>&
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
     const char* errorFile = options.errorOutput.empty() ? nullptr : options.errorOutput.c_str();
     const std::vector<int> ignored = options.ignoredSignals;
-    const bool jobControl = options.jobControl;
+    const bool jobControl = options.jobControl || options.startInBackground;
+    const bool inBackground = options.startInBackground;
 
     int reports[2];
     if (pipe2(reports, O_CLOEXEC) != 0) throw systemError("pipe2");
@@ -235,7 +252,7 @@ void Terminal::start(const std::string& program, const std::vector<std::string>&
                 _exit(127);
             }
         }
-        if (jobControl) becomeShellOfJob(reports[1]);
+        if (jobControl) becomeShellOfJob(reports[1], inBackground);
         for (int s : ignored) signal(s, SIG_IGN);
         if (directory != nullptr && chdir(directory) != 0) {
             report(reports[1], ChildReport::Chdir, errno);
@@ -349,6 +366,11 @@ testing::AssertionResult Terminal::waitForStop(std::chrono::milliseconds timeout
         readOutput(5);
     }
     return testing::AssertionSuccess();
+}
+
+void Terminal::bringToForeground() {
+    if (programPid_ == pid_) throw std::runtime_error("the program is no job of a shell");
+    if (running()) kill(pid_, SIGUSR1);
 }
 
 bool Terminal::readOutput(int timeoutMs) {
@@ -481,7 +503,8 @@ testing::AssertionResult Terminal::waitFor(const std::function<bool()>& conditio
             return testing::AssertionFailure()
                    << "timed out after " << timeout.count() << " ms waiting for " << what << "\n"
                    << screenDump();
-        readOutput(static_cast<int>(left.count()));
+        // What no output shows (the tty's mode, a stop) is asked again in short steps.
+        readOutput(static_cast<int>(std::min<long long>(left.count(), 20)));
     }
 }
 

@@ -60,6 +60,10 @@ struct Options {
     // signal). Without it the program leads its session, whose process group the system
     // counts as orphaned: a stop signal sent to it (SIGTSTP, SIGTTIN, SIGTTOU) is discarded.
     bool jobControl = false;
+    // With jobControl: the job starts in the background, as after `tally &`, with the
+    // stand-in shell's group in the terminal's foreground, so a change of the terminal's
+    // mode stops it (SIGTTOU). Terminal::bringToForeground does what the shell's `fg` does.
+    bool startInBackground = false;
 };
 
 struct ExitStatus {
@@ -131,6 +135,9 @@ class Terminal {
     // True while the program is stopped (by SIGTSTP, SIGSTOP and the like).
     bool stopped() const;
     testing::AssertionResult waitForStop(std::chrono::milliseconds timeout = kDefaultTimeout);
+    // A job started in the background (Options::startInBackground): the stand-in shell
+    // makes its group the terminal's foreground, then continues it.
+    void bringToForeground();
 
     // The tty mode before the program started, and now (also after it ended).
     const termios& modeBefore() const { return modeBefore_; }

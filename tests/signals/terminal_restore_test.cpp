@@ -2,7 +2,8 @@
 // state it waits in: the terminal's mode must be as it was before the program started, what
 // the shell writes next must be in the terminal's own colours, and the program must end by
 // that very signal. One table: every signal whose default action ends a process, sent from
-// outside, the characters typed, in each state.
+// outside, the characters typed, in each state; and some of them on a dumb terminal, whose
+// line mode the program changes too (its suspend and quit characters off).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -56,15 +57,29 @@ using namespace shown; // the texts as the screen shows them
 
 using pty::expectTerminalGivenBack;
 
-class TerminalGivenBack : public testing::TestWithParam<Case> {};
+class TerminalGivenBack : public testing::TestWithParam<Case> {
+  protected:
+    void endInState(const std::vector<std::string>& environment);
+};
 
 TEST_P(TerminalGivenBack, ModeAndColoursRestoredAndEndedBySignal) {
+    endInState({});
+}
+
+class DumbTerminalGivenBack : public TerminalGivenBack {};
+
+TEST_P(DumbTerminalGivenBack, ModeRestoredAndEndedBySignal) {
+    endInState({"TERM=dumb"});
+}
+
+void TerminalGivenBack::endInState(const std::vector<std::string>& environment) {
     const auto& [sig, state] = GetParam();
     TempDir folder;
     folder.write("data.txt", "120 340 Budapest\r\n");
     pty::Options options;
     options.workingDirectory = folder.path().string();
     options.jobControl = true;
+    options.environment = environment;
     pty::Terminal t(TALLY_BIN, {}, options);
 
     ASSERT_TRUE(t.waitForTextAnywhere(kPrompt));
@@ -148,5 +163,16 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalGivenBack,
                              return std::get<0>(p.param).name + "_" +
                                     stateName(std::get<1>(p.param));
                          });
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, DumbTerminalGivenBack,
+    testing::Combine(
+        testing::Values(Signal{"SIGINT", SIGINT, nullptr}, Signal{"SIGTERM", SIGTERM, nullptr},
+                        Signal{"SIGHUP", SIGHUP, nullptr}, Signal{"SIGQUIT", SIGQUIT, nullptr},
+                        Signal{"SIGSEGV", SIGSEGV, nullptr}, Signal{"CtrlC", SIGINT, "\x03"}),
+        testing::Values(State::KeyWait, State::HalfTypedName, State::Continued)),
+    [](const testing::TestParamInfo<Case>& p) {
+        return std::get<0>(p.param).name + "_" + stateName(std::get<1>(p.param));
+    });
 
 } // namespace

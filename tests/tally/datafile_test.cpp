@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "canned_input.h"
+#include "console/src/utf8.h"
 #include "support/temp_dir.h"
 #include "tally/reader/format.h"
 
@@ -39,7 +40,9 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
 
 struct ReadResult {
     std::vector<Record> records;
-    int error = kNoError; // the error that stopped the reading, if any
+    int error = kNoError;            // the error that stopped the reading, if any
+    std::vector<TKodolas> encodings; // of each record's name, as it was read
+    TKodolas fileEncoding{};         // the file's, when the reading ended
 };
 
 // Reads records until the end of the data or the first error: field by field, or as
@@ -58,11 +61,13 @@ ReadResult readAll(DataFile& F, Way way = Way::Records) {
         } else {
             const TElem e = readRecord(F);
             r = {e.Loki, e.Livi, std::string(Szoveg(e.Varos))};
+            result.encodings.push_back(e.Varos.Kodolas);
         }
         result.error = fetchError(F);
         if (result.error != kNoError) break;
         result.records.push_back(r);
     }
+    result.fileEncoding = namesEncoding(F);
     return result;
 }
 
@@ -381,6 +386,111 @@ TEST_F(DataFileTest, StandardInputGivesBackWhatFollowsByteTwentySix) {
                   (std::vector<Record>{{1, 2, " A"}}));
     }
     EXPECT_TRUE(noInput.givenBack.empty());
+}
+
+// Valid UTF-8 as the console takes it when it draws: ASCII, or a whole valid sequence at
+// a time (console/src/utf8.h).
+bool validByTheConsolesRule(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const console::Utf8Sequence s = console::decodeUtf8(p + i, bytes.size() - i);
+        if (s.status != console::Utf8Sequence::Status::Complete) return false;
+        i += s.length;
+    }
+    return true;
+}
+
+bool checkedValid(std::string_view bytes, std::size_t cut) {
+    Utf8Check check;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    checkUtf8(check, p, cut);
+    checkUtf8(check, p + cut, bytes.size() - cut);
+    endUtf8Check(check);
+    return check.valid;
+}
+
+TEST(Utf8Check, AgreesWithTheConsolesRuleWhereverTheBlocksEnd) {
+    // Every byte as a lead, followed by the bytes at the edges of the continuation ranges;
+    // after ASCII of every length up to two words, so that a sequence starts anywhere in
+    // the word the ASCII is passed over in.
+    const unsigned char edges[] = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    std::vector<std::string> cases;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (const unsigned char second : edges) {
+            const std::string two = {char(lead), char(second)};
+            cases.push_back(two);
+            if (lead < 0xE0) continue;
+            for (const unsigned char third : {0x7F, 0x80, 0xBF, 0xC0}) {
+                cases.push_back(two + char(third));
+                if (lead >= 0xF0)
+                    for (const unsigned char fourth : {0x7F, 0x80, 0xBF, 0xC0})
+                        cases.push_back(two + char(third) + char(fourth));
+            }
+        }
+    }
+    int valid = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const std::string bytes = "1 2 " + std::string(i % 17, 'a') + cases[i] + "x\n";
+        const bool expected = validByTheConsolesRule(bytes);
+        valid += expected;
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut)
+            ASSERT_EQ(checkedValid(bytes, cut), expected)
+                << testing::PrintToString(bytes) << " cut at " << cut;
+    }
+    EXPECT_GT(valid, 100) << "the cases hold valid sequences of every length";
+}
+
+TEST_F(DataFileTest, RecordsCarryTheFilesEncodingAsFarAsItIsRead) {
+    constexpr TKodolas kUtf8 = TKodolas::Utf8, k852 = TKodolas::Kodlap852;
+    struct Case {
+        const char* what;
+        std::string bytes; // two records
+        TKodolas file;
+        // The first record's, when the file is read a byte at a time and in one read.
+        TKodolas firstByByte;
+        TKodolas firstInOne;
+    };
+    const Case cases[] = {
+        {"valid throughout", "1 2 \xc3\xa1\n3 4 \xf0\x90\x80\x80\r\n", kUtf8, kUtf8, kUtf8},
+        {"no UTF-8 in the last record", "1 2 \xc3\xa1\n3 4 \x8b\n", k852, kUtf8, k852},
+        // Known when the end is read: after the last record, or with a read that reaches
+        // the file's size.
+        {"a sequence cut by the end of the file", "1 2 a\n3 4 \xc3", k852, kUtf8, k852},
+        {"a sequence cut by the end-of-data mark", "1 2 a\n3 4 \xc3\x1a", k852, kUtf8, k852},
+        {"no UTF-8 after the mark", "1 2 a\n3 4 \xc3\xa1\x1a\x8b\xc3", kUtf8, kUtf8, kUtf8},
+        {"no UTF-8 past the name's 30 bytes", "1 2 " + std::string(40, 'a') + "\xff\n3 4 b\n", k852,
+         k852, k852},
+        {"a surrogate", "1 2 \xed\xa0\x80\n3 4 b\n", k852, k852, k852},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t readSize : kReadSizes) {
+            const ReadResult r = readBytes(c.bytes, readSize);
+            ASSERT_EQ(r.encodings.size(), 2u) << c.what;
+            EXPECT_EQ(r.fileEncoding, c.file) << c.what << ", reads of " << readSize;
+            // A record has what was read by its line's end: its own line at least, the whole
+            // file when one read took it.
+            EXPECT_EQ(r.encodings[1], c.file) << c.what << ", reads of " << readSize;
+            if (readSize == 1) {
+                EXPECT_EQ(r.encodings[0], c.firstByByte) << c.what;
+            }
+            if (readSize >= c.bytes.size()) {
+                EXPECT_EQ(r.encodings[0], c.firstInOne) << c.what;
+            }
+        }
+    }
+    // Standard input likewise, and opening again starts afresh.
+    CannedInput typed({"1 2 \xc3\xa1\n", "3 4 \x8b\n"});
+    openDataFile(F, "", typed);
+    ReadResult r = readAll(F);
+    EXPECT_EQ(r.encodings, (std::vector<TKodolas>{TKodolas::Utf8, TKodolas::Kodlap852}));
+    CannedInput valid({"1 2 \xc3\xa1\n"});
+    openDataFile(F, "", valid);
+    r = readAll(F);
+    EXPECT_EQ(r.fileEncoding, TKodolas::Utf8);
 }
 
 TEST_F(DataFileTest, PendingErrorBlocksTheRestOfTheRecordUntilFetched) {

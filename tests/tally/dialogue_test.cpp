@@ -246,6 +246,25 @@ TEST_F(DialogueTest, DriverClearsInWhiteAndAKeyWithoutCharacterPassesTheListWait
     EXPECT_EQ(con.row(1), shown::kHeading);
 }
 
+TEST_F(DialogueTest, ReportsShowEachRecordInItsFilesEncoding) {
+    // D6 81 is I with acute and u with diaeresis in code page 852 (the file holds 8B, no
+    // UTF-8), and one Armenian letter in the UTF-8 file.
+    dir.write("cp852.txt", "70 80 T\xd6\x81r\r\n5 6 Gy\x8Br\r\n");
+    dir.write("utf8.txt", "9 9 T\xd6\x81r\n");
+    answer("cp852.txt", "i");
+    answer("utf8.txt", "n");
+    con.typeBytes("   "); // the reports' waits
+    EXPECT_EQ(tally::run(L), 0);
+    EXPECT_FALSE(con.hasInput());
+    const std::string screen = con.text();
+    EXPECT_NE(screen.find("\n Gy\u0151r: 5 / 6\n T\u0581r: 9 / 9\n T\u00cd\u00fcr: 70 / 80\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find(shown::kLiviMost + "80" + shown::kWhere + " T\u00cd\u00fcr"),
+              std::string::npos)
+        << screen;
+}
+
 TEST_F(DialogueTest, StopOfTheMergeShowsItsTextWaitsForAKeyAndEndsWithExitCode1) {
     dir.write("bad.txt", "1 2 Fine\n3 x Broken\n");
     dir.write("good.txt", "1 2 Fine\n");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -323,6 +324,7 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
         for (std::size_t i = 0; i < count; ++i) {
             records.push_back({VarosBol(names[random() % names.size()]), static_cast<int>(i),
                                -static_cast<int>(random() % 1000)});
+            if (random() % 2 == 0) records.back().Varos.Kodolas = TKodolas::Kodlap852;
         }
         const auto byName = [](const TElem& a, const TElem& b) { return a.Varos < b.Varos; };
         if (round % 3 == 1) std::stable_sort(records.begin(), records.end(), byName);
@@ -343,7 +345,137 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
             ASSERT_EQ(Szoveg(got.Varos), Szoveg(expected[i].Varos)) << round << ", " << i;
             ASSERT_EQ(got.Loki, expected[i].Loki) << "stability, " << round << ", " << i;
             ASSERT_EQ(got.Livi, expected[i].Livi) << round << ", " << i;
+            ASSERT_EQ(got.Varos.Kodolas, expected[i].Varos.Kodolas) << round << ", " << i;
         }
+        // Shown as code page 852 after all: every record, nothing else changed.
+        sorted.showAsCodePage852();
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            ASSERT_EQ(sorted[i].Varos.Kodolas, TKodolas::Kodlap852) << round << ", " << i;
+            ASSERT_EQ(sorted[i].Loki, expected[i].Loki) << round << ", " << i;
+        }
+    }
+}
+
+// How many names in the list hold a byte of 128 or more and are not shown as `expected`
+// (a name of ASCII bytes shows the same either way).
+std::size_t namesNotShownAs(TLista& L, TKodolas expected) {
+    std::size_t wrong = 0;
+    for (const TElem& e : support::listElements(L)) {
+        const std::string_view name = Szoveg(e.Varos);
+        const bool ascii = std::all_of(name.begin(), name.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 128; });
+        wrong += !ascii && e.Varos.Kodolas != expected;
+    }
+    return wrong;
+}
+
+// A file's records are placed before the file is read to its end; a byte that is no
+// UTF-8 anywhere in the file makes every name of it code page 852, wherever each was
+// placed: in a run as it came, moved along among equal names, waiting in a gathered
+// piece or handed over in one.
+TEST_F(MergeTest, ByteThatIsNoUtf8MakesTheNamesPlacedBeforeItCodePage852) {
+    const std::string a = " \xc3\xa1"; // a-acute as UTF-8
+    // 30 bytes, all a name keeps: a longer line ends in its cut-off part.
+    const std::string full = " " + std::string(27, 'x') + a.substr(1);
+    std::string ascending, equal, shuffled;
+    for (char c = 'a'; c <= 'y'; ++c) ascending += "1 1" + a + c + "\n";
+    for (int i = 0; i < 20; ++i) equal += "1 1" + full + "\n";
+    // Lines of 7 bytes: the room gathered for the rest (a record per 8 bytes) fills, and a
+    // piece goes to the list before the end.
+    for (int i = 0; i < 400; ++i) shuffled += i % 3 == 1 ? "1 1 \xc3\xa9\n" : "1 1 \xc3\xa1\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        TKodolas shown;
+    };
+    const Case cases[] = {
+        {"valid throughout", ascending + equal + shuffled, TKodolas::Utf8},
+        {"a run going up, then the byte", ascending + "1 1" + a + "z\x8b\n", TKodolas::Kodlap852},
+        {"equal names, the byte in the last one's cut-off part", equal + "2 2" + full + "\x8b\n",
+         TKodolas::Kodlap852},
+        {"gathered pieces, then the byte", shuffled + "2 2 \x8b\n", TKodolas::Kodlap852},
+        {"the byte first", "2 2 \x8b\n" + ascending + shuffled, TKodolas::Kodlap852},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t readSize : {std::size_t{16}, kBlockSize}) {
+            merge(c.bytes, readSize);
+            EXPECT_EQ(namesNotShownAs(L, c.shown), 0u) << c.what << ", reads of " << readSize;
+            Ures(L);
+        }
+    }
+}
+
+TEST_F(MergeTest, EachRecordKeepsItsFilesEncoding) {
+    const std::string name = " T\xd6\x81r"; // valid UTF-8, and code page 852 letters
+    merge("1 1" + name + "\n");
+    merge("2 2" + name + "\n3 3 Gy\x8br\n");
+    merge("4 4" + name + "\n");
+    std::vector<std::pair<std::int32_t, TKodolas>> got;
+    for (const TElem& e : support::listElements(L))
+        if (Szoveg(e.Varos) == name) got.emplace_back(e.Loki, e.Varos.Kodolas);
+    EXPECT_EQ(got, (std::vector<std::pair<std::int32_t, TKodolas>>{
+                       {4, TKodolas::Utf8}, {2, TKodolas::Kodlap852}, {1, TKodolas::Utf8}}));
+}
+
+// Standard input with all it holds given at once, as a file read ahead elsewhere: such a
+// file waits whole, and its encoding is final only at its end.
+class GivenWhole : public CannedInput {
+  public:
+    using CannedInput::CannedInput;
+    bool allGiven() const override { return allTaken(); }
+};
+
+// Files that wait together, in one piece or across a full one, each keep their own
+// encoding, also one found not to be UTF-8 only by its last byte (a sequence cut off).
+TEST_F(MergeTest, FilesWaitingTogetherKeepEachTheirEncoding) {
+    struct File {
+        std::string bytes;
+        TKodolas shown;
+        bool givenWhole;
+    };
+    const std::string utf8 = " T\xc3\xb6r";    // a UTF-8 name
+    const std::string codePage852 = " T\x94r"; // the same in code page 852
+    std::string longUtf8;                      // fills the waiting piece but for two records
+    for (std::size_t i = 2; i < NameSortedRecords::kMostRecords; ++i)
+        longUtf8 += "0 0 zz\xc3\xb6r\n"; // placed after the others' names
+    const std::vector<std::vector<File>> cases = {
+        {{"1 1" + utf8 + "\n", TKodolas::Utf8, false},
+         {"2 2" + codePage852 + "\n", TKodolas::Kodlap852, false},
+         {"3 3" + utf8 + "\n4 4 Z\xc3", TKodolas::Kodlap852, false},
+         {"5 5" + utf8 + "\n", TKodolas::Utf8, false},
+         {"6 6" + utf8 + "\n7 7 Z\xc3", TKodolas::Kodlap852, true},
+         {"8 8" + utf8 + "\n", TKodolas::Utf8, true}},
+        {{longUtf8, TKodolas::Utf8, false},
+         {"1 1" + utf8 + "\n2 2" + utf8 + "\n3 3" + utf8 + "\n4 4 Z\xc3", TKodolas::Kodlap852,
+          true},
+         {"5 5" + utf8 + "\n", TKodolas::Utf8, false}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        WaitingRecords waiting;
+        std::map<std::int32_t, TKodolas> expected;
+        std::int32_t loki = 0;
+        for (const File& file : cases[c]) {
+            if (file.givenWhole) {
+                GivenWhole input({file.bytes});
+                openDataFile(F, "", input);
+                ASSERT_FALSE(atEndOfData(F));
+                HozzaMasol(L, "", F, waiting);
+                closeDataFile(F);
+            } else {
+                merge(file.bytes, kBlockSize, &waiting);
+            }
+            // Each line a record, the last one also without its line end.
+            const auto records = std::count(file.bytes.begin(), file.bytes.end(), '\n') +
+                                 (file.bytes.ends_with('\n') ? 0 : 1);
+            for (auto r = records; r > 0; --r)
+                expected[file.bytes.starts_with("0 0") ? 0 : ++loki] = file.shown;
+        }
+        handOverWaiting(L, waiting);
+        std::size_t wrong = 0;
+        for (const TElem& e : support::listElements(L))
+            wrong += e.Varos.Kodolas != expected[e.Loki];
+        EXPECT_EQ(wrong, 0u) << "case " << c;
+        Ures(L);
     }
 }
 

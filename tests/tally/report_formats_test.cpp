@@ -21,6 +21,7 @@ struct Rec {
     std::string city; // as stored: the blank before the name included
     std::int32_t loki;
     std::int32_t livi;
+    TKodolas encoding = TKodolas::Utf8; // of the file it came from
 };
 
 class FormatsTest : public ::testing::Test {
@@ -32,6 +33,7 @@ class FormatsTest : public ::testing::Test {
         for (const Rec& r : records) {
             TElem e;
             e.Varos = VarosBol(r.city);
+            e.Varos.Kodolas = r.encoding;
             e.Loki = r.loki;
             e.Livi = r.livi;
             BeszurMoge(L, e);
@@ -55,6 +57,7 @@ TEST_F(FormatsTest, CityFieldsAsTheConsoleShowsThemQuotedWhereCsvNeedsIt) {
         std::string stored;
         std::string csvField;
         std::string jsonString;
+        TKodolas encoding = TKodolas::Utf8;
     };
     const Case cases[] = {
         {" Budapest", "Budapest", "\"Budapest\""}, // the separating blank left out
@@ -69,9 +72,14 @@ TEST_F(FormatsTest, CityFieldsAsTheConsoleShowsThemQuotedWhereCsvNeedsIt) {
         {" back\\slash", "back\\slash", "\"back\\\\slash\""},
         {" ", "", "\"\""},
         {" bell\x07", "bell\u2022", "\"bell\u2022\""}, // a control byte is its glyph
+        // The same bytes from a UTF-8 file and from a code page 852 one.
+        {" T\xd6\x81r", "T\u0581r", "\"T\u0581r\""},
+        {" T\xd6\x81r", "T\u00cd\u00fcr", "\"T\u00cd\u00fcr\"", TKodolas::Kodlap852},
+        {" \"\xd8\xa7\", \\", "\"\"\"\u011b\u017e\"\", \\\"", "\"\\\"\u011b\u017e\\\", \\\\\"",
+         TKodolas::Kodlap852},
     };
     for (const Case& c : cases) {
-        fill({{c.stored, 1, -2}});
+        fill({{c.stored, 1, -2, c.encoding}});
         EXPECT_EQ(csv(), "city,loki,liverpool\r\n" + c.csvField + ",1,-2\r\n") << c.stored;
         const std::string j = json();
         EXPECT_NE(j.find("{\"city\": " + c.jsonString + ", \"loki\": 1, \"liverpool\": -2}"),

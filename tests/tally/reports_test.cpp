@@ -55,6 +55,17 @@ TEST_F(ReportsTest, MergedListOneLinePerElementUnderItsTitle) {
     EXPECT_EQ(con.cursorY(), 7);
 }
 
+// The smallest count, on either side and after the longest name, is printed whole.
+TEST_F(ReportsTest, SmallestCountIsListedWhole) {
+    const std::string longest(kVarosMax, 'W');
+    constexpr std::int32_t kSmallest = -2147483647 - 1;
+    list({{longest.c_str(), kSmallest, kSmallest}, {" A", kSmallest, 5}, {" B", 5, kSmallest}});
+    EXPECT_EQ(report(tally::B), "\n" + kListTitle + "\n\n" + longest +
+                                    ": -2147483648 / -2147483648\n"
+                                    " A: -2147483648 / 5\n"
+                                    " B: 5 / -2147483648");
+}
+
 TEST_F(ReportsTest, TotalsAreExactBeyond32BitsAndSumNegativeCounts) {
     list({{" A", 2147483647, -2147483647 - 1}, {" B", 2147483647, -2147483647 - 1}, {" C", -4, 3}});
     EXPECT_EQ(report(tally::C), "\n" + kTotalsTitle + "\n\n" + kLokiTotal + "4294967290\n" +

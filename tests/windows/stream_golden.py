@@ -43,6 +43,10 @@ def examples(*names):
 
 WEST = b"150 95 Gy\x8br\r\n10 20 Pecs\r\n2147483647 1 Szeged\r\n"
 EAST = b"60 75 Eger\n5 7 Pecs\n2147483647 300 Z\xc3\xa1hony\n"
+# Code page 852 names whose bytes happen to be UTF-8 pairs (the file holds 8B, no UTF-8),
+# and a UTF-8 file with the same bytes: each record is shown in its file's encoding.
+CP852_PAIRS = b"70 80 T\xd6\x81r\r\n3 4 \xd6\x82j\r\n7 8 M\xd8\xa7\r\n5 6 Gy\x8br\r\n"
+UTF8_PAIR = b"9 99 T\xd6\x81r\n"
 
 # name, {file: bytes}, answers (one input line each)[, arguments]
 CASES = [
@@ -75,6 +79,10 @@ CASES = [
      b"a.txt\ni\nb.txt\nn\n"),
     ("byte 26 ends piped records, the answers follow it", {},
      b"\n1 2 A\n\x1a3 4 B\nn\n"),
+    ("each name in its file's encoding", {"cp852.txt": CP852_PAIRS, "utf8.txt": UTF8_PAIR},
+     b"cp852.txt\ni\nutf8.txt\nn\n"),
+    ("piped records of code page 852, no UTF-8 after the mark", {},
+     b"\n70 80 T\xd6\x81r\n5 6 Gy\x8br\n\x1a\xffn\n"),
     # Batch mode: the files on the command line, the answers never read.
     ("batch: text reports and a missing file", {"west.txt": WEST, "east.txt": EAST}, b"",
      ["west.txt", "nowhere.txt", "east.txt"]),
@@ -82,6 +90,11 @@ CASES = [
      ["--format", "csv", "west.txt", "odd.txt"]),
     ("batch: json, standard input as a file", {"east.txt": EAST}, b"7 8 Stdin\n",
      ["--format=json", "east.txt", "-"]),
+    ("batch: csv and json, each name in its file's encoding",
+     {"cp852.txt": CP852_PAIRS, "utf8.txt": UTF8_PAIR}, b"",
+     ["--format=csv", "cp852.txt", "utf8.txt"]),
+    ("batch: json of standard input in code page 852", {"utf8.txt": UTF8_PAIR},
+     b"70 80 T\xd6\x81r\n5 6 Gy\x8br\n", ["--format=json", "utf8.txt", "-"]),
     ("batch: a read error", {"bad.txt": b"1 2 Ok\n1x 2 Bad\n"}, b"", ["bad.txt"]),
     ("batch: an unknown option", {}, b"", ["--bogus"]),
     # Arguments from the wide command line: an ANSI code page would give "o.txt" for
