@@ -30,7 +30,8 @@ class ReadAhead {
     static constexpr std::size_t kBytesAhead = 16 << 20;
 
     // Starts `threads` threads (fewer when the system gives fewer; none reads nothing
-    // ahead) over the named files; "-" and empty names are never read ahead.
+    // ahead) over the named files, none when no file is one to read ahead; "-" and empty
+    // names are never read ahead.
     ReadAhead(const std::vector<std::string>& files, unsigned threads);
     // Stops the threads; what they read and the merge did not take is dropped.
     ~ReadAhead();
@@ -41,6 +42,8 @@ class ReadAhead {
     // waiting for it to be read; false, with F untouched, when it is left to the caller.
     // F reads from this object: it is closed before the next file is opened.
     bool open(std::size_t i, DataFile& F);
+    // The threads started.
+    unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
 
     // A file read ahead, or what is left of it for the merge.
     struct File {

@@ -354,6 +354,22 @@ TEST_F(ReadAheadTest, FilesReadAheadMergeAsWhenReadInTurn) {
     }
 }
 
+TEST_F(ReadAheadTest, ThreadsStartOnlyWhenAFileIsToBeReadAhead) {
+    // Threads that would read nothing cost the merge of large files dearly.
+    std::string longFile;
+    while (longFile.size() <= ReadAhead::kLargestFile) longFile += "1 1 Hosszu\n";
+    dir.write("long.txt", longFile);
+    dir.write("sub/x.txt", "1 1 X\n");
+    dir.write("short.txt", "1 1 Rovid\n");
+    std::vector<std::string> names = {dir.path().string() + "/long.txt", "-", "",
+                                      dir.path().string() + "/nowhere.txt",
+                                      dir.path().string() + "/sub"};
+    EXPECT_EQ(ReadAhead(names, 2).threads(), 0u);
+    names.push_back(dir.path().string() + "/short.txt");
+    EXPECT_EQ(ReadAhead(names, 2).threads(), 2u);
+    EXPECT_EQ(ReadAhead(names, 0).threads(), 0u);
+}
+
 #ifndef _WIN32
 TEST_F(ReadAheadTest, OnlyRegularFilesAreReadAhead) {
     // A pipe is opened only in its turn: its writer, who waits for a reader, writes once
