@@ -11,7 +11,6 @@
 // next read (Elsore), so a record never has to be placed by a walk over the whole list.
 #pragma once
 
-#include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -43,29 +42,11 @@ inline std::string_view Szoveg(const TVaros& v) {
 }
 
 // The name order: bytes compared as unsigned 8-bit values over the common length, the
-// first difference decides, and a name that is a prefix of another comes first.
-//
-// Inline and eight bytes at a time, without a call: merging runs is mostly this. The
-// words at 0, 8, 16 and 22 cover the 30 bytes (the last two overlap); only a difference
-// inside the common length counts, so bytes past a name's length may hold anything.
+// first difference decides, and a name that is a prefix of another comes first. Inline,
+// as merging runs is mostly this.
 inline std::strong_ordering operator<=>(const TVaros& a, const TVaros& b) {
     const std::size_t common = a.Hossz < b.Hossz ? a.Hossz : b.Hossz;
-    for (const std::size_t at :
-         {std::size_t{0}, std::size_t{8}, std::size_t{16}, std::size_t{22}}) {
-        if (at >= common) break;
-        std::uint64_t x, y;
-        std::memcpy(&x, a.Betu + at, 8);
-        std::memcpy(&y, b.Betu + at, 8);
-        if (x == y) continue;
-        const std::uint64_t differ = x ^ y;
-        // The first differing byte in memory: the lowest one of a little-endian word.
-        const std::size_t i =
-            at + static_cast<std::size_t>(std::endian::native == std::endian::little
-                                              ? std::countr_zero(differ) / 8
-                                              : std::countl_zero(differ) / 8);
-        if (i >= common) break;
-        return static_cast<unsigned char>(a.Betu[i]) <=> static_cast<unsigned char>(b.Betu[i]);
-    }
+    if (const int c = std::memcmp(a.Betu, b.Betu, common); c != 0) return c <=> 0;
     return a.Hossz <=> b.Hossz;
 }
 bool operator==(const TVaros& a, const TVaros& b);

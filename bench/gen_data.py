@@ -12,10 +12,12 @@ Prints the paths of the files written, one per line.
 """
 
 import argparse
+import itertools
 import os
 import random
 import sys
 import unicodedata
+from array import array
 
 # Pieces of Hungarian-looking place names. Accents are the ones code page 852 holds.
 PREFIXES = ["", "", "", "", "Kis", "Nagy", "Alsó", "Felső", "Szent", "Puszta", "Új", "Ó",
@@ -103,25 +105,39 @@ def main(argv):
     names = city_names(rng, args.names, args.encoding)
     line_end = LINE_ENDS[args.line_end]
 
-    # Each record goes to a random file, so the files interleave in name order.
-    per_file = [[] for _ in range(args.files)]
+    # Each record goes to a random file, so the files interleave in name order. A record
+    # is kept as its name's index and its counts in arrays, a few bytes each, so that
+    # 100,000,000 records fit in memory.
+    per_file = [(array("I"), array("I"), array("I")) for _ in range(args.files)]
     for _ in range(args.records):
-        name = names[rng.randrange(len(names))]
-        line = b"%d %d " % (rng.randrange(100000), rng.randrange(100000)) + name + line_end
-        per_file[rng.randrange(args.files)].append((name, line))
+        name = rng.randrange(len(names))
+        loki, livi = rng.randrange(100000), rng.randrange(100000)
+        which, lokis, livis = per_file[rng.randrange(args.files)]
+        which.append(name)
+        lokis.append(loki)
+        livis.append(livi)
 
     os.makedirs(args.out, exist_ok=True)
     width = len(str(args.files))
-    for index, records in enumerate(per_file, start=1):
-        if args.order == "sorted":
-            records.sort(key=lambda r: r[0])
-        elif args.order == "descending":
-            records.sort(key=lambda r: r[0], reverse=True)
+    for index, (which, lokis, livis) in enumerate(per_file, start=1):
+        # A stable sort by name (names are sorted, so by index), both ways round; or a
+        # shuffle.
+        if args.order == "shuffled":
+            shuffled = array("I", range(len(which)))
+            rng.shuffle(shuffled)
+            order = iter(shuffled)
         else:
-            rng.shuffle(records)
+            buckets = [array("I") for _ in names]
+            for i, name in enumerate(which):
+                buckets[name].append(i)
+            if args.order == "descending":
+                buckets.reverse()
+            order = itertools.chain.from_iterable(buckets)
         path = os.path.join(args.out, "%s%0*d.txt" % (args.prefix, width, index))
         with open(path, "wb") as out:
-            out.write(b"".join(line for _, line in records))
+            for piece in iter(lambda: list(itertools.islice(order, 1 << 20)), []):
+                out.write(b"".join(b"%d %d " % (lokis[i], livis[i]) + names[which[i]] + line_end
+                                   for i in piece))
         print(path)
     return 0
 

@@ -78,6 +78,10 @@ std::string dataAsUtf8(std::string_view bytes, DataEncoding encoding);
 void writeFormText(std::string_view text);
 void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
                    DataEncoding encoding);
+// A row of a form in one piece: `before` and `after` as writeFormText writes them, the
+// city's bytes between them as writeFormData does.
+void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                  char escape, DataEncoding encoding, std::string_view after);
 
 // Line input: echo at the edit position, at most 254 characters, handed over on Enter
 // without the line end.

@@ -39,6 +39,9 @@ int failedWriteReason(int error);
 struct OpenedFile {
     int fd = -1;
     int error = 0; // the errno when fd is -1
+    // The size of a regular file when it was opened; 0 when unknown or empty (a system
+    // file may show 0 and still hold bytes).
+    std::uint64_t size = 0;
 };
 // Opens the existing file of this name for reading, its bytes as they are; the descriptor
 // is never the process's controlling terminal and never inherited by a child. A folder is
@@ -46,6 +49,11 @@ struct OpenedFile {
 // the name is taken as '/'; on Windows the name is UTF-8 (anything else names no file) and
 // a '/' is taken as '\'.
 OpenedFile openForReading(std::string_view name);
+// The same for a regular file of at most `largest` bytes only, looked at before it is
+// opened, so that nothing else is ever opened (a pipe's writer would see a reader): for
+// anything else, and when the open fails, nothing is open (fd -1, error 0), and
+// openForReading tells what the name is when its turn comes.
+OpenedFile openRegularFile(std::string_view name, std::uint64_t largest);
 // Bytes from the read position to the end of a regular file; false when that is unknown
 // (not a regular file). A file cut while it is read has none left.
 bool bytesLeftInFile(int fd, std::uint64_t& left);

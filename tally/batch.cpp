@@ -10,6 +10,7 @@
 #include "console/file_io.h"
 #include "console/session.h"
 #include "tally/merge.h"
+#include "tally/read_ahead.h"
 #include "tally/report_formats.h"
 #include "tally/reports.h"
 #include "tally/texts.h"
@@ -91,6 +92,10 @@ class StandardOutput : public ReportSink {
                  console::DataEncoding encoding) override {
         console::writeFormData(bytes, escaped, escape, encoding);
     }
+    void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                char escape, console::DataEncoding encoding, std::string_view after) override {
+        console::writeFormRow(before, bytes, escaped, escape, encoding, after);
+    }
     void finish() { console::flush(); }
 };
 
@@ -149,6 +154,12 @@ class FileProgress final : public BlockObserver {
 
 constexpr int kStandardErrorFd = 2;
 
+// File i of the command line, from what was read ahead of it or by its name.
+void openInTurn(DataFile& F, std::size_t i, std::string_view FN, InputSource& standardInput,
+                std::optional<ReadAhead>& ahead) {
+    if (!ahead || !ahead->open(i, F)) openDataFile(F, FN, standardInput);
+}
+
 int runBatch(TLista& L, const CommandLine& line) {
     // "-" is read and the reports are written as bytes.
     console::Session session(console::Session::Mode::Report);
@@ -161,7 +172,8 @@ int runBatch(TLista& L, const CommandLine& line) {
     StandardError remarks(shown);
     bool fileMissing;
     try {
-        fileMissing = mergeFiles(L, line.files, standardInput, remarks, {line.quiet, shown});
+        fileMissing = mergeFiles(L, line.files, standardInput, remarks,
+                                 {line.quiet, shown, readAheadThreads()});
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.
@@ -190,7 +202,12 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
     Ures(L);
     std::optional<FileProgress> progress;
     if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
-    for (const std::string& name : files) {
+    WaitingRecords waiting; // records of the files merged so far, not yet in the list
+    std::optional<ReadAhead> ahead;
+    if (options.readAheadThreads != 0 && files.size() > 1)
+        ahead.emplace(files, options.readAheadThreads);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& name = files[i];
         DataFile F;
         F.observer = progress ? &*progress : nullptr;
         // The dialogue opens standard input for an empty name; here "-" does.
@@ -198,14 +215,14 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
         if (name.empty()) {
             remarks.line(remark(name, systemReason(ENOENT)));
             fileMissing = true;
-        } else if (openDataFile(F, FN, standardInput); fetchError(F) != kNoError) {
+        } else if (openInTurn(F, i, FN, standardInput, ahead); fetchError(F) != kNoError) {
             remarks.line(remark(name, systemReason(F.failure.systemError)));
             fileMissing = true;
         } else if (atEndOfData(F)) {
             if (!options.quiet) remarks.line(remark(name, "nincs benne adat"));
         } else {
             try {
-                HozzaMasol(L, name, F);
+                HozzaMasol(L, name, F, waiting);
             } catch (MergeStop& stop) {
                 // The line of the record that no memory was left for: where the reader is.
                 if (stop.where.line == 0) stop.where.line = currentLine(F);
@@ -215,6 +232,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
         if (progress) progress->fileDone(F);
         closeDataFile(F);
     }
+    handOverWaiting(L, waiting);
     return fileMissing;
 }
 

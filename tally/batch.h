@@ -32,6 +32,7 @@ class Remarks {
 struct MergeOptions {
     bool quiet = false;               // no remarks for empty files
     ProgressLine* progress = nullptr; // updated as blocks are read and files merged
+    unsigned readAheadThreads = 0;    // threads that read files ahead (read_ahead.h)
 };
 
 // Merges the files in order into L (emptied first); "-" reads `standardInput`. A file

@@ -35,6 +35,9 @@ class InputSource {
     virtual void giveBack(std::string_view unread) = 0;
     // The system's errno for the last Error, or 0 when it is not known.
     virtual int failureReason() const { return 0; }
+    // Whether the pieces given so far are all the input holds (a file read whole
+    // elsewhere); false when that is not known.
+    virtual bool allGiven() const { return false; }
 
   protected:
     ~InputSource() = default;
@@ -91,7 +94,10 @@ struct DataFile {
     std::size_t pos = 0;
     std::size_t end = 0;
     std::size_t readSize = 0; // bytes asked for by one read
-    std::string piece;        // standard input arrives here first
+    // A regular file's size at its open (0 when unknown): a short read that reaches it is
+    // the end, so the read that would give nothing is not made.
+    std::uint64_t sizeAtOpen = 0;
+    std::string piece; // standard input arrives here first
 
     ReadFailure failure;
     // Line ends among the bytes already moved out of the block, and the last of those bytes
@@ -131,6 +137,9 @@ TKodolas namesEncoding(const DataFile& F);
 std::uint64_t currentLine(const DataFile& F);
 // Bytes not yet read of a regular file (0 when unknown, as for standard input).
 std::uint64_t remainingBytes(const DataFile& F);
+// Whether everything the file holds has been read: what is left of it is in memory (a
+// short file after its first read, say).
+bool allBytesRead(const DataFile& F);
 // When standard input's data ended at byte 26, what was read after the mark goes back to
 // the source: the data ends at the mark, whatever the sizes of the pieces.
 void closeDataFile(DataFile& F);

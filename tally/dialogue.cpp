@@ -65,6 +65,7 @@ bool A(TLista& L) {
     console::write(kAdatbeolvasas);
     console::write(CRLF);
     console::endLine();
+    WaitingRecords waiting; // records of the files typed so far, not yet in the list
     bool NincsTobb;
     do {
         console::write(CRLF);
@@ -85,7 +86,7 @@ bool A(TLista& L) {
             if (empty) closeDataFile(F);
         } else {
             try {
-                HozzaMasol(L, FN, F);
+                HozzaMasol(L, FN, F, waiting);
             } catch (const MergeStop& stop) {
                 // The list is never shown after a stop; a stop for want of memory needs
                 // some back to be shown.
@@ -102,6 +103,7 @@ bool A(TLista& L) {
         console::endLine();
         NincsTobb = upper(C) != 'I';
     } while (!NincsTobb);
+    handOverWaiting(L, waiting);
     return true;
 }
 

@@ -125,8 +125,8 @@ class NaturalRun {
 // A file's names are UTF-8 only when the whole file is valid UTF-8, which is known at its
 // end, but its records are placed before that, each with the encoding known when it was
 // read. So while the file is still valid UTF-8 the nodes placed for it are remembered,
-// and should a later byte break the rule they become code page 852, with the records still
-// gathered for a piece.
+// and should a later byte break the rule they become code page 852, with the file's
+// records still waiting.
 //
 // Nodes never move (runs only relink them), and the list mostly gives them out one after
 // another from its blocks, so what is remembered is stretches of nodes that follow each
@@ -134,7 +134,8 @@ class NaturalRun {
 // else takes nodes meanwhile, and 16 bytes per node at the very worst. This is kept only
 // while a file is read that is valid UTF-8 so far, and given back at its end or as soon as
 // the file is found not to be UTF-8. The values that a run of equal names moves along stay
-// among the remembered nodes.
+// among the remembered nodes, and so do those of a piece of waiting records, since a
+// piece handed over while a file is merged holds that file's records only.
 class PendingUtf8Names {
   public:
     // Remembers n, a node just placed for the file; false when no memory is left for
@@ -156,15 +157,15 @@ class PendingUtf8Names {
     }
     // Takes the file's encoding as far as it is known (of the record read last, or of the
     // whole file at its end): once it is code page 852, so is every name of the file
-    // placed or gathered before.
-    void settle(TKodolas fileSoFar, NameSortedRecords& gathered) {
+    // placed before, and every one waiting from the record `fileFirst` on.
+    void settle(TKodolas fileSoFar, NameSortedRecords& waiting, std::size_t fileFirst) {
         if (fileSoFar == file_ || fileSoFar != TKodolas::Kodlap852) return;
         file_ = fileSoFar;
         if (first_ != Sehova) showAsCodePage852({first_, end_});
         for (const Stretch& s : stretches_) showAsCodePage852(s);
         std::vector<Stretch>().swap(stretches_);
         first_ = end_ = Sehova;
-        gathered.showAsCodePage852();
+        waiting.showAsCodePage852(fileFirst);
     }
 
   private:
@@ -189,40 +190,52 @@ TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
     return n;
 }
 
-// The gathered records, sorted, as one run whose nodes lie in name order; emptied.
-// When memory runs out the records stored so far are handed over before the stop.
-void handOverSorted(TLista& L, NameSortedRecords& gathered, PendingUtf8Names& names,
-                    std::string_view FN) {
-    gathered.sort();
-    TFutam run;
-    for (std::size_t i = 0; i < gathered.size(); ++i) {
-        TMut n = UjFutamElem(L, gathered[i]);
-        if (n == Sehova || !names.remember(n)) {
-            FutamotAd(L, run);
-            gathered.clear();
-            stopWith(FN, kNincsEleg);
+// Room for a piece of waiting records, taken once. False when there is none.
+bool reserveWaiting(WaitingRecords& waiting) noexcept {
+    constexpr std::size_t kPiece = NameSortedRecords::kMostRecords;
+    if (waiting.nodes.capacity() < kPiece) {
+        try {
+            waiting.nodes.reserve(kPiece);
+        } catch (const std::bad_alloc&) {
+            return false;
         }
-        if (run.Db == 0) {
-            run.Fej = n;
-        } else {
-            run.Vege->Kov = n;
-            n->Elo = run.Vege;
-        }
-        run.Vege = n;
-        ++run.Db;
     }
-    FutamotAd(L, run);
-    gathered.clear();
+    return waiting.records.reserve(kPiece);
 }
 
-// Room for the records of a file out of order, gathered to be sorted: as many as the
-// rest of the file may hold, up to a fixed number. Short lines are assumed; a guess that
-// is too large costs address space only. False when not even that is to be had.
-bool reserveForRest(NameSortedRecords& gathered, std::uint64_t bytesLeft) {
-    constexpr std::uint64_t kShortRecord = 8; // bytes
-    std::uint64_t wanted = NameSortedRecords::kMostRecords;
-    if (bytesLeft != 0) wanted = std::min(wanted, bytesLeft / kShortRecord + 16);
-    return gathered.reserve(static_cast<std::size_t>(wanted));
+// The first `count` waiting records, sorted, as one run; the rest wait on, in reading
+// order, and keep their nodes.
+void handOverFirst(TLista& L, WaitingRecords& waiting, std::size_t count) {
+    if (count == 0) return;
+    waiting.records.sort(count);
+    // The nodes, in the order they were obtained, take the records in name order: they
+    // lie in memory as the list will, mostly one after another.
+    TMut before = Sehova;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TMut n = waiting.nodes[i];
+        n->Ertek = waiting.records[i];
+        n->Elo = before;
+        n->Kov = i + 1 < count ? waiting.nodes[i + 1] : Sehova;
+        before = n;
+    }
+    FutamotAd(L,
+              {waiting.nodes.front(), waiting.nodes[count - 1], static_cast<std::int64_t>(count)});
+    waiting.records.dropFirst(count);
+    waiting.nodes.erase(waiting.nodes.begin(), waiting.nodes.begin() + count);
+}
+
+// E with its node among the waiting records, the file's own from `fileFirst` on. A full
+// piece goes to the list: the records of the files before first, by themselves, so that
+// what the list takes while the file is merged holds its records only.
+void gather(TLista& L, WaitingRecords& waiting, std::size_t& fileFirst, PendingUtf8Names& names,
+            const TElem& E, std::string_view FN) {
+    const TMut n = nodeFor(L, E, FN);
+    if (!names.remember(n)) stopWith(FN, kNincsEleg);
+    waiting.records.add(E);
+    waiting.nodes.push_back(n); // within the room reserved
+    if (!waiting.records.full()) return;
+    handOverFirst(L, waiting, fileFirst != 0 ? fileFirst : waiting.nodes.size());
+    fileFirst = 0;
 }
 
 } // namespace
@@ -234,21 +247,23 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
 // Records are linked into runs of their own as they come, and each run goes to the list,
 // which merges them by name before it is read (ListaUni.h). A file in ascending or
 // descending order is one run. From the first record that breaks a run, the rest of the
-// file is gathered in pieces of a fixed number of records, and each piece becomes a run,
-// sorted, with its nodes in name order, which the walks over the list like; when no room
-// for the pieces is to be had, the records go on into runs as they come.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
+// file waits to be sorted, in pieces of a fixed number of records, and each piece becomes
+// a run whose nodes lie in name order, which the walks over the list like. A short file,
+// read whole already, waits whole, with the files before it. When no room for the waiting
+// records is to be had, the records go on into runs as they come.
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
     NaturalRun run(L);
-    NameSortedRecords gathered;
     PendingUtf8Names names;
-    bool gathering = false;
+    bool gathering = allBytesRead(F) && reserveWaiting(waiting);
+    // A file of runs of its own comes after the records waiting before it.
+    if (!gathering) handOverWaiting(L, waiting);
+    std::size_t fileFirst = waiting.records.size(); // the file's first waiting record
     try {
         do {
             const TElem E = nextRecord(FN, F);
-            names.settle(E.Varos.Kodolas, gathered);
+            names.settle(E.Varos.Kodolas, waiting.records, fileFirst);
             if (gathering) {
-                gathered.add(E);
-                if (gathered.full()) handOverSorted(L, gathered, names, FN);
+                gather(L, waiting, fileFirst, names, E, FN);
                 continue;
             }
             TMut n = nodeFor(L, E, FN);
@@ -256,27 +271,32 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);
-            if (reserveForRest(gathered, remainingBytes(F))) {
-                run.handOver(); // before the pieces, which come after it
+            if (reserveWaiting(waiting)) {
+                run.handOver(); // before the waiting records, which come after it
                 gathering = true;
+                fileFirst = waiting.records.size();
             }
         } while (moreRecords(FN, F));
         run.handOver();
-        if (gathered.size() != 0) handOverSorted(L, gathered, names, FN);
-        names.settle(namesEncoding(F), gathered);
+        names.settle(namesEncoding(F), waiting.records, fileFirst);
     } catch (const MergeStop&) {
-        // Every record read before the stop stays, as far as memory allows, shown as the
+        // Every record read before the stop stays, as far as memory allowed, shown as the
         // bytes read so far tell.
         run.handOver();
-        if (gathered.size() != 0) {
-            try {
-                handOverSorted(L, gathered, names, FN);
-            } catch (const MergeStop&) {
-            }
-        }
-        names.settle(namesEncoding(F), gathered);
+        names.settle(namesEncoding(F), waiting.records, fileFirst);
+        handOverWaiting(L, waiting);
         throw;
     }
+}
+
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
+    WaitingRecords waiting;
+    HozzaMasol(L, FN, F, waiting);
+    handOverWaiting(L, waiting);
+}
+
+void handOverWaiting(TLista& L, WaitingRecords& waiting) {
+    handOverFirst(L, waiting, waiting.nodes.size());
 }
 
 } // namespace tally

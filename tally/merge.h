@@ -11,9 +11,11 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "ListaUni/ListaUni.h"
 #include "tally/datafile.h"
+#include "tally/merge_sort.h"
 
 namespace tally {
 
@@ -35,9 +37,25 @@ struct MergeStop {
 // Reads one record; throws MergeStop on a read error.
 TElem ElemBe(std::string_view FN, DataFile& F);
 
+// Records read but not yet in the list, in reading order, to be sorted into one run: the
+// rest of a file out of order, and short files whole, gathered across files, so that the
+// list merges a few long runs instead of one short run per file. Each record has its node
+// already (a shortage stops at the record that had none); handing them over needs no
+// memory. Whoever merges files with it hands it over before the list is read.
+struct WaitingRecords {
+    NameSortedRecords records;
+    std::vector<TMut> nodes; // the records' nodes, in the order they were obtained
+};
+
 // Merges every record of the open file F (not at its end) into L, keeping L in
 // ascending name order; throws MergeStop on a read error or when no memory is left for
 // a record.
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F);
+// The same, with records that may stay waiting in `waiting` after the file, behind the
+// records of the files before it; a stop hands them over first.
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting);
+// Gives the waiting records to L as one run, sorted (equal names later-first), after
+// everything handed over before; `waiting` is empty after it.
+void handOverWaiting(TLista& L, WaitingRecords& waiting);
 
 } // namespace tally

@@ -82,10 +82,10 @@ bool nameBefore(const Key& a, const Key& b) {
 }
 
 // Turns each group of equal names round, so that the later comes first.
-void reverseEqualGroups(std::vector<Key>& keys) {
-    for (auto group = keys.begin(); group != keys.end();) {
+void reverseEqualGroups(std::vector<Key>::iterator first, std::vector<Key>::iterator last) {
+    for (auto group = first; group != last;) {
         auto next = group + 1;
-        while (next != keys.end() && compareNames(*group, *next) == 0) ++next;
+        while (next != last && compareNames(*group, *next) == 0) ++next;
         std::reverse(group, next);
         group = next;
     }
@@ -110,19 +110,25 @@ void NameSortedRecords::add(const TElem& e) {
 }
 
 void NameSortedRecords::sort() {
+    sort(keys_.size());
+}
+
+void NameSortedRecords::sort(std::size_t count) {
+    const auto first = keys_.begin();
+    const auto last = keys_.begin() + static_cast<std::ptrdiff_t>(count);
     // Names that never go up: turned round they are in order, equal ones later-first.
     const auto nameAfter = [](const Key& a, const Key& b) { return compareNames(a, b) > 0; };
-    if (std::is_sorted(keys_.begin(), keys_.end(), nameAfter)) {
-        std::reverse(keys_.begin(), keys_.end());
+    if (std::is_sorted(first, last, nameAfter)) {
+        std::reverse(first, last);
         return;
     }
-    if (std::is_sorted(keys_.begin(), keys_.end(), nameBefore)) {
-        reverseEqualGroups(keys_);
+    if (std::is_sorted(first, last, nameBefore)) {
+        reverseEqualGroups(first, last);
         return;
     }
     // The reading position settles equal names, so the faster unstable sort gives the
     // one order.
-    std::sort(keys_.begin(), keys_.end(), [](const Key& a, const Key& b) {
+    std::sort(first, last, [](const Key& a, const Key& b) {
         const int c = compareNames(a, b);
         return c != 0 ? c < 0 : a.order > b.order;
     });
@@ -136,8 +142,15 @@ std::size_t NameSortedRecords::size() const {
     return keys_.size();
 }
 
-void NameSortedRecords::showAsCodePage852() {
-    for (Key& k : keys_) k.order |= 1;
+void NameSortedRecords::dropFirst(std::size_t count) {
+    keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(count));
+    // Their reading positions as if they had come first, as those of records added later
+    // will be.
+    for (Key& k : keys_) k.order -= count << 1;
+}
+
+void NameSortedRecords::showAsCodePage852(std::size_t first) {
+    for (std::size_t i = first; i < keys_.size(); ++i) keys_[i].order |= 1;
 }
 
 void NameSortedRecords::clear() {

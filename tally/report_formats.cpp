@@ -20,6 +20,13 @@ void ReportSink::putData(std::string_view bytes, std::string_view escaped, char 
     put(text);
 }
 
+void ReportSink::putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                        char escape, console::DataEncoding encoding, std::string_view after) {
+    put(before);
+    putData(bytes, escaped, escape, encoding);
+    put(after);
+}
+
 namespace {
 
 // Numbers and the text around them, made in one piece before they are put.
@@ -38,7 +45,8 @@ class Piece {
         at_ = std::to_chars(at_, end(), n).ptr;
         return *this;
     }
-    void putTo(ReportSink& out) { out.put({bytes_, static_cast<std::size_t>(at_ - bytes_)}); }
+    std::string_view text() const { return {bytes_, static_cast<std::size_t>(at_ - bytes_)}; }
+    void putTo(ReportSink& out) { out.put(text()); }
 
   private:
     char* end() { return bytes_ + sizeof bytes_; }
@@ -61,35 +69,33 @@ std::string_view cityBytes(const TVaros& city) {
 // A field is quoted when it holds a comma, a quote or a line break, its quotes doubled.
 // The console shows the bytes of a data file as characters none of which is a line break
 // or a control, and a comma or a quote only for the same byte, so the bytes tell.
-void putCsvCity(ReportSink& out, const TVaros& city) {
-    const std::string_view bytes = cityBytes(city);
-    bool plain = true;
-    for (const char c : bytes) plain &= c != ',' && c != '"';
+void putCsvRow(ReportSink& out, const TElem& E) {
+    const std::string_view bytes = cityBytes(E.Varos);
+    const bool plain =
+        bytes.find(',') == std::string_view::npos && bytes.find('"') == std::string_view::npos;
+    Piece after;
+    if (!plain) after.text("\"");
+    after.text(",").number(E.Loki).text(",").number(E.Livi).text("\r\n");
     if (plain) {
-        out.putData(bytes, {}, '"', shownAs(city.Kodolas));
-        return;
+        out.putRow({}, bytes, {}, '"', shownAs(E.Varos.Kodolas), after.text());
+    } else {
+        out.putRow("\"", bytes, "\"", '"', shownAs(E.Varos.Kodolas), after.text());
     }
-    out.put("\"");
-    out.putData(bytes, "\"", '"', shownAs(city.Kodolas));
-    out.put("\"");
 }
 
 // The console shows no control character, so only the quote and the backslash need an
 // escape in a JSON string.
+constexpr std::string_view kJsonEscaped = "\"\\";
+
 void putJsonCity(ReportSink& out, const TVaros& city) {
-    out.put("\"");
-    out.putData(cityBytes(city), "\"\\", '\\', shownAs(city.Kodolas));
-    out.put("\"");
+    out.putRow("\"", cityBytes(city), kJsonEscaped, '\\', shownAs(city.Kodolas), "\"");
 }
 
 } // namespace
 
 void writeCsv(TLista& L, ReportSink& out) {
     out.put("city,loki,liverpool\r\n");
-    walk(L, [&](const TElem& E) {
-        putCsvCity(out, E.Varos);
-        Piece().text(",").number(E.Loki).text(",").number(E.Livi).text("\r\n").putTo(out);
-    });
+    walk(L, [&](const TElem& E) { putCsvRow(out, E); });
 }
 
 // The list, the totals and the maxima on one walk.
@@ -98,16 +104,15 @@ void writeJson(TLista& L, ReportSink& out) {
     bool first = true;
     Figures f;
     walk(L, [&](const TElem& E) {
-        out.put(first ? "\n    {\"city\": " : ",\n    {\"city\": ");
-        first = false;
-        putJsonCity(out, E.Varos);
-        Piece()
-            .text(", \"loki\": ")
+        Piece after;
+        after.text("\", \"loki\": ")
             .number(E.Loki)
             .text(", \"liverpool\": ")
             .number(E.Livi)
-            .text("}")
-            .putTo(out);
+            .text("}");
+        out.putRow(first ? "\n    {\"city\": \"" : ",\n    {\"city\": \"", cityBytes(E.Varos),
+                   kJsonEscaped, '\\', shownAs(E.Varos.Kodolas), after.text());
+        first = false;
         addToFigures(f, E);
     });
     out.put(first ? "],\n" : "\n  ],\n");

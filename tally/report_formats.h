@@ -26,6 +26,10 @@ class ReportSink {
     // it; a sink on the console's output writes it there directly (console::writeFormData).
     virtual void putData(std::string_view bytes, std::string_view escaped, char escape,
                          console::DataEncoding encoding);
+    // A row: `before`, a city as putData puts it, `after`. A sink on the console's output
+    // writes it in one piece (console::writeFormRow).
+    virtual void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                        char escape, console::DataEncoding encoding, std::string_view after);
 
   protected:
     ~ReportSink() = default;

@@ -39,6 +39,10 @@ class Backend {
     virtual void writeFormData(std::string_view, std::string_view, char, DataEncoding) {
         throw std::logic_error("the forms are written in report mode only");
     }
+    virtual void writeFormRow(std::string_view, std::string_view, std::string_view, char,
+                              DataEncoding, std::string_view) {
+        throw std::logic_error("the forms are written in report mode only");
+    }
     // Blocks for the next key (no echo).
     virtual Key nextKey() = 0;
     virtual std::string readLine() = 0;

@@ -22,6 +22,23 @@ bool isOpen(int fd) {
     return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
+// Both separators are '/' here.
+std::string systemPath(std::string_view name) {
+    std::string path(name);
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    return path;
+}
+
+int openPath(const std::string& path) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 } // namespace
 
 ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got, WhenEmpty whenEmpty) {
@@ -69,14 +86,8 @@ int failedWriteReason(int error) {
 
 OpenedFile openForReading(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return {-1, ENOENT};
-    std::string path(name);
-    for (char& c : path) {
-        if (c == '\\') c = '/';
-    }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const std::string path = systemPath(name);
+    const int fd = openPath(path);
     if (fd < 0) return {-1, errno};
     // Opening a folder read-only succeeds here.
     struct stat info {};
@@ -85,7 +96,19 @@ OpenedFile openForReading(std::string_view name) {
         ::close(fd);
         return {-1, error};
     }
-    return {fd, 0};
+    return {fd, 0, S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0};
+}
+
+OpenedFile openRegularFile(std::string_view name, std::uint64_t largest) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return {};
+    const std::string path = systemPath(name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > largest)
+        return {};
+    const int fd = openPath(path);
+    if (fd < 0) return {};
+    return {fd, 0, static_cast<std::uint64_t>(info.st_size)};
 }
 
 bool bytesLeftInFile(int fd, std::uint64_t& left) {

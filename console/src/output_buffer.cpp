@@ -46,11 +46,14 @@ std::size_t putPrintable(std::uint64_t word, const char*& p, char*& out) {
     return n;
 }
 
-// For the one or two bytes a form escapes: a loop, not a call per byte.
-bool isOneOf(char c, std::string_view set) {
-    for (const char s : set)
-        if (c == s) return true;
-    return false;
+// Where the first byte to escape lies from `from` on; the end when there is none.
+std::size_t nextEscaped(std::string_view bytes, std::size_t from, std::string_view escaped) {
+    std::size_t stop = bytes.size();
+    for (const char e : escaped) {
+        if (const void* at = std::memchr(bytes.data() + from, e, stop - from))
+            stop = static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+    }
+    return stop;
 }
 
 // A word may be stored whole past the last glyph.
@@ -108,8 +111,7 @@ void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view esc
     while (pos < bytes.size()) {
         // Up to the next byte to escape: the glyph runs, and a glyph at a time where a run
         // stops (a byte that may start a UTF-8 sequence, or 7, 8, 10, 13).
-        std::size_t stop = pos;
-        while (stop < bytes.size() && !isOneOf(bytes[stop], escaped)) ++stop;
+        const std::size_t stop = nextEscaped(bytes, pos, escaped);
         while (pos < stop) {
             pos += appendGlyphRun(bytes.substr(pos, stop - pos));
             if (pos == stop) break;
@@ -122,6 +124,31 @@ void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view esc
         appendControl({pair, 2});
         ++pos;
     }
+}
+
+void OutputBuffer::appendFormRow(std::string_view before, std::string_view bytes,
+                                 std::string_view escaped, char escape, DataEncoding encoding,
+                                 std::string_view after) {
+    // Each byte of the city gives at most its longest glyph and an escape, and a glyph run
+    // stores a word past its end.
+    const std::size_t most =
+        before.size() + bytes.size() * (kMaxByteUtf8 + 1) + kWord + after.size();
+    if (kCapacity - used_ < most) flush();
+    if (kCapacity - used_ < most) {
+        appendText(before);
+        appendDataAsUtf8(bytes, escaped, escape, encoding);
+        appendText(after);
+        return;
+    }
+    // An empty text may have no bytes at all, which memcpy is not to be given.
+    const auto place = [this](std::string_view text) {
+        if (text.empty()) return;
+        std::memcpy(block_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+    };
+    place(before);
+    appendDataAsUtf8(bytes, escaped, escape, encoding);
+    place(after);
 }
 
 void OutputBuffer::flush() {

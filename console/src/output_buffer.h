@@ -81,6 +81,10 @@ class OutputBuffer {
     // `escaped` preceded by `escape`: a city in the forms, with its quotes escaped.
     void appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape,
                           DataEncoding encoding);
+    // A row of a form: the text before a city, the city as appendDataAsUtf8 writes it and
+    // the text after it, with one look at the room for all three.
+    void appendFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                       char escape, DataEncoding encoding, std::string_view after);
 
     // Writes out what is gathered (nothing once a write has failed) and empties it;
     // throws OutputFailed when the write fails.

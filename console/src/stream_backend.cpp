@@ -91,6 +91,13 @@ void StreamBackend::writeFormData(std::string_view bytes, std::string_view escap
     out_.appendDataAsUtf8(bytes, escaped, escape, encoding);
 }
 
+void StreamBackend::writeFormRow(std::string_view before, std::string_view bytes,
+                                 std::string_view escaped, char escape, DataEncoding encoding,
+                                 std::string_view after) {
+    if (!reportMode_) Backend::writeFormRow(before, bytes, escaped, escape, encoding, after);
+    out_.appendFormRow(before, bytes, escaped, escape, encoding, after);
+}
+
 void StreamBackend::flush() {
     out_.flush();
 }

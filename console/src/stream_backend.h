@@ -46,6 +46,8 @@ class StreamBackend : public Backend {
     void writeFormText(std::string_view text) override;
     void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
                        DataEncoding encoding) override;
+    void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                      char escape, DataEncoding encoding, std::string_view after) override;
     // The first byte of the next input line; 13 for an empty line and at the end.
     Key nextKey() override;
     // The next input line (a carriage return before its line feed dropped, at most 254

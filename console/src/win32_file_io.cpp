@@ -95,7 +95,21 @@ OpenedFile openForReading(std::string_view name) {
         ::_close(fd);
         return {-1, error};
     }
-    return {fd, 0};
+    const bool regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+    return {fd, 0, regular ? static_cast<std::uint64_t>(info.st_size) : 0};
+}
+
+OpenedFile openRegularFile(std::string_view name, std::uint64_t largest) {
+    std::wstring path;
+    if (name.find('\0') != std::string_view::npos || !wideName(name, path)) return {};
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    struct _stat64 info {};
+    if (::_wstat64(path.c_str(), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG ||
+        static_cast<std::uint64_t>(info.st_size) > largest)
+        return {};
+    const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) return {};
+    return {fd, 0, static_cast<std::uint64_t>(info.st_size)};
 }
 
 bool bytesLeftInFile(int fd, std::uint64_t& left) {

@@ -86,6 +86,10 @@ bool readMoreFromFile(DataFile& F) {
     switch (console::readFile(F.fd, F.block.get() + F.end, F.readSize, got)) {
     case console::ReadStatus::Data:
         blockArrived(F, got);
+        if (got < F.readSize && F.sizeAtOpen != 0 && F.bytesRead >= F.sizeAtOpen) {
+            F.sourceDone = true;
+            endUtf8Check(F.utf8);
+        }
         return true;
     case console::ReadStatus::End:
         F.sourceDone = true;
@@ -133,6 +137,7 @@ void resetReading(DataFile& F, std::size_t readSize) {
     F.lastDiscarded = 0;
     F.bytesRead = 0;
     F.recordsRead = 0;
+    F.sizeAtOpen = 0;
     F.utf8 = Utf8Check{};
     F.readSize = readSize == 0 ? 1 : readSize;
     if (F.capacity < F.readSize + kSpare) {
@@ -162,6 +167,7 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
         return;
     }
     F.fd = opened.fd;
+    F.sizeAtOpen = opened.size;
     F.isOpen = true;
 }
 
@@ -169,6 +175,11 @@ std::uint64_t remainingBytes(const DataFile& F) {
     std::uint64_t inFile = 0;
     if (F.fd < 0 || !console::bytesLeftInFile(F.fd, inFile)) return 0;
     return inFile + (F.end - F.pos);
+}
+
+bool allBytesRead(const DataFile& F) {
+    return F.isOpen && !F.readFailed &&
+           (F.sourceDone || (F.source != nullptr && F.source->allGiven()));
 }
 
 std::uint64_t lineEndsBefore(const DataFile& F, std::size_t offset) {

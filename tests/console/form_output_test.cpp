@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -86,6 +87,34 @@ TEST(FormOutput, CitiesAreTheShownCharactersWithTheirEscapes) {
             EXPECT_EQ(direct(city, "\"", '"', encoding, filled),
                       escapedText(city, "\"", '"', encoding))
                 << filled;
+        }
+    }
+}
+
+TEST(FormOutput, ARowIsItsTextTheCityAndItsTextInOrder) {
+    // Wherever the buffer stands, and with texts too long for one look at the room.
+    const std::string city = "\x94\"\xC3\xA9,z\\" + std::string(20, '\x8b');
+    const std::string longText(console::OutputBuffer::kCapacity + 10, 'x');
+    const std::pair<std::string, std::string> texts[] = {{"", ""},
+                                                         {"\"", "\",1,2\r\n"},
+                                                         {",\n    {\"city\": \"", "\"}"},
+                                                         {longText, "|"},
+                                                         {"|", longText}};
+    for (const DataEncoding encoding : kEncodings) {
+        for (const auto& [before, after] : texts) {
+            for (std::size_t filled : {std::size_t{0}, console::OutputBuffer::kCapacity - 40,
+                                       console::OutputBuffer::kCapacity - 1}) {
+                Collecting device;
+                {
+                    console::OutputBuffer buffer(device);
+                    buffer.appendText(std::string(filled, '.'));
+                    buffer.appendFormRow(before, city, "\"\\", '\\', encoding, after);
+                    buffer.flush();
+                }
+                EXPECT_EQ(device.written.substr(filled),
+                          before + escapedText(city, "\"\\", '\\', encoding) + after)
+                    << before.size() << ", " << after.size() << ", " << filled;
+            }
         }
     }
 }

@@ -8,8 +8,14 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ListaUni/ListaUni.h"
 #include "canned_input.h"
@@ -19,6 +25,7 @@
 #include "support/temp_dir.h"
 #include "tally/batch.h"
 #include "tally/merge.h"
+#include "tally/read_ahead.h"
 #include "tally/texts.h"
 
 using namespace tally;
@@ -250,6 +257,173 @@ TEST(StopMessage, SaysWhereAndWhy) {
     };
     for (const Case& c : cases) EXPECT_EQ(stopMessage(c.stop), c.line);
 }
+
+// What a merge of the files came to: the list, the remarks, whether a file was missing,
+// and the stop.
+struct MergeOutcome {
+    std::vector<std::string> names;
+    std::vector<TElem> elements;
+    std::vector<std::string> remarks;
+    bool missing = false;
+    bool stopped = false;
+    std::string stopName, stopText;
+    ReadFailure where;
+};
+
+void expectSame(const MergeOutcome& a, const MergeOutcome& b, const std::string& what) {
+    EXPECT_EQ(a.names, b.names) << what;
+    ASSERT_EQ(a.elements.size(), b.elements.size()) << what;
+    for (std::size_t i = 0; i < a.elements.size(); ++i) {
+        EXPECT_EQ(a.elements[i].Loki, b.elements[i].Loki) << what << ", " << i;
+        EXPECT_EQ(a.elements[i].Livi, b.elements[i].Livi) << what << ", " << i;
+    }
+    EXPECT_EQ(a.remarks, b.remarks) << what;
+    EXPECT_EQ(a.missing, b.missing) << what;
+    EXPECT_EQ(a.stopped, b.stopped) << what;
+    EXPECT_EQ(a.stopName, b.stopName) << what;
+    EXPECT_EQ(a.stopText, b.stopText) << what;
+    EXPECT_EQ(a.where.error, b.where.error) << what;
+    EXPECT_EQ(a.where.systemError, b.where.systemError) << what;
+    EXPECT_EQ(a.where.line, b.where.line) << what;
+}
+
+class ReadAheadTest : public BatchMergeTest {
+  protected:
+    // The merge of the files with `threads` threads reading ahead (0: none), standard
+    // input given the same pieces each time.
+    MergeOutcome mergeWith(const std::vector<std::string>& names, unsigned threads,
+                           const std::vector<std::string>& typed = {}) {
+        CannedInput input(typed);
+        remarks.got.clear();
+        MergeOutcome out;
+        try {
+            out.missing = merge(names, input, {.readAheadThreads = threads});
+        } catch (const MergeStop& stop) {
+            out.stopped = true;
+            out.stopName = stop.FN;
+            out.stopText = stop.text;
+            out.where = stop.where;
+        }
+        out.names = listNames(L);
+        out.elements = support::listElements(L);
+        out.remarks = remarks.got;
+        Ures(L);
+        return out;
+    }
+};
+
+TEST_F(ReadAheadTest, FilesReadAheadMergeAsWhenReadInTurn) {
+    // Short files in any order among missing, empty and unreadable ones, standard input
+    // and a folder; a file too long to be read ahead; a stop in the middle, with files read
+    // ahead after it.
+    std::mt19937 random(5);
+    std::vector<std::string> many;
+    for (int f = 0; f < 300; ++f) {
+        std::string bytes;
+        const int count = static_cast<int>(random() % 25);
+        for (int i = 0; i < count; ++i)
+            bytes += std::to_string(f) + " " + std::to_string(i) + " N" +
+                     std::to_string(random() % 60) + "\r\n";
+        many.push_back("m" + std::to_string(f) + ".txt");
+        dir.write(many.back(), bytes);
+    }
+    std::string longFile;
+    while (longFile.size() <= ReadAhead::kLargestFile)
+        longFile +=
+            std::to_string(longFile.size()) + " 1 L" + std::to_string(longFile.size() % 97) + "\n";
+    dir.write("long.txt", longFile);
+    dir.write("sub/x.txt", "1 1 X\n");
+
+    std::vector<std::string> mixed = many;
+    mixed.insert(mixed.begin() + 10, "nowhere.txt");
+    mixed.insert(mixed.begin() + 20, "empty.txt");
+    mixed.insert(mixed.begin() + 30, "-");
+    mixed.insert(mixed.begin() + 40, "sub");
+    mixed.insert(mixed.begin() + 50, "");
+    mixed.insert(mixed.begin() + 60, "long.txt");
+    mixed.insert(mixed.begin() + 70, "-");
+    std::vector<std::string> stopping = many;
+    stopping.insert(stopping.begin() + 150, "bad.txt");
+    const std::vector<std::string> typed = {"1 1 Zirc\n\x1a", "2 2 Ajka\n"};
+    for (const auto& [what, names] : {std::pair{"mixed", mixed}, std::pair{"stopping", stopping}}) {
+        const MergeOutcome inTurn = mergeWith(names, 0, typed);
+        for (const unsigned threads : {1u, 2u}) {
+            expectSame(mergeWith(names, threads, typed), inTurn,
+                       std::string(what) + ", " + std::to_string(threads) + " threads");
+        }
+    }
+}
+
+TEST_F(ReadAheadTest, ThreadsStartOnlyWhenAFileIsToBeReadAhead) {
+    // Threads that would read nothing cost the merge of large files dearly.
+    std::string longFile;
+    while (longFile.size() <= ReadAhead::kLargestFile) longFile += "1 1 Hosszu\n";
+    dir.write("long.txt", longFile);
+    dir.write("sub/x.txt", "1 1 X\n");
+    dir.write("short.txt", "1 1 Rovid\n");
+    std::vector<std::string> names = {dir.path().string() + "/long.txt", "-", "",
+                                      dir.path().string() + "/nowhere.txt",
+                                      dir.path().string() + "/sub"};
+    EXPECT_EQ(ReadAhead(names, 2).threads(), 0u);
+    names.push_back(dir.path().string() + "/short.txt");
+    EXPECT_EQ(ReadAhead(names, 2).threads(), 2u);
+    EXPECT_EQ(ReadAhead(names, 0).threads(), 0u);
+}
+
+#ifndef _WIN32
+TEST_F(ReadAheadTest, OnlyRegularFilesAreReadAhead) {
+    // A pipe is opened only in its turn: its writer, who waits for a reader, writes once
+    // the files before it are merged. Reading a process's memory from its start fails: a
+    // regular file whose read fails, read ahead or not.
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const unsigned threads : {0u, 2u}) {
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, "3 3 Fifo\n", 9), 9);
+            ::close(fd);
+        });
+        CannedInput none;
+        EXPECT_FALSE(merge({"a.txt", "fifo", "b.txt"}, none, {.readAheadThreads = threads}));
+        writer.join();
+        EXPECT_EQ(listNames(L),
+                  (std::vector<std::string>{" Abony", " Baja", " Celld\x94m\x94lk", " Fifo"}))
+            << threads << " threads";
+        Ures(L);
+    }
+    // After a stop, a pipe named later was never opened: no reader ever held it, and the
+    // merge did not wait for a writer.
+    for (const unsigned threads : {0u, 2u}) {
+        CannedInput none;
+        EXPECT_THROW(merge({"bad.txt", "fifo"}, none, {.readAheadThreads = threads}), MergeStop);
+        EXPECT_EQ(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), -1);
+        EXPECT_EQ(errno, ENXIO) << "no reader";
+        Ures(L);
+    }
+#ifdef __linux__
+    const std::vector<std::string> files = {dir.path().string() + "/a.txt", "/proc/self/mem",
+                                            dir.path().string() + "/b.txt"};
+    for (const unsigned threads : {0u, 2u}) {
+        CannedInput none;
+        std::optional<MergeStop> stop;
+        try {
+            mergeFiles(L, files, none, remarks, {.readAheadThreads = threads});
+        } catch (const MergeStop& s) {
+            stop = s;
+        }
+        ASSERT_TRUE(stop) << threads << " threads";
+        EXPECT_EQ(stop->FN, files[1]);
+        EXPECT_EQ(stop->text, kOlvasasiHiba);
+        EXPECT_EQ(stop->where.error, kReadFault);
+        EXPECT_EQ(stop->where.systemError, EIO);
+        EXPECT_EQ(stop->where.line, 1u);
+        EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Baja"}));
+        Ures(L);
+    }
+#endif
+}
+#endif
 
 TEST_F(BatchMergeTest, NamesInRemarksAreShownAsTheConsoleShowsThem) {
     // A code page 852 byte becomes its character, a control byte its glyph: a name on

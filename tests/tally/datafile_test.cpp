@@ -457,8 +457,9 @@ TEST_F(DataFileTest, RecordsCarryTheFilesEncodingAsFarAsItIsRead) {
     const Case cases[] = {
         {"valid throughout", "1 2 \xc3\xa1\n3 4 \xf0\x90\x80\x80\r\n", kUtf8, kUtf8, kUtf8},
         {"no UTF-8 in the last record", "1 2 \xc3\xa1\n3 4 \x8b\n", k852, kUtf8, k852},
-        // Known only when the end is read, after the last record.
-        {"a sequence cut by the end of the file", "1 2 a\n3 4 \xc3", k852, kUtf8, kUtf8},
+        // Known when the end is read: after the last record, or with a read that reaches
+        // the file's size.
+        {"a sequence cut by the end of the file", "1 2 a\n3 4 \xc3", k852, kUtf8, k852},
         {"a sequence cut by the end-of-data mark", "1 2 a\n3 4 \xc3\x1a", k852, kUtf8, k852},
         {"no UTF-8 after the mark", "1 2 a\n3 4 \xc3\xa1\x1a\x8b\xc3", kUtf8, kUtf8, kUtf8},
         {"no UTF-8 past the name's 30 bytes", "1 2 " + std::string(40, 'a') + "\xff\n3 4 b\n", k852,
@@ -670,6 +671,33 @@ TEST_F(DataFileTest, RemainingBytesCountWhatIsNotConsumed) {
     closeDataFile(F);
     openDataFile(F, "", noInput);
     EXPECT_EQ(remainingBytes(F), 0u) << "unknown for standard input";
+}
+
+TEST_F(DataFileTest, AShortFileIsAllReadByItsFirstRead) {
+    // A regular file that one read takes whole needs no read that gives nothing; read in
+    // smaller pieces it is all read only once its end is seen. Bytes added after the open
+    // that the read took are read all the same.
+    const std::string path = dir.write("s.txt", "1 2 Abc\r\n3 4 Def\r\n");
+    openDataFile(F, path, noInput);
+    EXPECT_FALSE(allBytesRead(F)) << "nothing read yet";
+    dir.write("s.txt", "1 2 Abc\r\n3 4 Def\r\n5 6 Ghi\r\n");
+    ASSERT_FALSE(atEndOfData(F));
+    EXPECT_TRUE(allBytesRead(F));
+    EXPECT_EQ(readAll(F).records,
+              (std::vector<Record>{{1, 2, " Abc"}, {3, 4, " Def"}, {5, 6, " Ghi"}}));
+    closeDataFile(F);
+
+    openDataFile(F, path, noInput, 8);
+    ASSERT_FALSE(atEndOfData(F));
+    EXPECT_FALSE(allBytesRead(F));
+    EXPECT_EQ(readAll(F).records.size(), 3u);
+    EXPECT_TRUE(allBytesRead(F));
+    closeDataFile(F);
+
+    CannedInput typed({"1 1 X\n"});
+    openDataFile(F, "", typed);
+    ASSERT_FALSE(atEndOfData(F));
+    EXPECT_FALSE(allBytesRead(F)) << "standard input says nothing of its end";
 }
 
 TEST_F(DataFileTest, ReopeningStartsFresh) {

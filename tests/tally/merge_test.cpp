@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -72,12 +73,22 @@ class MergeTest : public ::testing::Test {
         Ures(L);
     }
 
-    // Merges the file as the dialogue does: open, skip an empty one, merge, close.
-    void merge(const std::string& bytes, std::size_t readSize = kBlockSize) {
+    // Merges the file as the dialogue does: open, skip an empty one, merge, close. With
+    // `waiting`, its records may wait there after it, as the dialogue's do from file to
+    // file. A file that one read takes whole (the default read size) can wait whole; one
+    // read in small pieces goes in runs of its own.
+    void merge(const std::string& bytes, std::size_t readSize = kBlockSize,
+               WaitingRecords* waiting = nullptr) {
         const std::string path = dir.write("f" + std::to_string(++fileCount) + ".txt", bytes);
         openDataFile(F, path, noInput, readSize);
         ASSERT_EQ(fetchError(F), kNoError);
-        if (!atEndOfData(F)) HozzaMasol(L, path, F);
+        if (!atEndOfData(F)) {
+            if (waiting != nullptr) {
+                HozzaMasol(L, path, F, *waiting);
+            } else {
+                HozzaMasol(L, path, F);
+            }
+        }
         closeDataFile(F);
     }
 
@@ -236,6 +247,54 @@ TEST_F(MergeTest, ShuffledFilesWithManyEqualNamesMatchTheStableOrder) {
     }
 }
 
+TEST_F(MergeTest, ShortFilesWaitTogetherUntilHandedOver) {
+    // Short files read whole wait as one piece; a file read in pieces hands the waiting
+    // records over before its own runs, which come after them.
+    WaitingRecords waiting;
+    const std::vector<Rec> first = {{" C", 1, 1}, {" A", 2, 2}};
+    const std::vector<Rec> second = {{" B", 3, 3}, {" C", 4, 4}};
+    const std::vector<Rec> third = {{" A", 5, 5}, {" D", 6, 6}};
+    merge(lines(first), kBlockSize, &waiting);
+    merge(lines(second), kBlockSize, &waiting);
+    EXPECT_EQ(L.Db, 0) << "nothing in the list yet";
+    EXPECT_EQ(waiting.nodes.size(), 4u);
+    merge(lines(third), 3, &waiting);
+    EXPECT_TRUE(waiting.nodes.empty());
+    EXPECT_EQ(L.Db, 6);
+    const std::vector<Rec> fourth = {{" B", 7, 7}};
+    merge(lines(fourth), kBlockSize, &waiting);
+    EXPECT_EQ(L.Db, 6);
+    handOverWaiting(L, waiting);
+    EXPECT_EQ(contents(L), expectedMerge({first, second, third, fourth}));
+}
+
+TEST_F(MergeTest, RecordsWaitingAcrossFilesMatchTheStableOrder) {
+    // Many files, some waiting whole, some in runs of their own with their rest waiting,
+    // over several full pieces of waiting records.
+    std::mt19937 random(77);
+    const std::vector<std::string> names = {" Baja", " Baj",     " Eger", " eger", " \x8erd",
+                                            " Tata", " T\xa0ta", "",      " Zirc"};
+    for (int round = 0; round < 6; ++round) {
+        WaitingRecords waiting;
+        std::vector<std::vector<Rec>> files(round == 5 ? 30 : 1 + random() % 40);
+        int serial = 0;
+        for (auto& file : files) {
+            const std::size_t count = round == 5 ? 1200 : random() % 30;
+            for (std::size_t i = 0; i < count; ++i)
+                file.push_back({names[random() % names.size()], ++serial, round});
+            if (random() % 2 == 0) {
+                std::stable_sort(file.begin(), file.end(), [](const Rec& a, const Rec& b) {
+                    return VarosBol(a.name) < VarosBol(b.name);
+                });
+            }
+        }
+        for (const auto& file : files) merge(lines(file), random() % 3 ? kBlockSize : 7, &waiting);
+        handOverWaiting(L, waiting);
+        EXPECT_EQ(contents(L), expectedMerge(files)) << "round " << round;
+        Ures(L);
+    }
+}
+
 TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
     // Names that agree in their first 8, 16 or 24 bytes, prefixes of each other, zero
     // bytes and bytes above 127, in ascending, descending and mixed input.
@@ -358,6 +417,68 @@ TEST_F(MergeTest, EachRecordKeepsItsFilesEncoding) {
                        {4, TKodolas::Utf8}, {2, TKodolas::Kodlap852}, {1, TKodolas::Utf8}}));
 }
 
+// Standard input with all it holds given at once, as a file read ahead elsewhere: such a
+// file waits whole, and its encoding is final only at its end.
+class GivenWhole : public CannedInput {
+  public:
+    using CannedInput::CannedInput;
+    bool allGiven() const override { return allTaken(); }
+};
+
+// Files that wait together, in one piece or across a full one, each keep their own
+// encoding, also one found not to be UTF-8 only by its last byte (a sequence cut off).
+TEST_F(MergeTest, FilesWaitingTogetherKeepEachTheirEncoding) {
+    struct File {
+        std::string bytes;
+        TKodolas shown;
+        bool givenWhole;
+    };
+    const std::string utf8 = " T\xc3\xb6r";    // a UTF-8 name
+    const std::string codePage852 = " T\x94r"; // the same in code page 852
+    std::string longUtf8;                      // fills the waiting piece but for two records
+    for (std::size_t i = 2; i < NameSortedRecords::kMostRecords; ++i)
+        longUtf8 += "0 0 zz\xc3\xb6r\n"; // placed after the others' names
+    const std::vector<std::vector<File>> cases = {
+        {{"1 1" + utf8 + "\n", TKodolas::Utf8, false},
+         {"2 2" + codePage852 + "\n", TKodolas::Kodlap852, false},
+         {"3 3" + utf8 + "\n4 4 Z\xc3", TKodolas::Kodlap852, false},
+         {"5 5" + utf8 + "\n", TKodolas::Utf8, false},
+         {"6 6" + utf8 + "\n7 7 Z\xc3", TKodolas::Kodlap852, true},
+         {"8 8" + utf8 + "\n", TKodolas::Utf8, true}},
+        {{longUtf8, TKodolas::Utf8, false},
+         {"1 1" + utf8 + "\n2 2" + utf8 + "\n3 3" + utf8 + "\n4 4 Z\xc3", TKodolas::Kodlap852,
+          true},
+         {"5 5" + utf8 + "\n", TKodolas::Utf8, false}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        WaitingRecords waiting;
+        std::map<std::int32_t, TKodolas> expected;
+        std::int32_t loki = 0;
+        for (const File& file : cases[c]) {
+            if (file.givenWhole) {
+                GivenWhole input({file.bytes});
+                openDataFile(F, "", input);
+                ASSERT_FALSE(atEndOfData(F));
+                HozzaMasol(L, "", F, waiting);
+                closeDataFile(F);
+            } else {
+                merge(file.bytes, kBlockSize, &waiting);
+            }
+            // Each line a record, the last one also without its line end.
+            const auto records = std::count(file.bytes.begin(), file.bytes.end(), '\n') +
+                                 (file.bytes.ends_with('\n') ? 0 : 1);
+            for (auto r = records; r > 0; --r)
+                expected[file.bytes.starts_with("0 0") ? 0 : ++loki] = file.shown;
+        }
+        handOverWaiting(L, waiting);
+        std::size_t wrong = 0;
+        for (const TElem& e : support::listElements(L))
+            wrong += e.Varos.Kodolas != expected[e.Loki];
+        EXPECT_EQ(wrong, 0u) << "case " << c;
+        Ures(L);
+    }
+}
+
 // The stop a merge ended with, if it stopped.
 std::optional<MergeStop> stopOf(const std::function<void()>& merge) {
     try {
@@ -448,6 +569,22 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
         }
         closeDataFile(F);
     }
+}
+
+TEST_F(MergeTest, StopInAFileThatWaitsHandsTheWaitingRecordsOver) {
+    WaitingRecords waiting;
+    merge("1 1 D\n2 2 B\n", kBlockSize, &waiting);
+    const std::string path = dir.write("w.txt", "3 3 C\n4 4x A\n5 5 E\n");
+    openDataFile(F, path, noInput);
+    ASSERT_EQ(fetchError(F), kNoError);
+    ASSERT_FALSE(atEndOfData(F));
+    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "w.txt", F, waiting); });
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, "w.txt");
+    EXPECT_EQ(stop->text, kOlvasasiHiba);
+    EXPECT_EQ(stop->where.line, 2u);
+    EXPECT_TRUE(waiting.nodes.empty());
+    EXPECT_EQ(contents(L), (std::vector<Rec>{{" B", 2, 2}, {" C", 3, 3}, {" D", 1, 1}}));
 }
 
 TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
