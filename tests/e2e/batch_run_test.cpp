@@ -9,14 +9,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "support/oracle_report_readers.h"
 #include "support/program_run.h"
 #include "support/shown_texts.h"
 #include "support/temp_dir.h"
@@ -482,145 +485,6 @@ Reports readText(const std::string& output) {
     return r;
 }
 
-// RFC 4180: fields in quotes may hold commas, quotes (doubled) and line breaks.
-std::vector<std::vector<std::string>> readCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        std::string& field = records.back().back();
-        if (quoted) {
-            if (c != '"') {
-                field += c;
-            } else if (i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else {
-                quoted = false;
-            }
-        } else if (c == '"') {
-            EXPECT_TRUE(field.empty()) << "a quote inside an unquoted field";
-            quoted = true;
-        } else if (c == ',') {
-            records.back().emplace_back();
-        } else if (c == '\r') {
-            EXPECT_EQ(text.substr(i, 2), "\r\n") << "a record ends with CR LF";
-            ++i;
-            records.emplace_back(1);
-        } else {
-            EXPECT_NE(c, '\n') << "a bare line feed";
-            field += c;
-        }
-    }
-    EXPECT_FALSE(quoted);
-    EXPECT_EQ(records.back(), std::vector<std::string>(1)) << "the last record is not ended";
-    records.pop_back();
-    return records;
-}
-
-// Just enough JSON: objects, arrays, strings with escapes, integers.
-struct Json {
-    enum class Kind { Object, Array, String, Number } kind = Kind::Number;
-    std::map<std::string, Json> object;
-    std::vector<std::string> keys; // in the order written
-    std::vector<Json> array;
-    std::string string;
-    std::int64_t number = 0;
-    const Json& operator[](const std::string& key) const {
-        static const Json none;
-        const auto it = object.find(key);
-        EXPECT_NE(it, object.end()) << "no key " << key;
-        return it == object.end() ? none : it->second;
-    }
-};
-
-class JsonReader {
-  public:
-    explicit JsonReader(const std::string& text) : s_(text) {}
-    Json document() {
-        Json j = value();
-        blanks();
-        EXPECT_EQ(pos_, s_.size()) << "text after the value";
-        return j;
-    }
-
-  private:
-    void blanks() {
-        while (pos_ < s_.size() &&
-               (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\t' || s_[pos_] == '\r'))
-            ++pos_;
-    }
-    bool take(char c) {
-        blanks();
-        if (pos_ < s_.size() && s_[pos_] == c) {
-            ++pos_;
-            return true;
-        }
-        return false;
-    }
-    void expect(char c) { EXPECT_TRUE(take(c)) << "expected " << c << " at " << pos_; }
-    Json value() {
-        Json j;
-        blanks();
-        if (pos_ >= s_.size()) {
-            ADD_FAILURE() << "the text ends early";
-            return j;
-        }
-        if (take('{')) {
-            j.kind = Json::Kind::Object;
-            if (take('}')) return j;
-            do {
-                blanks();
-                const std::string key = value().string;
-                expect(':');
-                j.keys.push_back(key);
-                j.object[key] = value();
-            } while (take(','));
-            expect('}');
-        } else if (take('[')) {
-            j.kind = Json::Kind::Array;
-            if (take(']')) return j;
-            do j.array.push_back(value());
-            while (take(','));
-            expect(']');
-        } else if (s_[pos_] == '"') {
-            j.kind = Json::Kind::String;
-            j.string = string();
-        } else {
-            std::size_t used = 0;
-            j.number = std::stoll(s_.substr(pos_), &used);
-            pos_ += used;
-        }
-        return j;
-    }
-    std::string string() {
-        std::string out;
-        ++pos_;
-        while (pos_ < s_.size() && s_[pos_] != '"') {
-            const char c = s_[pos_++];
-            EXPECT_GE(static_cast<unsigned char>(c), 0x20) << "a raw control character";
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            const char e = s_[pos_++];
-            if (e == 'u') {
-                const unsigned code = std::stoul(s_.substr(pos_, 4), nullptr, 16);
-                EXPECT_LT(code, 0x80u) << "only controls are escaped here";
-                out += static_cast<char>(code);
-                pos_ += 4;
-            } else {
-                EXPECT_TRUE(e == '"' || e == '\\' || e == '/') << e;
-                out += e;
-            }
-        }
-        ++pos_;
-        return out;
-    }
-    const std::string& s_;
-    std::size_t pos_ = 0;
-};
-
 TEST_F(BatchRunTest, CsvAndJsonHoldWhatTheTextReportsShow) {
     // Names that need quoting and escaping, a control byte, code page 852, and a city
     // at the maxima that is not the first in the list.
@@ -639,7 +503,10 @@ TEST_F(BatchRunTest, CsvAndJsonHoldWhatTheTextReportsShow) {
     const Reports text = readText(with("text"));
     ASSERT_EQ(text.list.size(), 12u);
 
-    const auto csv = readCsv(with("csv"));
+    std::string why;
+    const auto read = oracle::readCsv(with("csv"), why);
+    ASSERT_TRUE(read) << why;
+    const auto& csv = *read;
     ASSERT_FALSE(csv.empty());
     EXPECT_EQ(csv[0], (std::vector<std::string>{"city", "loki", "liverpool"}));
     std::vector<Row> csvRows;
@@ -649,21 +516,38 @@ TEST_F(BatchRunTest, CsvAndJsonHoldWhatTheTextReportsShow) {
     }
     EXPECT_EQ(csvRows, text.list);
 
-    const Json json = JsonReader(with("json")).document();
-    EXPECT_EQ(json.keys, (std::vector<std::string>{"list", "totals", "maxima"}));
+    oracle::JsonReader reader;
+    const std::optional<oracle::Json> document = reader.read(with("json"));
+    ASSERT_TRUE(document) << reader.error();
+    // A member's value, a string's text, an integer's value.
+    const auto at = [](const oracle::Json& j, std::string_view name) -> const oracle::Json& {
+        static const oracle::Json none;
+        const oracle::Json* m = j.member(name);
+        EXPECT_NE(m, nullptr) << "no member " << name;
+        return m != nullptr ? *m : none;
+    };
+    const auto integer = [](const oracle::Json& j) {
+        EXPECT_TRUE(j.isInteger) << j.text;
+        return j.integer;
+    };
+    const oracle::Json& json = *document;
+    EXPECT_EQ(json.names, (std::vector<std::string>{"list", "totals", "maxima"}));
     std::vector<Row> jsonRows;
-    for (const Json& e : json["list"].array) {
-        EXPECT_EQ(e.keys, (std::vector<std::string>{"city", "loki", "liverpool"}));
-        jsonRows.push_back({e["city"].string, e["loki"].number, e["liverpool"].number});
+    for (const oracle::Json& e : at(json, "list").items) {
+        EXPECT_EQ(e.names, (std::vector<std::string>{"city", "loki", "liverpool"}));
+        jsonRows.push_back(
+            {at(e, "city").text, integer(at(e, "loki")), integer(at(e, "liverpool"))});
     }
     EXPECT_EQ(jsonRows, text.list);
-    EXPECT_EQ(json["totals"]["loki"].number, text.lokiTotal);
-    EXPECT_EQ(json["totals"]["liverpool"].number, text.liviTotal);
+    EXPECT_EQ(integer(at(at(json, "totals"), "loki")), text.lokiTotal);
+    EXPECT_EQ(integer(at(at(json, "totals"), "liverpool")), text.liviTotal);
     EXPECT_GT(text.lokiTotal, INT32_MAX) << "the totals go beyond 32 bits";
-    const Json& most = json["maxima"];
-    EXPECT_EQ((Row{most["loki"]["city"].string, most["loki"]["count"].number, 0}), text.lokiMost);
-    EXPECT_EQ((Row{most["liverpool"]["city"].string, most["liverpool"]["count"].number, 0}),
-              text.liviMost);
+    const oracle::Json& most = at(json, "maxima");
+    for (const auto& [side, expected] :
+         {std::pair{"loki", text.lokiMost}, std::pair{"liverpool", text.liviMost}}) {
+        const oracle::Json& m = at(most, side);
+        EXPECT_EQ((Row{at(m, "city").text, integer(at(m, "count")), 0}), expected) << side;
+    }
     EXPECT_EQ(text.lokiMost.city, "Tab\u25cbhere") << "the first of the equal maxima";
     EXPECT_EQ(text.liviMost.city, "Kis, Nagy");
 }
