@@ -94,7 +94,9 @@ ReadAhead::~ReadAhead() {
 void ReadAhead::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (!stopping_ && next_ < files_.size() && farAhead(kFilesAhead, kBytesAhead))
+        // Never while the merge waits for a file: it may be one no thread has taken yet.
+        if (!stopping_ && !mergeWaits_ && next_ < files_.size() &&
+            farAhead(kFilesAhead, kBytesAhead))
             paused_ = true;
         room_.wait(lock, [&] { return stopping_ || !paused_; });
         if (stopping_ || next_ == files_.size()) return;

@@ -70,8 +70,10 @@ class ReadAhead {
     };
 
     void work();
+    // The merge may have passed files that are never read ahead (empty names) and be
+    // ahead of the threads: then they are not ahead at all.
     bool farAhead(std::size_t files, std::size_t bytes) const {
-        return next_ - taken_ >= files || bytesAhead_ >= bytes;
+        return (next_ > taken_ && next_ - taken_ >= files) || bytesAhead_ >= bytes;
     }
 
     const std::vector<std::string>& names_;

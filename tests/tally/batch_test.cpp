@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -368,6 +371,33 @@ TEST_F(ReadAheadTest, ThreadsStartOnlyWhenAFileIsToBeReadAhead) {
     names.push_back(dir.path().string() + "/short.txt");
     EXPECT_EQ(ReadAhead(names, 2).threads(), 2u);
     EXPECT_EQ(ReadAhead(names, 0).threads(), 0u);
+}
+
+TEST_F(ReadAheadTest, MergeAheadOfTheThreadsPastEmptyNamesIsNeverLeftWaiting) {
+    // Empty names are never read ahead and the merge passes them at once, so it gets
+    // ahead of threads that are just starting; those must still read the file it waits
+    // for. A hang here ends the test binary after a minute instead of holding up the suite.
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            std::fputs("the merge waits for ever on a file read ahead\n", stderr);
+            std::abort();
+        }
+    });
+    std::vector<std::string> names(2000, "");
+    names.push_back("a.txt");
+    names.insert(names.end(), 2000, "");
+    names.push_back("b.txt");
+    for (int run = 0; run < 20; ++run) {
+        const MergeOutcome got = mergeWith(names, 2);
+        EXPECT_EQ(got.names, (std::vector<std::string>{" Abony", " Baja", " Celld\x94m\x94lk"}))
+            << "run " << run;
+        EXPECT_EQ(got.remarks.size(), 4000u) << "run " << run;
+    }
+    done = true;
+    watchdog.join();
 }
 
 #ifndef _WIN32
