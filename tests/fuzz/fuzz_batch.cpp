@@ -22,6 +22,7 @@
 // options, a byte for the number of files and whether reads fail, a byte per file, then
 // for standard input and each slot a byte of read sizes, a word for the offset of the
 // failing read and a word for the length; the rest is the bytes of the slots in turn.
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -115,8 +117,13 @@ Run runOf(FuzzInput& in) {
     r.input.bytes = in.bytes(lengths[0] % 2048);
     for (int i = 0; i < kSlots; ++i)
         r.slots[i].bytes = i + 1 < kSlots ? in.bytes(lengths[1 + i] % 2048) : in.rest();
-    for (Data* d : {&r.input, &r.slots[0], &r.slots[1], &r.slots[2]})
-        if (d->plan.failAt) d->plan.failAt = *d->plan.failAt % (d->bytes.size() + 1);
+    // A regular file's reads end at the size it had at its open, so a failure of the read
+    // after its last byte is met only for an empty one; standard input reads to the end.
+    if (r.input.plan.failAt)
+        r.input.plan.failAt = *r.input.plan.failAt % (r.input.bytes.size() + 1);
+    for (Data& d : r.slots)
+        if (d.plan.failAt)
+            d.plan.failAt = *d.plan.failAt % std::max<std::size_t>(d.bytes.size(), 1);
 
     for (const std::uint8_t kind : kinds) {
         Run::File f;
@@ -372,8 +379,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::clearReadPlans();
     const int inputPlan = fuzz::planReads(inputFile().fd(), r.input.plan);
     int slotPlans[kSlots];
-    for (int i = 0; i < kSlots; ++i)
-        slotPlans[i] = fuzz::planReads(slotFile(i).fd(), r.slots[i].plan);
+    // A named file is read ahead on another thread, and may be named twice: each open
+    // of it fails where the first did.
+    for (int i = 0; i < kSlots; ++i) {
+        fuzz::ReadPlan plan = r.slots[i].plan;
+        plan.failsEveryTime = true;
+        slotPlans[i] = fuzz::planReads(slotFile(i).fd(), std::move(plan));
+    }
     const Outcome o = runInProcess(r);
     // How far each file was read: a stop shows the invalid number as those bytes tell.
     std::size_t handedOut[1 + kSlots] = {fuzz::bytesHandedOut(inputPlan)};
@@ -427,7 +439,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string expectedErrors;
     for (const std::string& l : expectedLines) expectedErrors += l + "\n";
-    if (o.err != expectedErrors) std::fprintf(stderr, "standard error:\n%s", o.err.c_str());
+    if (o.err != expectedErrors)
+        std::fprintf(stderr, "standard error:\n%sexpected:\n%s", o.err.c_str(),
+                     expectedErrors.c_str());
     FUZZ_REQUIRE(o.err == expectedErrors);
     if (stopped) {
         FUZZ_REQUIRE(o.exitCode == 1 && o.out.empty());

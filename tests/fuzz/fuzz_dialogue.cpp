@@ -28,6 +28,7 @@
 // then passes: a byte choosing the name and the answer, with what they need (the tail of
 // a missing name, the data of standard input), and after the passes the keys of the
 // reports (in stream mode the rest of the input).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -587,7 +588,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (int i = 0; i < kSlots; ++i) {
         slots[i].bytes = in.bytes(lengths[i] % 1024);
-        if (slots[i].plan.failAt) *slots[i].plan.failAt %= slots[i].bytes.size() + 1;
+        // A file's reads end at the size it had at its open, so a failure of the read
+        // after its last byte is met only for an empty one.
+        if (slots[i].plan.failAt)
+            *slots[i].plan.failAt %= std::max<std::size_t>(slots[i].bytes.size(), 1);
         slotFile(i).fill(slots[i].bytes);
     }
     fuzz::clearReadPlans();

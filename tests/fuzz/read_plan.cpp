@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -22,6 +23,12 @@ struct Planned {
     bool failed = false;
 };
 
+// Batch mode reads files ahead on other threads.
+std::mutex& plansMutex() {
+    static std::mutex m;
+    return m;
+}
+
 std::vector<Planned>& plans() {
     static std::vector<Planned> all;
     return all;
@@ -39,6 +46,7 @@ Planned* planFor(int fd) {
 } // namespace
 
 int planReads(int fd, ReadPlan plan) {
+    const std::lock_guard lock(plansMutex());
     struct stat info {};
     if (fstat(fd, &info) != 0) return -1;
     plans().push_back({info.st_dev, info.st_ino, std::move(plan)});
@@ -46,24 +54,31 @@ int planReads(int fd, ReadPlan plan) {
 }
 
 void clearReadPlans() {
+    const std::lock_guard lock(plansMutex());
     plans().clear();
 }
 
 std::size_t bytesHandedOut(int plan) {
+    const std::lock_guard lock(plansMutex());
     return plans()[static_cast<std::size_t>(plan)].handedOut;
 }
 
 bool failureHappened(int plan) {
+    const std::lock_guard lock(plansMutex());
     return plans()[static_cast<std::size_t>(plan)].failed;
 }
 
 } // namespace fuzz
 
 extern "C" ssize_t __wrap_read(int fd, void* into, std::size_t size) {
+    // Held over a planned read too: those are of files in memory, which never wait.
+    std::unique_lock lock(fuzz::plansMutex());
     fuzz::Planned* const p = fuzz::planFor(fd);
-    if (p == nullptr) return __real_read(fd, into, size);
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    if (at < 0) return __real_read(fd, into, size);
+    const off_t at = p == nullptr ? -1 : lseek(fd, 0, SEEK_CUR);
+    if (at < 0) {
+        lock.unlock();
+        return __real_read(fd, into, size);
+    }
     const auto offset = static_cast<std::size_t>(at);
     if (!p->plan.pieces.empty() && size > 0) {
         const std::size_t piece = p->plan.pieces[p->reads % p->plan.pieces.size()];
@@ -72,7 +87,7 @@ extern "C" ssize_t __wrap_read(int fd, void* into, std::size_t size) {
     ++p->reads;
     if (p->plan.failAt) {
         if (offset >= *p->plan.failAt) {
-            if (p->failed) return 0;
+            if (p->failed && !p->plan.failsEveryTime) return 0;
             p->failed = true;
             errno = EIO;
             return -1;
