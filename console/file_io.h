@@ -50,8 +50,7 @@ struct OpenedFile {
 // a '/' is taken as '\'.
 OpenedFile openForReading(std::string_view name);
 // The same for a regular file of at most `largest` bytes only, looked at before it is
-// opened, so that nothing else is ever opened (a pipe's writer would see a reader), and
-// again once open, without waiting, for a name that changed in between: for
+// opened, so that nothing else is ever opened (a pipe's writer would see a reader): for
 // anything else, and when the open fails, nothing is open (fd -1, error 0), and
 // openForReading tells what the name is when its turn comes.
 OpenedFile openRegularFile(std::string_view name, std::uint64_t largest);

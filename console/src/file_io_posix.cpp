@@ -31,10 +31,10 @@ std::string systemPath(std::string_view name) {
     return path;
 }
 
-int openPath(const std::string& path, int flags = 0) {
+int openPath(const std::string& path) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | flags);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -106,17 +106,9 @@ OpenedFile openRegularFile(std::string_view name, std::uint64_t largest) {
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) > largest)
         return {};
-    // Not blocking, and looked at again once open: a name that became a FIFO since is
-    // never waited on out of turn (reads of a regular file do not mind the flag).
-    const int fd = openPath(path, O_NONBLOCK);
+    const int fd = openPath(path);
     if (fd < 0) return {};
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != info.st_dev ||
-        opened.st_ino != info.st_ino || static_cast<std::uint64_t>(opened.st_size) > largest) {
-        ::close(fd);
-        return {};
-    }
-    return {fd, 0, static_cast<std::uint64_t>(opened.st_size)};
+    return {fd, 0, static_cast<std::uint64_t>(info.st_size)};
 }
 
 bool bytesLeftInFile(int fd, std::uint64_t& left) {
