@@ -73,13 +73,11 @@ int displayWidth(std::string_view bytes);
 std::string dataAsUtf8(std::string_view bytes, DataEncoding encoding);
 
 // Batch mode's forms for other programs (csv, json) on the console's output, in report
-// mode only (otherwise std::logic_error): `text` written as it is, and a city's bytes as
-// dataAsUtf8 gives them, each ASCII byte of `escaped` preceded by `escape`.
+// mode only (otherwise std::logic_error): `text` written as it is.
 void writeFormText(std::string_view text);
-void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
-                   DataEncoding encoding);
-// A row of a form in one piece: `before` and `after` as writeFormText writes them, the
-// city's bytes between them as writeFormData does.
+// A row of a form in one piece: `before` and `after` as writeFormText writes them, and
+// between them a city's bytes as dataAsUtf8 gives them, each ASCII byte of `escaped`
+// preceded by `escape`.
 void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
                   char escape, DataEncoding encoding, std::string_view after);
 

@@ -88,10 +88,6 @@ class ProgressOnStandardError : public ProgressOutput {
 class StandardOutput : public ReportSink {
   public:
     void put(std::string_view text) override { console::writeFormText(text); }
-    void putData(std::string_view bytes, std::string_view escaped, char escape,
-                 console::DataEncoding encoding) override {
-        console::writeFormData(bytes, escaped, escape, encoding);
-    }
     void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
                 char escape, console::DataEncoding encoding, std::string_view after) override {
         console::writeFormRow(before, bytes, escaped, escape, encoding, after);

@@ -183,10 +183,11 @@ class PendingUtf8Names {
     std::vector<Stretch> stretches_;
 };
 
-// A node for E, or the stop when no memory is left for it.
-TMut nodeFor(TLista& L, const TElem& E, std::string_view FN) {
+// A node for E, remembered for the file's encoding, or the stop when no memory is left
+// for either.
+TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E, std::string_view FN) {
     TMut n = UjFutamElem(L, E);
-    if (n == Sehova) stopWith(FN, kNincsEleg);
+    if (n == Sehova || !names.remember(n)) stopWith(FN, kNincsEleg);
     return n;
 }
 
@@ -229,8 +230,7 @@ void handOverFirst(TLista& L, WaitingRecords& waiting, std::size_t count) {
 // what the list takes while the file is merged holds its records only.
 void gather(TLista& L, WaitingRecords& waiting, std::size_t& fileFirst, PendingUtf8Names& names,
             const TElem& E, std::string_view FN) {
-    const TMut n = nodeFor(L, E, FN);
-    if (!names.remember(n)) stopWith(FN, kNincsEleg);
+    const TMut n = nodeFor(L, names, E, FN);
     waiting.records.add(E);
     waiting.nodes.push_back(n); // within the room reserved
     if (!waiting.records.full()) return;
@@ -266,8 +266,7 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
                 gather(L, waiting, fileFirst, names, E, FN);
                 continue;
             }
-            TMut n = nodeFor(L, E, FN);
-            if (!names.remember(n)) stopWith(FN, kNincsEleg);
+            TMut n = nodeFor(L, names, E, FN);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);

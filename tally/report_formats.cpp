@@ -10,21 +10,15 @@
 
 namespace tally {
 
-void ReportSink::putData(std::string_view bytes, std::string_view escaped, char escape,
-                         console::DataEncoding encoding) {
-    std::string text;
+void ReportSink::putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                        char escape, console::DataEncoding encoding, std::string_view after) {
+    std::string text(before);
     for (const char c : console::dataAsUtf8(bytes, encoding)) {
         if (escaped.find(c) != std::string_view::npos) text += escape;
         text += c;
     }
+    text += after;
     put(text);
-}
-
-void ReportSink::putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
-                        char escape, console::DataEncoding encoding, std::string_view after) {
-    put(before);
-    putData(bytes, escaped, escape, encoding);
-    put(after);
 }
 
 namespace {

@@ -21,13 +21,10 @@ enum class ReportFormat { Text, Csv, Json };
 class ReportSink {
   public:
     virtual void put(std::string_view text) = 0;
-    // A city's bytes as the console shows them in their encoding (console::dataAsUtf8),
-    // each ASCII byte of `escaped` preceded by `escape`. This one builds the text and puts
-    // it; a sink on the console's output writes it there directly (console::writeFormData).
-    virtual void putData(std::string_view bytes, std::string_view escaped, char escape,
-                         console::DataEncoding encoding);
-    // A row: `before`, a city as putData puts it, `after`. A sink on the console's output
-    // writes it in one piece (console::writeFormRow).
+    // A row: `before`, a city's bytes as the console shows them in their encoding
+    // (console::dataAsUtf8) with each ASCII byte of `escaped` preceded by `escape`, then
+    // `after`. This one builds the text and puts it; a sink on the console's output
+    // writes it there in one piece (console::writeFormRow).
     virtual void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
                         char escape, console::DataEncoding encoding, std::string_view after);
 

@@ -36,9 +36,6 @@ class Backend {
     virtual void writeFormText(std::string_view) {
         throw std::logic_error("the forms are written in report mode only");
     }
-    virtual void writeFormData(std::string_view, std::string_view, char, DataEncoding) {
-        throw std::logic_error("the forms are written in report mode only");
-    }
     virtual void writeFormRow(std::string_view, std::string_view, std::string_view, char,
                               DataEncoding, std::string_view) {
         throw std::logic_error("the forms are written in report mode only");

@@ -106,10 +106,6 @@ void endLine() {
 void writeFormText(std::string_view text) {
     installed().writeFormText(text);
 }
-void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
-                   DataEncoding encoding) {
-    installed().writeFormData(bytes, escaped, escape, encoding);
-}
 void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
                   char escape, DataEncoding encoding, std::string_view after) {
     installed().writeFormRow(before, bytes, escaped, escape, encoding, after);

@@ -129,26 +129,9 @@ void OutputBuffer::appendDataAsUtf8(std::string_view bytes, std::string_view esc
 void OutputBuffer::appendFormRow(std::string_view before, std::string_view bytes,
                                  std::string_view escaped, char escape, DataEncoding encoding,
                                  std::string_view after) {
-    // Each byte of the city gives at most its longest glyph and an escape, and a glyph run
-    // stores a word past its end.
-    const std::size_t most =
-        before.size() + bytes.size() * (kMaxByteUtf8 + 1) + kWord + after.size();
-    if (kCapacity - used_ < most) flush();
-    if (kCapacity - used_ < most) {
-        appendText(before);
-        appendDataAsUtf8(bytes, escaped, escape, encoding);
-        appendText(after);
-        return;
-    }
-    // An empty text may have no bytes at all, which memcpy is not to be given.
-    const auto place = [this](std::string_view text) {
-        if (text.empty()) return;
-        std::memcpy(block_.get() + used_, text.data(), text.size());
-        used_ += text.size();
-    };
-    place(before);
+    appendText(before);
     appendDataAsUtf8(bytes, escaped, escape, encoding);
-    place(after);
+    appendText(after);
 }
 
 void OutputBuffer::flush() {

@@ -82,7 +82,7 @@ class OutputBuffer {
     void appendDataAsUtf8(std::string_view bytes, std::string_view escaped, char escape,
                           DataEncoding encoding);
     // A row of a form: the text before a city, the city as appendDataAsUtf8 writes it and
-    // the text after it, with one look at the room for all three.
+    // the text after it, in one call from the program.
     void appendFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
                        char escape, DataEncoding encoding, std::string_view after);
 

@@ -85,12 +85,6 @@ void StreamBackend::writeFormText(std::string_view text) {
     out_.appendText(text);
 }
 
-void StreamBackend::writeFormData(std::string_view bytes, std::string_view escaped, char escape,
-                                  DataEncoding encoding) {
-    if (!reportMode_) Backend::writeFormData(bytes, escaped, escape, encoding);
-    out_.appendDataAsUtf8(bytes, escaped, escape, encoding);
-}
-
 void StreamBackend::writeFormRow(std::string_view before, std::string_view bytes,
                                  std::string_view escaped, char escape, DataEncoding encoding,
                                  std::string_view after) {

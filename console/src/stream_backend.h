@@ -44,8 +44,6 @@ class StreamBackend : public Backend {
 
     void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
     void writeFormText(std::string_view text) override;
-    void writeFormData(std::string_view bytes, std::string_view escaped, char escape,
-                       DataEncoding encoding) override;
     void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
                       char escape, DataEncoding encoding, std::string_view after) override;
     // The first byte of the next input line; 13 for an empty line and at the end.
