@@ -91,9 +91,11 @@ fuzz:
 # optimised and stripped (WINDOWS_BUILD_TYPE=Debug for a debug build), and the suites
 # that run on Windows. windows-test runs them under wine: the unit suites (ctest), stream
 # mode against the Linux program (LINUX_TALLY, else the release build) and wine's console
-# in tmux. wine-session.sh keeps one wineserver and wine's services up for the ctest run
-# (started by the first test they would hold ctest's pipe) and ends them after; the two
-# scripts do the same for themselves.
+# in tmux. A unit test that fails is run once more: under load wine now and then ends a
+# program before it starts (no output, 0.01 s), and a real failure fails again.
+# wine-session.sh keeps one wineserver and wine's services up for the ctest run (started
+# by the first test they would hold ctest's pipe) and ends them after; the two scripts do
+# the same for themselves.
 WINDOWS            := build/windows
 WINDOWS_BUILD_TYPE ?= Release
 LINUX_TALLY        ?=
@@ -111,7 +113,7 @@ windows:
 windows-test: windows $(if $(LINUX_TALLY),,release)
 	cmake/wine-session.sh start $(WINDOWS)/wineprefix
 	@status=0; \
-	  (cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)) || status=1; \
+	  (cd $(WINDOWS) && ctest --output-on-failure --repeat until-pass:2 -j $(JOBS)) || status=1; \
 	  cmake/wine-session.sh stop $(WINDOWS)/wineprefix; \
 	  tests/windows/stream_golden.py $(linux_tally) $(WINDOWS)/bin/tally.exe $(WINDOWS)/wineprefix || status=1; \
 	  tests/windows/console_checks.py $(linux_tally) $(WINDOWS)/bin $(WINDOWS)/wineprefix || status=1; \
