@@ -91,8 +91,9 @@ fuzz:
 # optimised and stripped (WINDOWS_BUILD_TYPE=Debug for a debug build), and the suites
 # that run on Windows. windows-test runs them under wine: the unit suites (ctest), stream
 # mode against the Linux program (LINUX_TALLY, else the release build) and wine's console
-# in tmux. A unit test that fails is run once more: under load wine now and then ends a
-# program before it starts (no output, 0.01 s), and a real failure fails again.
+# in tmux. A unit test or a stream run that fails is run once more: under load wine now
+# and then ends a program before it starts (no output, 0.01 s), and a real failure fails
+# again.
 # wine-session.sh keeps one wineserver and wine's services up for the ctest run (started
 # by the first test they would hold ctest's pipe) and ends them after; the two scripts do
 # the same for themselves.

@@ -137,40 +137,68 @@ def windows_lines(errors):
     return errors.replace(b"\r\n", b"\n")
 
 
-def broken_pipe(linux, exe, work, env):
+def windows_run(exe, args, folder, answers, env):
+    code, out, err = run(["wine", exe] + args, folder, answers, env)
+    return code, out, windows_lines(err)
+
+
+def report(want, got, compared):
+    """What differs between the Linux run and the Windows run."""
+    if got[0] != want[0]:
+        print(f"  exit code: Linux {want[0]}, Windows {got[0]}")
+    if got[1] != want[1]:
+        at, a, b = first_difference(want[1], got[1])
+        print(f"  output: Linux {len(want[1])} bytes, Windows {len(got[1])}; "
+              f"first difference at byte {at}")
+        print(f"    Linux:   {a!r}\n    Windows: {b!r}")
+    if compared == 3 and got[2] != want[2]:
+        print(f"  error output:\n    Linux:   {want[2][:500]!r}\n    Windows: {got[2][:500]!r}")
+    elif got[2]:
+        print(f"  Windows error output: {got[2][:500]!r}")
+
+
+def broken_pipe(linux, exe, work, env, retried):
     """Output into a pipe whose reader has gone: Windows has no SIGPIPE, so tally.exe ends
     as the Linux program does with the signal ignored: the reason on standard error
-    ("Broken pipe", not "Invalid argument") and exit code 2, in every output path."""
+    ("Broken pipe", not "Invalid argument") and exit code 2, in every output path.
+    The names of the runs that differ are returned."""
     folder = os.path.join(work, "broken-pipe")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "big.txt"), "wb") as f:
         f.write(generated(3, 60000))
-    failures = 0
+
+    def into_closed_pipe(command, args, answers, environment):
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        with open(os.path.join(folder, ".answers"), "wb") as f:
+            f.write(answers)
+        with open(os.path.join(folder, ".answers"), "rb") as stdin, \
+                open(os.path.join(folder, ".err"), "wb") as stderr:
+            # restore_signals=False: the Linux program inherits SIGPIPE ignored.
+            code = subprocess.run(command + args, cwd=folder, stdin=stdin, stdout=write_end,
+                                  stderr=stderr, env=environment, timeout=120,
+                                  restore_signals=False).returncode
+        os.close(write_end)
+        with open(os.path.join(folder, ".err"), "rb") as f:
+            return code, windows_lines(f.read())
+
+    different = []
     for args in (["big.txt"], ["--format=csv", "big.txt"], ["--help"], []):
         answers = b"big.txt\nn\n" if not args else b""
-        results = []
-        for command, environment in (([linux], None), (["wine", exe], env)):
-            read_end, write_end = os.pipe()
-            os.close(read_end)
-            with open(os.path.join(folder, ".answers"), "wb") as f:
-                f.write(answers)
-            with open(os.path.join(folder, ".answers"), "rb") as stdin, \
-                    open(os.path.join(folder, ".err"), "wb") as stderr:
-                # restore_signals=False: the Linux program inherits SIGPIPE ignored.
-                code = subprocess.run(command + args, cwd=folder, stdin=stdin, stdout=write_end,
-                                      stderr=stderr, env=environment, timeout=120,
-                                      restore_signals=False).returncode
-            os.close(write_end)
-            with open(os.path.join(folder, ".err"), "rb") as f:
-                results.append((code, windows_lines(f.read())))
-        name = " ".join(args) or "the dialogue"
-        if results[0] == results[1] and results[0][0] == 2:
-            print(f"same: a broken pipe, {name} (exit code 2, {results[0][1]!r})")
+        name = "a broken pipe, " + (" ".join(args) or "the dialogue")
+        want = into_closed_pipe([linux], args, answers, None)
+        got = into_closed_pipe(["wine", exe], args, answers, env)
+        if got != want:
+            print(f"run again: {name}\n  Linux:   {want!r}\n  Windows: {got!r}")
+            got = into_closed_pipe(["wine", exe], args, answers, env)
+            if got == want:
+                retried.append(name)
+        if got == want and want[0] == 2:
+            print(f"same: {name} (exit code 2, {want[1]!r})")
         else:
-            failures += 1
-            print(f"DIFFERENT: a broken pipe, {name}\n  Linux:   {results[0]!r}\n"
-                  f"  Windows: {results[1]!r}")
-    return failures
+            different.append(name)
+            print(f"DIFFERENT: {name}\n  Linux:   {want!r}\n  Windows: {got!r}")
+    return different
 
 
 def main():
@@ -178,7 +206,7 @@ def main():
         sys.exit(__doc__)
     linux, exe, prefix = (os.path.abspath(a) for a in sys.argv[1:])
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-    failures = 0
+    different, retried = [], []
     started = time.monotonic()
     work = tempfile.mkdtemp(prefix="tally-golden-")
     wine_session("start", prefix)
@@ -193,34 +221,36 @@ def main():
                     f.write(data)
             os.makedirs(folder, exist_ok=True)
             want = run([linux] + args, folder, answers)
-            got = run(["wine", exe] + args, folder, answers, env)
-            got = (*got[:2], windows_lines(got[2]))
             # Batch mode's messages are compared too; the dialogue's come on standard output.
             compared = 3 if args else 2
+            got = windows_run(exe, args, folder, answers, env)
+            if got[:compared] != want[:compared]:
+                # Under load wine now and then ends a program before it starts; a real
+                # difference comes again, so a run is tried twice and the first one shown.
+                print(f"run again: {name}")
+                report(want, got, compared)
+                got = windows_run(exe, args, folder, answers, env)
+                if got[:compared] == want[:compared]:
+                    retried.append(name)
             if got[:compared] == want[:compared]:
                 print(f"same: {name} (exit code {want[0]}, {len(want[1])} bytes)")
                 continue
-            failures += 1
+            different.append(name)
             print(f"DIFFERENT: {name}")
-            if got[0] != want[0]:
-                print(f"  exit code: Linux {want[0]}, Windows {got[0]}")
-            if got[1] != want[1]:
-                at, a, b = first_difference(want[1], got[1])
-                print(f"  output: Linux {len(want[1])} bytes, Windows {len(got[1])}; "
-                      f"first difference at byte {at}")
-                print(f"    Linux:   {a!r}\n    Windows: {b!r}")
-            if compared == 3 and got[2] != want[2]:
-                print(f"  error output:\n    Linux:   {want[2][:500]!r}\n    Windows: {got[2][:500]!r}")
-            elif got[2]:
-                print(f"  Windows error output: {got[2][:500]!r}")
-        failures += broken_pipe(linux, exe, work, env)
+            report(want, got, compared)
+        different += broken_pipe(linux, exe, work, env, retried)
     finally:
         wine_session("stop", prefix)
         shutil.rmtree(work, ignore_errors=True)
     runs = len(CASES) + 4
-    print(f"stream mode: {runs - failures} of {runs} runs byte-identical "
+    print(f"stream mode: {runs - len(different)} of {runs} runs byte-identical "
           f"({time.monotonic() - started:.1f} s)")
-    return 1 if failures else 0
+    # The names again at the end, where a shortened log still shows them.
+    for name in retried:
+        print(f"  same only when run again: {name}")
+    for name in different:
+        print(f"  DIFFERENT: {name}")
+    return 1 if different else 0
 
 
 if __name__ == "__main__":
