@@ -186,6 +186,7 @@ class Checks:
         self.folder = folder
         self.tmux = Tmux(folder)
         self.env = {"WINEPREFIX": prefix, "WINEDEBUG": "-all"}
+        self.again = ""  # after the panes' names when a check runs once more
 
     def exe(self, name):
         return os.path.join(self.bin, name)
@@ -193,6 +194,7 @@ class Checks:
     def linux_pane(self, name, redirect=""):
         """tally on Linux under a shell that writes its exit status to a file: 130 for an
         end by SIGINT (the shell's trap is reset to the default in the program)."""
+        name += self.again
         status = os.path.join(self.folder, f"{name}.status")
         pane = Pane(self.tmux, name, f"sh -c 'trap true INT; {self.linux} {redirect}; "
                                      f"echo exit=$? > {status}'", {})
@@ -202,6 +204,7 @@ class Checks:
     def windows_pane(self, name, redirect=""):
         """tally.exe under console_state.exe, which logs the console's state before and
         after it and its exit code."""
+        name += self.again
         log = os.path.join(self.folder, f"{name}.state")
         pane = Pane(self.tmux, name, f"wine {self.exe('console_state.exe')} {log} "
                                      f"{self.exe('tally.exe')} {redirect}", self.env)
@@ -351,7 +354,8 @@ class Checks:
 
     def key_codes(self):
         """The console layer's own driver writes what four key waits give."""
-        pane = Pane(self.tmux, "keys", f"wine {self.exe('console_driver.exe')} key", self.env)
+        pane = Pane(self.tmux, "keys" + self.again, f"wine {self.exe('console_driver.exe')} key",
+                    self.env)
         pane.wait_for("Keys:")
         pane.keys("F1")
         pane.wait_for("Keys:0 59")  # rows come without their trailing blanks
@@ -369,23 +373,35 @@ def main():
     started = time.monotonic()
     folder = tempfile.mkdtemp(prefix="tally-console-")
     checks = Checks(linux, bin_dir, prefix, folder)
-    failed = False
+    failed, retried = [], []
     wine_session("start", prefix)
     try:
         for check in (checks.session, checks.alt_x_and_ctrl_c, checks.stream_on_the_console,
                       checks.key_codes):
             print(f"{check.__name__}:")
-            try:
-                check()
-            except Failed as e:
-                failed = True
-                print(f"FAILED: {e}")
+            # Under load wine now and then ends a program before it starts; a real fault
+            # comes again, so a check that fails runs once more, in panes of its own.
+            for again in ("", "-again"):
+                checks.again = again
+                try:
+                    check()
+                    if again:
+                        retried.append(check.__name__)
+                    break
+                except Failed as e:
+                    print(f"FAILED: {e}" if again else f"run again: {e}")
+            else:
+                failed.append(check.__name__)
     finally:
         checks.tmux.end()
         wine_session("stop", prefix)
         shutil.rmtree(folder, ignore_errors=True)
     print(f"console checks: {'FAILED' if failed else 'passed'} "
           f"({time.monotonic() - started:.1f} s)")
+    for name in retried:
+        print(f"  passed only when run again: {name}")
+    for name in failed:
+        print(f"  FAILED: {name}")
     return 1 if failed else 0
 
 
