@@ -348,8 +348,9 @@ class Checks:
         if a != b:
             row = next(i for i in range(min(len(a), len(b)) + 1)
                        if i >= len(a) or i >= len(b) or a[i] != b[i])
-            raise Failed(f"row {row + 1} differs\n  Linux:   {a[row] if row < len(a) else ''!r}"
-                         f"\n  Windows: {b[row] if row < len(b) else ''!r}")
+            raise Failed(f"row {row + 1} differs (Linux {len(a)} rows, Windows {len(b)})\n"
+                         f"  Linux:   {a[row] if row < len(a) else None!r}\n"
+                         f"  Windows: {b[row] if row < len(b) else None!r}")
         print("  same text; the output code page given back")
 
     def key_codes(self):
