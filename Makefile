@@ -12,7 +12,7 @@ PACKAGES   := tools/install-packages.sh
 # a folder that exists keeps the generator it was made with.
 export CMAKE_GENERATOR ?= Ninja
 
-.PHONY: all run test release install package bench fuzz windows windows-test windows-package \
+.PHONY: all run test tsan release install package bench fuzz windows windows-test windows-package \
         cell-table clean
 
 # The time stamp of every file in the packages, and of the Debian changelog: the last
@@ -43,6 +43,17 @@ test:
 	$(CMAKE) -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DTALLY_SANITIZE=ON -DTALLY_WERROR=ON
 	$(CMAKE) --build $(SANITIZED) -j $(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure -j $(JOBS)
+
+# The suites with threads (label threads: batch mode's read-ahead, the runs of the program
+# over several files, the tests with a thread of their own) under ThreadSanitizer, in a
+# build of their own: its first report ends the run that made it, which then fails.
+TSAN         := build/tsan
+TSAN_OPTIONS ?= halt_on_error=1 second_deadlock_stack=1
+tsan:
+	$(PACKAGES) test
+	$(CMAKE) -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=Debug -DTALLY_TSAN=ON -DTALLY_WERROR=ON
+	$(CMAKE) --build $(TSAN) -j $(JOBS) --target threaded_tests
+	cd $(TSAN) && TSAN_OPTIONS="$(TSAN_OPTIONS)" ctest --output-on-failure -L threads -j $(JOBS)
 
 # PREFIX/bin/tally, the manual page, the bash completion and share/doc/tally; DESTDIR
 # stages them elsewhere.

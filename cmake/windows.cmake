@@ -2,8 +2,8 @@
 # CMakeLists.txt in place of the POSIX one: the program, statically linked, and every test
 # suite that runs on Windows. The folders pick their Windows files themselves and skip
 # their POSIX-only suites (if(WIN32) in their CMakeLists.txt).
-if(TALLY_SANITIZE)
-  message(FATAL_ERROR "TALLY_SANITIZE: mingw-w64 has no AddressSanitizer or UBSan")
+if(TALLY_SANITIZE OR TALLY_TSAN)
+  message(FATAL_ERROR "TALLY_SANITIZE, TALLY_TSAN: mingw-w64 has no sanitizers")
 endif()
 
 add_subdirectory(ListaUni)

@@ -21,11 +21,17 @@ constexpr std::size_t kPiece = 64 * 1024;
 
 // The whole file as the reader would read it: a short read that reaches the size the file
 // had is its end, as there. Left to the merge when it is no regular file of moderate size,
-// or when there is no memory for its bytes.
+// or when there is no memory for its name or its bytes (nothing may leave the thread: that
+// would end the program).
 File readWhole(const std::string& name) {
     File file;
     file.state = File::State::LeftToMerge;
-    const console::OpenedFile opened = console::openRegularFile(name, ReadAhead::kLargestFile);
+    console::OpenedFile opened;
+    try {
+        opened = console::openRegularFile(name, ReadAhead::kLargestFile); // the name is copied
+    } catch (const std::bad_alloc&) {
+        return file;
+    }
     if (opened.fd < 0) return file;
     try {
         std::size_t have = 0;

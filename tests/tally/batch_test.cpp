@@ -35,11 +35,15 @@ using namespace tally;
 
 // This program's heap can run out along with the list's block memory: while it is
 // exhausted, every request after the first refused block is refused too, as when the
-// whole memory is used up.
+// whole memory is used up. It can also be the merge's alone, as when the whole memory is
+// used up just as a read-ahead thread opens a file.
 namespace {
 bool heapExhausted = false;
 int refusedBefore = 0;
+std::atomic<bool> heapForOneThread = false;
+std::thread::id heapThread; // set before heapForOneThread
 bool heapRefuses() {
+    if (heapForOneThread && std::this_thread::get_id() != heapThread) return true;
     return heapExhausted && support::refusedBlocks() > refusedBefore;
 }
 void* heapMemory(std::size_t bytes) noexcept {
@@ -73,6 +77,17 @@ struct ExhaustedMemory {
     ExhaustedMemory(const ExhaustedMemory&) = delete;
     ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
     support::ScarceMemory blocks;
+};
+
+// The heap refuses every thread but this one for as long as it lives.
+struct HeapForThisThreadOnly {
+    HeapForThisThreadOnly() {
+        heapThread = std::this_thread::get_id();
+        heapForOneThread = true;
+    }
+    ~HeapForThisThreadOnly() { heapForOneThread = false; }
+    HeapForThisThreadOnly(const HeapForThisThreadOnly&) = delete;
+    HeapForThisThreadOnly& operator=(const HeapForThisThreadOnly&) = delete;
 };
 
 struct Lines : Remarks {
@@ -354,6 +369,24 @@ TEST_F(ReadAheadTest, FilesReadAheadMergeAsWhenReadInTurn) {
             expectSame(mergeWith(names, threads, typed), inTurn,
                        std::string(what) + ", " + std::to_string(threads) + " threads");
         }
+    }
+}
+
+TEST_F(ReadAheadTest, ThreadWithoutMemoryLeavesTheFileToTheMerge) {
+    // No memory for a file's name or its bytes on a thread: the merge opens and reads it in
+    // its turn, as without threads (an exception that left the thread ended the program).
+    std::vector<std::string> names;
+    for (int f = 0; f < 40; ++f) {
+        names.push_back("m" + std::to_string(f) + ".txt");
+        dir.write(names.back(), std::to_string(f) + " 1 N" + std::to_string(f % 7) + "\n");
+    }
+    names.insert(names.begin() + 5, "nowhere.txt");
+    names.insert(names.begin() + 9, "-");
+    const std::vector<std::string> typed = {"1 1 Zirc\n"};
+    const MergeOutcome inTurn = mergeWith(names, 0, typed);
+    for (const unsigned threads : {1u, 2u}) {
+        const HeapForThisThreadOnly mergeOnly;
+        expectSame(mergeWith(names, threads, typed), inTurn, std::to_string(threads) + " threads");
     }
 }
 
