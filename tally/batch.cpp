@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -200,8 +201,13 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
     if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
     WaitingRecords waiting; // records of the files merged so far, not yet in the list
     std::optional<ReadAhead> ahead;
-    if (options.readAheadThreads != 0 && files.size() > 1)
-        ahead.emplace(files, options.readAheadThreads);
+    if (options.readAheadThreads != 0 && files.size() > 1) {
+        try {
+            ahead.emplace(files, options.readAheadThreads);
+        } catch (const std::bad_alloc&) {
+            // Without memory to read ahead, the merge reads every file in its turn.
+        }
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& name = files[i];
         DataFile F;
@@ -211,18 +217,25 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
         if (name.empty()) {
             remarks.line(remark(name, systemReason(ENOENT)));
             fileMissing = true;
-        } else if (openInTurn(F, i, FN, standardInput, ahead); fetchError(F) != kNoError) {
-            remarks.line(remark(name, systemReason(F.failure.systemError)));
-            fileMissing = true;
-        } else if (atEndOfData(F)) {
-            if (!options.quiet) remarks.line(remark(name, "nincs benne adat"));
         } else {
-            try {
-                HozzaMasol(L, name, F, waiting);
-            } catch (MergeStop& stop) {
-                // The line of the record that no memory was left for: where the reader is.
-                if (stop.where.line == 0) stop.where.line = currentLine(F);
-                throw;
+            switch (openForMerge(name, F, [&] { openInTurn(F, i, FN, standardInput, ahead); })) {
+            case FileHolds::NoFile:
+                remarks.line(remark(name, systemReason(F.failure.systemError)));
+                fileMissing = true;
+                break;
+            case FileHolds::NoRecords:
+                if (!options.quiet) remarks.line(remark(name, "nincs benne adat"));
+                break;
+            case FileHolds::Records:
+                try {
+                    HozzaMasol(L, name, F, waiting);
+                } catch (MergeStop& stop) {
+                    // The line of the record that no memory was left for: where the reader
+                    // is.
+                    if (stop.where.line == 0) stop.where.line = currentLine(F);
+                    throw;
+                }
+                break;
             }
         }
         if (progress) progress->fileDone(F);

@@ -78,24 +78,21 @@ bool A(TLista& L) {
         // its first read; nothing is written between the two.
         console::flush();
         DataFile F;
-        openDataFile(F, FN, standardInput);
-        NincsTobb = fetchError(F) != kNoError; // the open failed
-        const bool empty = !NincsTobb && atEndOfData(F);
-        if (NincsTobb || empty) {
-            remarkMissingOrEmpty(S, O, FN);
-            if (empty) closeDataFile(F);
-        } else {
-            try {
+        try {
+            if (openForMerge(FN, F, [&] { openDataFile(F, FN, standardInput); }) ==
+                FileHolds::Records) {
                 HozzaMasol(L, FN, F, waiting);
-            } catch (const MergeStop& stop) {
-                // The list is never shown after a stop; a stop for want of memory needs
-                // some back to be shown.
-                if (stop.text == kNincsEleg) Ures(L);
-                showStop(stop);
-                return false;
+            } else {
+                remarkMissingOrEmpty(S, O, FN);
             }
-            closeDataFile(F);
+        } catch (const MergeStop& stop) {
+            // The list is never shown after a stop; a stop for want of memory needs some
+            // back to be shown.
+            if (stop.text == kNincsEleg) Ures(L);
+            showStop(stop);
+            return false;
         }
+        closeDataFile(F);
 
         console::write(CRLF);
         console::write(kVanMeg);

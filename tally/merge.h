@@ -10,12 +10,14 @@
 // head again, so the list ends up as if the whole file had been stably sorted first.
 #pragma once
 
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
 #include "tally/datafile.h"
 #include "tally/merge_sort.h"
+#include "tally/texts.h"
 
 namespace tally {
 
@@ -33,6 +35,22 @@ struct MergeStop {
     std::string_view text;
     ReadFailure where{};
 };
+
+// What a data file named for the merge holds.
+enum class FileHolds { NoFile, NoRecords, Records }; // NoFile: it did not open
+
+// Opens a data file into F by `open` (openDataFile, or what stands for it) and looks for
+// its first record. Both take memory, for the reading block and for standard input's
+// buffer: a shortage there is the stop for want of memory, on the file's first line.
+template <class Open> FileHolds openForMerge(std::string_view FN, DataFile& F, Open&& open) {
+    try {
+        open();
+        if (fetchError(F) != kNoError) return FileHolds::NoFile;
+        return atEndOfData(F) ? FileHolds::NoRecords : FileHolds::Records;
+    } catch (const std::bad_alloc&) {
+        throw MergeStop{FN, kNincsEleg, {.line = 1}};
+    }
+}
 
 // Reads one record; throws MergeStop on a read error.
 TElem ElemBe(std::string_view FN, DataFile& F);

@@ -84,6 +84,8 @@ ReadAhead::ReadAhead(const std::vector<std::string>& files, unsigned threads)
             threads_.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
             break; // as many as the system gives
+        } catch (const std::bad_alloc&) {
+            break; // the threads started go on: thrown from here, they would end the program
         }
     }
 }

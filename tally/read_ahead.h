@@ -31,7 +31,8 @@ class ReadAhead {
 
     // Starts `threads` threads (fewer when the system gives fewer; none reads nothing
     // ahead) over the named files, none when no file is one to read ahead; "-" and empty
-    // names are never read ahead.
+    // names are never read ahead. Throws std::bad_alloc, with no thread started, when
+    // there is no memory to keep track of the files.
     ReadAhead(const std::vector<std::string>& files, unsigned threads);
     // Stops the threads; what they read and the merge did not take is dropped.
     ~ReadAhead();

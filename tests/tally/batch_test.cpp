@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,6 +21,7 @@
 #include "ListaUni/ListaUni.h"
 #include "canned_input.h"
 #include "support/list_names.h"
+#include "support/refusing_heap.h"
 #include "support/scarce_memory.h"
 #include "support/shown_texts.h"
 #include "support/temp_dir.h"
@@ -33,62 +32,7 @@
 
 using namespace tally;
 
-// This program's heap can run out along with the list's block memory: while it is
-// exhausted, every request after the first refused block is refused too, as when the
-// whole memory is used up. It can also be the merge's alone, as when the whole memory is
-// used up just as a read-ahead thread opens a file.
 namespace {
-bool heapExhausted = false;
-int refusedBefore = 0;
-std::atomic<bool> heapForOneThread = false;
-std::thread::id heapThread; // set before heapForOneThread
-bool heapRefuses() {
-    if (heapForOneThread && std::this_thread::get_id() != heapThread) return true;
-    return heapExhausted && support::refusedBlocks() > refusedBefore;
-}
-void* heapMemory(std::size_t bytes) noexcept {
-    return heapRefuses() ? nullptr : std::malloc(bytes == 0 ? 1 : bytes);
-}
-} // namespace
-
-void* operator new(std::size_t bytes) {
-    if (void* p = heapMemory(bytes)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept {
-    return heapMemory(bytes);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
-// The list's blocks refused, and the heap with them from the first refused block on.
-struct ExhaustedMemory {
-    ExhaustedMemory() {
-        refusedBefore = support::refusedBlocks();
-        heapExhausted = true;
-    }
-    ~ExhaustedMemory() { heapExhausted = false; }
-    ExhaustedMemory(const ExhaustedMemory&) = delete;
-    ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
-    support::ScarceMemory blocks;
-};
-
-// The heap refuses every thread but this one for as long as it lives.
-struct HeapForThisThreadOnly {
-    HeapForThisThreadOnly() {
-        heapThread = std::this_thread::get_id();
-        heapForOneThread = true;
-    }
-    ~HeapForThisThreadOnly() { heapForOneThread = false; }
-    HeapForThisThreadOnly(const HeapForThisThreadOnly&) = delete;
-    HeapForThisThreadOnly& operator=(const HeapForThisThreadOnly&) = delete;
-};
 
 struct Lines : Remarks {
     void line(std::string_view text) override { got.emplace_back(text); }
@@ -223,6 +167,50 @@ TEST_F(BatchMergeTest, NoMemoryForARecordStops) {
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, dir.path().string() + "/b.txt");
+    EXPECT_EQ(stop->text, kNincsEleg);
+    EXPECT_EQ(stop->where.line, 1u);
+}
+
+// No memory for the reading block of a file, or of standard input, is the stop for want
+// of memory on the file's first line, as for a record; with threads reading ahead too,
+// where a file left to the merge needs a block of its own.
+TEST_F(BatchMergeTest, NoMemoryForAReadingBlockStopsOnTheFirstLine) {
+    for (const unsigned threads : {0u, 2u}) {
+        CannedInput input({"5 5 Zirc\n"});
+        setPaths({"a.txt", "-"});
+        std::optional<MergeStop> stop;
+        {
+            const support::HeapRefusesAbove smallRequestsOnly(64 * 1024);
+            try {
+                mergeFiles(L, paths, input, remarks, {.readAheadThreads = threads});
+            } catch (const MergeStop& s) {
+                stop = s;
+            }
+        }
+        ASSERT_TRUE(stop) << threads << " threads";
+        // Read ahead, a.txt came in a block of its own size; standard input needs one.
+        EXPECT_EQ(stop->FN, threads == 0 ? paths[0] : "-") << threads << " threads";
+        EXPECT_EQ(stop->text, kNincsEleg) << threads << " threads";
+        EXPECT_EQ(stop->where.line, 1u) << threads << " threads";
+    }
+}
+
+// With no memory at all, not even to keep track of the files to read ahead, the merge
+// reads the files itself and stops for want of memory at the first.
+TEST_F(BatchMergeTest, NoMemoryAtAllStopsAtTheFirstFile) {
+    CannedInput none;
+    setPaths({"a.txt", "b.txt"});
+    std::optional<MergeStop> stop;
+    {
+        const support::HeapRefusesAbove nothingGiven(0);
+        try {
+            mergeFiles(L, paths, none, remarks, {.readAheadThreads = 2});
+        } catch (const MergeStop& s) {
+            stop = s;
+        }
+    }
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->FN, paths[0]);
     EXPECT_EQ(stop->text, kNincsEleg);
     EXPECT_EQ(stop->where.line, 1u);
 }
@@ -385,7 +373,7 @@ TEST_F(ReadAheadTest, ThreadWithoutMemoryLeavesTheFileToTheMerge) {
     const std::vector<std::string> typed = {"1 1 Zirc\n"};
     const MergeOutcome inTurn = mergeWith(names, 0, typed);
     for (const unsigned threads : {1u, 2u}) {
-        const HeapForThisThreadOnly mergeOnly;
+        const support::HeapForThisThreadOnly mergeOnly;
         expectSame(mergeWith(names, threads, typed), inTurn, std::to_string(threads) + " threads");
     }
 }

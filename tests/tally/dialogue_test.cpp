@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "console/memory_console.h"
 #include "support/list_names.h"
+#include "support/refusing_heap.h"
 #include "support/scarce_memory.h"
 #include "support/shown_texts.h"
 #include "support/temp_dir.h"
@@ -268,15 +269,18 @@ TEST_F(DialogueTest, ReportsShowEachRecordInItsFilesEncoding) {
 TEST_F(DialogueTest, StopOfTheMergeShowsItsTextWaitsForAKeyAndEndsWithExitCode1) {
     dir.write("bad.txt", "1 2 Fine\n3 x Broken\n");
     dir.write("good.txt", "1 2 Fine\n");
+    enum class Short { Nothing, ListBlocks, ReadingBlock };
     struct Case {
         const char* what;
         const char* name;
-        bool scarce;
+        Short shortOf;
         std::string text;
     };
     const Case cases[] = {
-        {"a read error", "bad.txt", false, shown::kReadError},
-        {"no memory for a record", "good.txt", true, shown::kNoMemory},
+        {"a read error", "bad.txt", Short::Nothing, shown::kReadError},
+        {"no memory for a record", "good.txt", Short::ListBlocks, shown::kNoMemory},
+        {"no memory for the file's reading block", "good.txt", Short::ReadingBlock,
+         shown::kNoMemory},
     };
     for (const Case& c : cases) {
         MemoryConsole fresh(80, 25);
@@ -285,7 +289,9 @@ TEST_F(DialogueTest, StopOfTheMergeShowsItsTextWaitsForAKeyAndEndsWithExitCode1)
         int code;
         {
             std::optional<support::ScarceMemory> scarce;
-            if (c.scarce) scarce.emplace();
+            std::optional<support::HeapRefusesAbove> smallRequestsOnly;
+            if (c.shortOf == Short::ListBlocks) scarce.emplace();
+            if (c.shortOf == Short::ReadingBlock) smallRequestsOnly.emplace(64 * 1024);
             code = tally::run(L);
         }
         EXPECT_EQ(code, 1) << c.what;

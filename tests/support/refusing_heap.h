@@ -1,0 +1,27 @@
+// The heap in the tests that link it (in place of the C++ library's operator new): the
+// system's, until a test makes it refuse, as a heap that memory ran out of would.
+#pragma once
+
+#include <cstddef>
+
+namespace support {
+
+// Refuses every thread but the one that makes it, for as long as it lives: the whole
+// memory used up just as another thread asks for some.
+struct HeapForThisThreadOnly {
+    HeapForThisThreadOnly();
+    ~HeapForThisThreadOnly();
+    HeapForThisThreadOnly(const HeapForThisThreadOnly&) = delete;
+    HeapForThisThreadOnly& operator=(const HeapForThisThreadOnly&) = delete;
+};
+
+// Refuses every request larger than `bytes`, for as long as it lives: room left for
+// names and records, none for a reading block.
+struct HeapRefusesAbove {
+    explicit HeapRefusesAbove(std::size_t bytes);
+    ~HeapRefusesAbove();
+    HeapRefusesAbove(const HeapRefusesAbove&) = delete;
+    HeapRefusesAbove& operator=(const HeapRefusesAbove&) = delete;
+};
+
+} // namespace support
