@@ -34,22 +34,19 @@ static_assert(sizeof(TBlokk) % alignof(TListaElem) == 0, "nodes follow the heade
 // Blocks start small, so a short list costs little, and double up to a size where one
 // heap request per block is lost in the work of filling it.
 constexpr std::size_t kElsoBlokk = 128;           // nodes
-constexpr std::size_t kLegnagyobbBlokk = 1 << 16; // nodes, about 3.5 MB (4 MiB as given)
+constexpr std::size_t kLegnagyobbBlokk = 1 << 16; // nodes, about 3.5 MB
 
 TMut Csomopontok(TBlokk* b) {
     return reinterpret_cast<TMut>(b + 1);
 }
 
-// Obtains a new block, twice the size of the last one (or all the memory it is given);
-// when the heap refuses, smaller ones down to a single node. False when not even that
-// can be had.
+// Obtains a new block, twice the size of the last one; when the heap refuses, smaller
+// ones down to a single node. False when not even that can be had.
 bool UjBlokk(TLista& L) {
     std::size_t hely =
         L.Blokkok == nullptr ? kElsoBlokk : std::min(2 * L.Blokkok->Hely, kLegnagyobbBlokk);
     for (;; hely /= 2) {
-        std::size_t bajt = sizeof(TBlokk) + hely * sizeof(TListaElem);
-        if (void* p = BlokkMemoria(bajt)) {
-            hely = (bajt - sizeof(TBlokk)) / sizeof(TListaElem);
+        if (void* p = BlokkMemoria(sizeof(TBlokk) + hely * sizeof(TListaElem))) {
             L.Blokkok = new (p) TBlokk{L.Blokkok, hely, Sehova};
             L.Blokkok->Szabad = Csomopontok(L.Blokkok);
             return true;

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 
-// Memory for a block of at least `bajt` bytes, or nullptr when there is none. The
-// memory may be larger (a large block is rounded up to whole huge pages); `bajt` then
-// tells how large, so the list can use all of it.
-void* BlokkMemoria(std::size_t& bajt) noexcept;
+// Memory for a block of `bajt` bytes, or nullptr when there is none.
+void* BlokkMemoria(std::size_t bajt) noexcept;
 void BlokkMemoriaVissza(void* p) noexcept;

@@ -21,7 +21,7 @@ int refusedBlocks() {
 
 } // namespace support
 
-void* BlokkMemoria(std::size_t& bajt) noexcept {
+void* BlokkMemoria(std::size_t bajt) noexcept {
     if (!refusing) return ::operator new(bajt, std::nothrow);
     ++refusals;
     return nullptr;

@@ -1,0 +1,16 @@
+// Block memory: the heap, as it comes. Large blocks used to be advised onto huge pages
+// (a page fault per 2 MiB instead of one per 4 KiB). That paid only when the program ran
+// right after itself, on huge pages it had just given back; run after a pause, as a user
+// runs it, or after another program, the huge pages were the slow ones to touch: a
+// million sorted records took 1.35 times as long, ten million 1.30.
+#include <cstdlib>
+
+#include "ListaUni/blokk_memoria.h"
+
+void* BlokkMemoria(std::size_t bajt) noexcept {
+    return std::malloc(bajt);
+}
+
+void BlokkMemoriaVissza(void* p) noexcept {
+    std::free(p);
+}
