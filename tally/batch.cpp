@@ -230,8 +230,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
                 try {
                     HozzaMasol(L, name, F, waiting);
                 } catch (MergeStop& stop) {
-                    // The line of the record that no memory was left for: where the reader
-                    // is.
+                    // The line of the record no memory was left for: the reader's.
                     if (stop.where.line == 0) stop.where.line = currentLine(F);
                     throw;
                 }
