@@ -41,8 +41,10 @@ TMut Csomopontok(TBlokk* b) {
 }
 
 // Obtains a new block, twice the size of the last one; when the heap refuses, smaller
-// ones down to a single node. False when not even that can be had.
-bool UjBlokk(TLista& L) {
+// ones down to a single node. False when not even that can be had. Called once per block,
+// so kept out of line: inlined, it made taking a node too large to be inlined into the
+// merge's loop (2.4% more instructions for a million sorted records).
+[[gnu::noinline, gnu::cold]] bool UjBlokk(TLista& L) {
     std::size_t hely =
         L.Blokkok == nullptr ? kElsoBlokk : std::min(2 * L.Blokkok->Hely, kLegnagyobbBlokk);
     for (;; hely /= 2) {
