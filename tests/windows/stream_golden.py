@@ -157,6 +157,20 @@ def report(want, got, compared):
         print(f"  Windows error output: {got[2][:500]!r}")
 
 
+def tried_twice(name, windows, same, show, retried):
+    """The Windows run, once more when it differs: under load wine now and then ends a
+    program before it starts, and a real difference comes again. The first difference is
+    shown, and the name kept in `retried` when only the second run agreed."""
+    got = windows()
+    if not same(got):
+        print(f"run again: {name}")
+        show(got)
+        got = windows()
+        if same(got):
+            retried.append(name)
+    return got
+
+
 def broken_pipe(linux, exe, work, env, retried):
     """Output into a pipe whose reader has gone: Windows has no SIGPIPE, so tally.exe ends
     as the Linux program does with the signal ignored: the reason on standard error
@@ -187,12 +201,9 @@ def broken_pipe(linux, exe, work, env, retried):
         answers = b"big.txt\nn\n" if not args else b""
         name = "a broken pipe, " + (" ".join(args) or "the dialogue")
         want = into_closed_pipe([linux], args, answers, None)
-        got = into_closed_pipe(["wine", exe], args, answers, env)
-        if got != want:
-            print(f"run again: {name}\n  Linux:   {want!r}\n  Windows: {got!r}")
-            got = into_closed_pipe(["wine", exe], args, answers, env)
-            if got == want:
-                retried.append(name)
+        got = tried_twice(name, lambda: into_closed_pipe(["wine", exe], args, answers, env),
+                          lambda got: got == want,
+                          lambda got: print(f"  Linux:   {want!r}\n  Windows: {got!r}"), retried)
         if got == want and want[0] == 2:
             print(f"same: {name} (exit code 2, {want[1]!r})")
         else:
@@ -223,15 +234,9 @@ def main():
             want = run([linux] + args, folder, answers)
             # Batch mode's messages are compared too; the dialogue's come on standard output.
             compared = 3 if args else 2
-            got = windows_run(exe, args, folder, answers, env)
-            if got[:compared] != want[:compared]:
-                # Under load wine now and then ends a program before it starts; a real
-                # difference comes again, so a run is tried twice and the first one shown.
-                print(f"run again: {name}")
-                report(want, got, compared)
-                got = windows_run(exe, args, folder, answers, env)
-                if got[:compared] == want[:compared]:
-                    retried.append(name)
+            got = tried_twice(name, lambda: windows_run(exe, args, folder, answers, env),
+                              lambda got: got[:compared] == want[:compared],
+                              lambda got: report(want, got, compared), retried)
             if got[:compared] == want[:compared]:
                 print(f"same: {name} (exit code {want[0]}, {len(want[1])} bytes)")
                 continue
