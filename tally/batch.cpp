@@ -1,6 +1,7 @@
 #include "tally/batch.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -29,6 +30,11 @@ constexpr console::DataEncoding kAsGiven = console::DataEncoding::Utf8;
 
 // Standard input as data, straight from its descriptor. What a data file left after its
 // end-of-data mark is given first to the next one that reads standard input.
+//
+// A regular file as standard input ends as a named file does: a short read that reaches
+// the size it had at the first read is its end, so the reader knows the whole file there
+// (a sequence cut by its last byte is not UTF-8) without a read that gives nothing. A file
+// whose size shows 0 is read until a read gives nothing.
 class DescriptorInput : public InputSource {
   public:
     Result read(std::string& chunk) override {
@@ -36,6 +42,10 @@ class DescriptorInput : public InputSource {
             chunk += givenBack_;
             givenBack_.clear();
             return Result::Data;
+        }
+        if (!sizeLooked_) {
+            sizeLooked_ = true;
+            if (!console::bytesLeftInFile(kStandardInputFd, sizeLeft_)) sizeLeft_ = 0;
         }
         constexpr std::size_t kPiece = 64 * 1024;
         const std::size_t had = chunk.size();
@@ -46,15 +56,23 @@ class DescriptorInput : public InputSource {
         failure_ = status == console::ReadStatus::Failed ? errno : 0;
         chunk.resize(had + (status == console::ReadStatus::Data ? got : 0));
         if (status == console::ReadStatus::Failed) return Result::Error;
-        return status == console::ReadStatus::End ? Result::End : Result::Data;
+        if (status == console::ReadStatus::End) return Result::End;
+        bytesRead_ += got;
+        if (got < kPiece && sizeLeft_ != 0 && bytesRead_ >= sizeLeft_) atSize_ = true;
+        return Result::Data;
     }
     void giveBack(std::string_view unread) override { givenBack_.insert(0, unread); }
     int failureReason() const override { return failure_; }
+    bool allGiven() const override { return atSize_ && givenBack_.empty(); }
 
   private:
     static constexpr int kStandardInputFd = 0;
     std::string givenBack_;
     int failure_ = 0;
+    bool sizeLooked_ = false;
+    std::uint64_t sizeLeft_ = 0; // of a regular file at the first read; 0: not known
+    std::uint64_t bytesRead_ = 0;
+    bool atSize_ = false;
 };
 
 // Remarks and errors on standard error, each on a line of its own: the progress line, when

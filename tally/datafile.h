@@ -36,7 +36,8 @@ class InputSource {
     // The system's errno for the last Error, or 0 when it is not known.
     virtual int failureReason() const { return 0; }
     // Whether the pieces given so far are all the input holds (a file read whole
-    // elsewhere); false when that is not known.
+    // elsewhere, a regular file read to its size); false when that is not known. Once it
+    // is true the reader asks for nothing more.
     virtual bool allGiven() const { return false; }
 
   protected:

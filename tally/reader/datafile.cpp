@@ -120,6 +120,12 @@ bool readMoreFromSource(DataFile& F) {
     ensureRoom(F, F.piece.size());
     std::memcpy(F.block.get() + F.end, F.piece.data(), F.piece.size());
     blockArrived(F, F.piece.size());
+    // A source that has given all it holds (a file read whole elsewhere, standard input at
+    // the end of a regular file) is at its end, as a named file is at its size.
+    if (F.source->allGiven()) {
+        F.sourceDone = true;
+        endUtf8Check(F.utf8);
+    }
     return true;
 }
 

@@ -237,6 +237,31 @@ TEST_F(BatchRunTest, MessagesSayWhereAndWhy) {
     }
 }
 
+// A file whose last byte cuts a sequence is no UTF-8 file, so its invalid number shows as
+// code page 852 ("\xc3\xa9" as two letters) however the file comes: named alone, read
+// ahead beside another (on a machine with more than one core), or as standard input from
+// the file.
+TEST_F(BatchRunTest, InvalidNumberShowsTheWholeFilesEncodingWhateverThePath) {
+    const std::string cut = "\xc3\xa9\n\xc3";
+    dir.write("cut.dat", cut);
+    const std::string shown = kReadError + kInvalid + "\u201e\u251c\u0119\u201d\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {{"cut.dat"}, "", "tally: cut.dat:1" + shown},
+        {{"cut.dat", "west.txt"}, "", "tally: cut.dat:1" + shown},
+        {{"west.txt", "-"}, cut, "tally: -:1" + shown},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = batch(c.args, c.input);
+        EXPECT_EQ(run.end.exitCode, 1) << c.args.front();
+        EXPECT_EQ(run.errors, c.errors) << c.args.front();
+    }
+}
+
 // Standard input written in pieces into a pipe, with a pause before each but the first;
 // standard error to `errorFd`, or to a file.
 ProgramRun runWithSlowInput(const TempDir& dir, const std::vector<std::string>& args,

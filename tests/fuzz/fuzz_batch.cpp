@@ -117,10 +117,11 @@ Run runOf(FuzzInput& in) {
     r.input.bytes = in.bytes(lengths[0] % 2048);
     for (int i = 0; i < kSlots; ++i)
         r.slots[i].bytes = i + 1 < kSlots ? in.bytes(lengths[1 + i] % 2048) : in.rest();
-    // A regular file's reads end at the size it had at its open, so a failure of the read
-    // after its last byte is met only for an empty one; standard input reads to the end.
+    // A regular file's reads end at the size it had at its open (standard input's at its
+    // first read), so a failure of the read after its last byte is met only for an empty
+    // one.
     if (r.input.plan.failAt)
-        r.input.plan.failAt = *r.input.plan.failAt % (r.input.bytes.size() + 1);
+        r.input.plan.failAt = *r.input.plan.failAt % std::max<std::size_t>(r.input.bytes.size(), 1);
     for (Data& d : r.slots)
         if (d.plan.failAt)
             d.plan.failAt = *d.plan.failAt % std::max<std::size_t>(d.bytes.size(), 1);
@@ -427,10 +428,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!r.quiet) expectedLines.push_back(remarkLine(f.name, "nincs benne adat"));
         } else if (read.failed()) {
             stopped = true;
+            // Every file here is a regular one: once its last byte is read, named, read
+            // ahead or as standard input, the reader knows it whole, as at its end.
             const std::size_t readTo = handedOut[f.slot == kStandardInput ? 0 : 1 + f.slot];
             FUZZ_REQUIRE(readTo >= from);
+            const bool whole = read.reachedEnd || readTo == d.bytes.size();
             const oracle::Encoding seen =
-                oracle::encodingOf(d.bytes.substr(from, readTo - from), read.reachedEnd);
+                oracle::encodingOf(d.bytes.substr(from, readTo - from), whole);
             expectedLines.push_back(stopLine(f.name, read, seen));
         } else {
             list.add(read.records);

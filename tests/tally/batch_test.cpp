@@ -291,6 +291,10 @@ void expectSame(const MergeOutcome& a, const MergeOutcome& b, const std::string&
     EXPECT_EQ(a.where.error, b.where.error) << what;
     EXPECT_EQ(a.where.systemError, b.where.systemError) << what;
     EXPECT_EQ(a.where.line, b.where.line) << what;
+    EXPECT_EQ(std::string_view(a.where.token, a.where.tokenLength),
+              std::string_view(b.where.token, b.where.tokenLength))
+        << what;
+    EXPECT_EQ(a.where.tokenEncoding, b.where.tokenEncoding) << what;
 }
 
 class ReadAheadTest : public BatchMergeTest {
@@ -356,6 +360,24 @@ TEST_F(ReadAheadTest, FilesReadAheadMergeAsWhenReadInTurn) {
         for (const unsigned threads : {1u, 2u}) {
             expectSame(mergeWith(names, threads, typed), inTurn,
                        std::string(what) + ", " + std::to_string(threads) + " threads");
+        }
+    }
+}
+
+// A file that stops on an invalid number shows it in the whole file's encoding, read ahead
+// or read in its turn: either way the reader holds all the file and knows that a sequence
+// cut by its last byte makes it code page 852.
+TEST_F(ReadAheadTest, InvalidNumberShowsTheWholeFilesEncodingReadAheadOrNot) {
+    dir.write("cut.dat", "\xc3\xa9\n\xc3");
+    for (const std::vector<std::string>& names :
+         {std::vector<std::string>{"cut.dat"}, {"cut.dat", "a.txt"}, {"a.txt", "cut.dat"}}) {
+        for (const unsigned threads : {0u, 1u, 2u}) {
+            const std::string what = names.front() + ", " + std::to_string(names.size()) +
+                                     " files, " + std::to_string(threads) + " threads";
+            const MergeOutcome got = mergeWith(names, threads);
+            ASSERT_TRUE(got.stopped) << what;
+            EXPECT_EQ(got.where.error, kInvalidNumber) << what;
+            EXPECT_EQ(got.where.tokenEncoding, TKodolas::Kodlap852) << what;
         }
     }
 }

@@ -34,3 +34,10 @@ class CannedInput : public tally::InputSource {
     std::size_t next_ = 0;
     Result last_;
 };
+
+// Canned pieces that tell when all are given, as a file read whole elsewhere does.
+class GivenWhole : public CannedInput {
+  public:
+    using CannedInput::CannedInput;
+    bool allGiven() const override { return allTaken(); }
+};

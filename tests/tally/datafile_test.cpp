@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -491,6 +492,41 @@ TEST_F(DataFileTest, RecordsCarryTheFilesEncodingAsFarAsItIsRead) {
     openDataFile(F, "", valid);
     r = readAll(F);
     EXPECT_EQ(r.fileEncoding, TKodolas::Utf8);
+}
+
+// An invalid number stands in its file's encoding as far as the reader knows it: once it
+// holds the whole file (a regular file read to its size, a source that has given all it
+// holds), a sequence cut by the last byte makes the file code page 852. Without that, the
+// bytes read so far decide.
+TEST_F(DataFileTest, InvalidNumberTakesTheWholeFilesEncodingOnceAllIsRead) {
+    const std::string cut = "\xc3\xa9\n\xc3"; // a UTF-8 letter, a line end, a cut sequence
+    const std::string path = dir.write("cut.dat", cut);
+    GivenWhole whole({cut});
+    CannedInput untold({cut});
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        TKodolas shown;
+    };
+    const Case cases[] = {
+        {"named, one read", [&] { openDataFile(F, path, noInput); }, TKodolas::Kodlap852},
+        {"named, a byte a read", [&] { openDataFile(F, path, noInput, 1); }, TKodolas::Utf8},
+        {"a source given whole", [&] { openDataFile(F, "", whole); }, TKodolas::Kodlap852},
+        {"a source that does not tell", [&] { openDataFile(F, "", untold); }, TKodolas::Utf8},
+    };
+    for (const Case& c : cases) {
+        c.open();
+        ASSERT_EQ(fetchError(F), kNoError) << c.what;
+        EXPECT_EQ(readAll(F).error, kInvalidNumber) << c.what;
+        EXPECT_EQ(std::string(F.failure.token, F.failure.tokenLength), "\xc3\xa9") << c.what;
+        EXPECT_EQ(F.failure.tokenEncoding, c.shown) << c.what;
+        closeDataFile(F);
+    }
+    // Once a source has given all it holds, it is asked for nothing more.
+    GivenWhole records({"1 1 A\n2 2 B\n"});
+    openDataFile(F, "", records);
+    EXPECT_EQ(readAll(F).records.size(), 2u);
+    EXPECT_EQ(records.reads, 1);
 }
 
 TEST_F(DataFileTest, PendingErrorBlocksTheRestOfTheRecordUntilFetched) {

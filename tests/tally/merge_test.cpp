@@ -417,14 +417,6 @@ TEST_F(MergeTest, EachRecordKeepsItsFilesEncoding) {
                        {4, TKodolas::Utf8}, {2, TKodolas::Kodlap852}, {1, TKodolas::Utf8}}));
 }
 
-// Standard input with all it holds given at once, as a file read ahead elsewhere: such a
-// file waits whole, and its encoding is final only at its end.
-class GivenWhole : public CannedInput {
-  public:
-    using CannedInput::CannedInput;
-    bool allGiven() const override { return allTaken(); }
-};
-
 // Files that wait together, in one piece or across a full one, each keep their own
 // encoding, also one found not to be UTF-8 only by its last byte (a sequence cut off).
 TEST_F(MergeTest, FilesWaitingTogetherKeepEachTheirEncoding) {
