@@ -307,6 +307,38 @@ TEST_F(DataFileTest, WholeRecordsAgreeWithFieldByFieldReading) {
     }
 }
 
+// Byte 26 before the second count and a count joined to the name, where the one-pass path
+// has room to look at them (lines enough after them to fill its window): the mark ends the
+// data after the record 1 0, and the joined count is the read error, as field by field.
+TEST_F(DataFileTest, OnePassPathLeavesByteTwentySixAndJoinedNamesToTheFields) {
+    std::string after;
+    for (int i = 0; i < 20; ++i) after += "3 4 After\n";
+    const BytesCase cases[] = {
+        {"byte 26 before the second count",
+         "1 \x1a"
+         "2 X\n" +
+             after,
+         {{1, 0, ""}}},
+        {"byte 26 after the record before",
+         "5 6 A\n1 \x1a"
+         "2 X\n" +
+             after,
+         {{5, 6, " A"}, {1, 0, ""}}},
+        {"a count joined to the name", "1 2X\n" + after, {}, kInvalidNumber},
+        {"a count joined to the name after a record",
+         "5 6 A\r\n1 2X\r\n" + after,
+         {{5, 6, " A"}},
+         kInvalidNumber},
+    };
+    for (const BytesCase& c : cases) {
+        for (const std::size_t readSize : {std::size_t{100}, kBlockSize}) {
+            const ReadResult r = readBytes(c.bytes, readSize);
+            EXPECT_EQ(r.records, c.records) << c.what << ", reads of " << readSize;
+            EXPECT_EQ(r.error, c.error) << c.what << ", reads of " << readSize;
+        }
+    }
+}
+
 TEST_F(DataFileTest, LineEndsAsSkipSeesThem) {
     // LF CR is a line end and then a byte of the next line, so the city read after the
     // skip meets the CR at once; every other line end is consumed whole.
