@@ -193,15 +193,15 @@ TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E, std::string_vie
 
 // Room for a piece of waiting records, taken once. False when there is none.
 bool reserveWaiting(WaitingRecords& waiting) noexcept {
-    constexpr std::size_t kPiece = NameSortedRecords::kMostRecords;
-    if (waiting.nodes.capacity() < kPiece) {
+    const std::size_t piece = waiting.pieceRecords;
+    if (waiting.nodes.capacity() < piece) {
         try {
-            waiting.nodes.reserve(kPiece);
+            waiting.nodes.reserve(piece);
         } catch (const std::bad_alloc&) {
             return false;
         }
     }
-    return waiting.records.reserve(kPiece);
+    return waiting.records.reserve(piece);
 }
 
 // The first `count` waiting records, sorted, as one run; the rest wait on, in reading

@@ -10,6 +10,7 @@
 // head again, so the list ends up as if the whole file had been stably sorted first.
 #pragma once
 
+#include <cstddef>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,9 @@ TElem ElemBe(std::string_view FN, DataFile& F);
 struct WaitingRecords {
     NameSortedRecords records;
     std::vector<TMut> nodes; // the records' nodes, in the order they were obtained
+    // Records that make a full piece, handed over as one run: 1 to kMostRecords (fewer for
+    // the fuzz targets, whose inputs of a few KiB would never fill a piece otherwise).
+    std::size_t pieceRecords = NameSortedRecords::kMostRecords;
 };
 
 // Merges every record of the open file F (not at its end) into L, keeping L in

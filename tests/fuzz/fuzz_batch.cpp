@@ -18,10 +18,21 @@
 // number or the system's reason; the exit code is 0, 1 (a file missing, or a read error:
 // then no report), or for the usage text, the version and a wrong command line 0, 0 and 2.
 //
+// Memory may run short: the list's blocks run out after a few, or the heap refuses the
+// large requests (a reading block, the room for waiting records). The run then ends as
+// without the shortage, or with the stop for want of memory (exit 1, nothing on standard
+// output) at a file the reference reads, at or before the one it stops at, after the lines
+// of the files before it. Standard output may fail from a byte on (write_plan.h): the run
+// then writes exactly the bytes before it (for the text form, those of the reports), says
+// why on standard error as the program's main does and ends with exit code 2.
+//
 // Input: a byte for the form of the reports and the command line, a byte for the other
-// options, a byte for the number of files and whether reads fail, a byte per file, then
-// for standard input and each slot a byte of read sizes, a word for the offset of the
-// failing read and a word for the length; the rest is the bytes of the slots in turn.
+// options (bit 5: memory runs short, bit 6: standard output fails), with bit 5 a byte of
+// the shortage (bits 0..2 the list's blocks given, bit 3 the blocks run out, bit 4 large
+// requests refused), with bit 6 a word for the byte the output fails at and a byte for the
+// reason, a byte for the number of files and whether reads fail, a byte per file, then for
+// standard input and each slot a byte of read sizes, a word for the offset of the failing
+// read and a word for the length; the rest is the bytes of the slots in turn.
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -48,9 +59,12 @@
 #include "support/oracle_data.h"
 #include "support/oracle_display.h"
 #include "support/oracle_report_readers.h"
+#include "support/refusing_heap.h"
+#include "support/scarce_memory.h"
 #include "support/shown_texts.h"
 #include "tally/batch.h"
 #include "tally/command_line.h"
+#include "write_plan.h"
 
 namespace {
 
@@ -58,6 +72,11 @@ using oracle::Record;
 
 constexpr int kSlots = 3;
 constexpr std::size_t kPieceSizes[8] = {1, 2, 3, 7, 64, 255, 4096, 1 << 20};
+// Larger requests are refused when the heap is short: the output's buffer (64 KiB) and
+// standard input's pieces still fit, a reading block (256 KiB) and the room for a piece of
+// waiting records do not.
+constexpr std::size_t kLargestGiven = 100 * 1024;
+constexpr int kWriteErrors[4] = {ENOSPC, EIO, EPIPE, EFBIG};
 
 enum class Form { Text, Csv, Json };
 
@@ -80,6 +99,11 @@ struct Run {
     std::vector<File> files;
     Data input; // standard input
     Data slots[kSlots];
+    // Memory short: the list's blocks given before they run out; large requests refused.
+    std::optional<int> blocksGiven;
+    bool largeRequestsRefused = false;
+    // Standard output fails from this byte on, with this errno.
+    std::optional<std::pair<std::size_t, int>> outputFails;
 };
 constexpr int kStandardInput = -2;
 constexpr int kNoFile = -1;
@@ -107,6 +131,15 @@ Run runOf(FuzzInput& in) {
     Run r;
     const std::uint8_t form = in.byte();
     const std::uint8_t options = in.byte();
+    if (options & 32) {
+        const std::uint8_t shortage = in.byte();
+        if (shortage & 8) r.blocksGiven = shortage & 7;
+        r.largeRequestsRefused = (shortage & 16) != 0;
+    }
+    if (options & 64) {
+        const std::uint16_t at = in.word();
+        r.outputFails = {at % 8192, kWriteErrors[in.byte() % 4]};
+    }
     const std::uint8_t files = in.byte();
     const bool faults = (files & 0x80) != 0;
     std::vector<std::uint8_t> kinds;
@@ -211,10 +244,13 @@ Run runOf(FuzzInput& in) {
     return r;
 }
 
-// Everything the run wrote, and its exit code.
+// Everything the run wrote, and its exit code; whether the list's blocks were refused and
+// the output failed.
 struct Outcome {
     int exitCode = 0;
     std::string out, err;
+    bool blocksRefused = false;
+    bool outputFailed = false;
 };
 
 // Runs the command line with standard input and output in memory files and standard
@@ -238,13 +274,23 @@ Outcome runInProcess(const Run& r) {
     Outcome o;
     std::string failure;
     static TLista L;
+    const int blocksRefusedBefore = support::refusedBlocks();
+    if (r.outputFails) fuzz::planWrites(output.fd(), r.outputFails->first, r.outputFails->second);
     try {
         std::vector<std::string_view> arguments(r.arguments.begin(), r.arguments.end());
-        o.exitCode = tally::runCommandLine(tally::parseCommandLine(arguments), L);
+        const tally::CommandLine line = tally::parseCommandLine(arguments);
+        std::optional<support::BlocksRunOutAfter> blocks;
+        std::optional<support::HeapRefusesAbove> heap;
+        if (r.blocksGiven) blocks.emplace(*r.blocksGiven);
+        if (r.largeRequestsRefused) heap.emplace(kLargestGiven);
+        o.exitCode = tally::runCommandLine(line, L);
     } catch (const std::exception& e) {
         failure = e.what();
     }
     Ures(L);
+    o.blocksRefused = support::refusedBlocks() != blocksRefusedBefore;
+    o.outputFailed = fuzz::writeFailed();
+    fuzz::clearWritePlan();
 
     std::fflush(stdout);
     stderr = savedErr;
@@ -254,8 +300,15 @@ Outcome runInProcess(const Run& r) {
     FUZZ_REQUIRE(dup2(savedIn, 0) == 0 && dup2(savedOut, 1) == 1);
     close(savedIn);
     close(savedOut);
-    if (!failure.empty()) std::fprintf(stderr, "the run threw: %s\n", failure.c_str());
-    FUZZ_REQUIRE(failure.empty());
+    // Only output that cannot be written ends the run by an exception, which the
+    // program's main writes on standard error with exit code 2.
+    if (!failure.empty() && !o.outputFailed)
+        std::fprintf(stderr, "the run threw: %s\n", failure.c_str());
+    FUZZ_REQUIRE(failure.empty() || o.outputFailed);
+    if (!failure.empty()) {
+        o.err += "tally: " + failure + "\n";
+        o.exitCode = 2;
+    }
     o.out = output.contents();
     return o;
 }
@@ -393,9 +446,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < kSlots; ++i) handedOut[1 + i] = fuzz::bytesHandedOut(slotPlans[i]);
     fuzz::clearReadPlans();
 
+    // Output that failed: what came before the failing byte, the reason, exit code 2.
+    const std::string cannotWrite = r.outputFails ? "tally: " + shown::kCannotWrite +
+                                                        std::strerror(r.outputFails->second) + "\n"
+                                                  : std::string();
+    if (o.outputFailed) FUZZ_REQUIRE(o.exitCode == 2 && o.out.size() == r.outputFails->first);
+    if (r.outputFails && !o.outputFailed) FUZZ_REQUIRE(o.out.size() <= r.outputFails->first);
+
     if (r.special != Run::Special::None) {
+        FUZZ_REQUIRE(!o.blocksRefused);
         if (r.special == Run::Special::Wrong) {
             FUZZ_REQUIRE(o.exitCode == 2 && o.out.empty() && o.err.starts_with("tally: "));
+        } else if (o.outputFailed) {
+            FUZZ_REQUIRE(o.err == cannotWrite);
         } else {
             FUZZ_REQUIRE(o.exitCode == 0 && o.err.empty());
             FUZZ_REQUIRE(o.out.starts_with(r.special == Run::Special::Help ? "Haszn\u00e1lat: tally"
@@ -405,13 +468,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The reference: each file by the rules, in the order named; standard input read on
-    // from where the last "-" left it.
+    // from where the last "-" left it. For each file, the lines on standard error before it,
+    // and the most lines it has.
     oracle::MergedList list;
     std::vector<std::string> expectedLines;
+    std::vector<std::size_t> linesBefore;
+    std::vector<std::size_t> mostLines;
     bool missing = false, stopped = false;
     std::size_t inputAt = 0;
     for (std::size_t i = 0; i < r.files.size() && !stopped; ++i) {
         const Run::File& f = r.files[i];
+        linesBefore.push_back(expectedLines.size());
+        mostLines.push_back(1);
         if (f.slot == kNoFile) {
             missing = true;
             expectedLines.push_back(remarkLine(f.name, std::strerror(f.openError)));
@@ -420,6 +488,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Data& d = f.slot == kStandardInput ? r.input : r.slots[f.slot];
         const std::size_t from = f.slot == kStandardInput ? inputAt : 0;
         std::string_view bytes = d.bytes.substr(from);
+        mostLines.back() =
+            1 + static_cast<std::size_t>(std::count_if(
+                    bytes.begin(), bytes.end(), [](char c) { return c == '\n' || c == '\r'; }));
         if (d.plan.failAt) bytes = bytes.substr(0, *d.plan.failAt - from);
         const oracle::FileRead read = oracle::readByRules(bytes, d.plan.failAt.has_value());
         if (f.slot == kStandardInput)
@@ -430,8 +501,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stopped = true;
             // Every file here is a regular one: once its last byte is read, named, read
             // ahead or as standard input, the reader knows it whole, as at its end.
-            const std::size_t readTo = handedOut[f.slot == kStandardInput ? 0 : 1 + f.slot];
-            FUZZ_REQUIRE(readTo >= from);
+            // (A run stopped for want of memory before it may not have read so far.)
+            const std::size_t readTo =
+                std::max(handedOut[f.slot == kStandardInput ? 0 : 1 + f.slot], from);
             const bool whole = read.reachedEnd || readTo == d.bytes.size();
             const oracle::Encoding seen =
                 oracle::encodingOf(d.bytes.substr(from, readTo - from), whole);
@@ -440,21 +512,60 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             list.add(read.records);
         }
     }
+    const auto errorsOf = [&](std::size_t lines) {
+        std::string text;
+        for (std::size_t i = 0; i < lines; ++i) text += expectedLines[i] + "\n";
+        return text;
+    };
+    const std::string expectedErrors = errorsOf(expectedLines.size());
 
-    std::string expectedErrors;
-    for (const std::string& l : expectedLines) expectedErrors += l + "\n";
-    if (o.err != expectedErrors)
-        std::fprintf(stderr, "standard error:\n%sexpected:\n%s", o.err.c_str(),
-                     expectedErrors.c_str());
-    FUZZ_REQUIRE(o.err == expectedErrors);
+    // Memory run short: the stop for want of memory at a file named, up to the one the
+    // reference stops at, after the lines of the files before it (a name is opened into a
+    // reading block, which takes memory before the name is looked at). A list that ran
+    // out of blocks always stops.
+    if (o.err.ends_with(shown::kNoMemory + "\n")) {
+        FUZZ_REQUIRE(r.blocksGiven || r.largeRequestsRefused);
+        FUZZ_REQUIRE(o.exitCode == 1 && o.out.empty());
+        bool placed = false;
+        for (std::size_t j = 0; j < linesBefore.size() && !placed; ++j) {
+            const Run::File& f = r.files[j];
+            const std::string before = errorsOf(linesBefore[j]);
+            const std::string head = "tally: " + argumentShown(f.name) + ":";
+            if (f.name.empty() || !o.err.starts_with(before + head)) continue;
+            const std::string line = o.err.substr(before.size() + head.size());
+            const std::size_t digits = line.find_first_not_of("0123456789");
+            if (digits == 0 || digits == std::string::npos ||
+                line.substr(digits) != shown::kNoMemory + "\n")
+                continue;
+            const unsigned long number = std::stoul(line.substr(0, digits));
+            placed = number >= 1 && number <= mostLines[j];
+        }
+        if (!placed) std::fprintf(stderr, "standard error:\n%s", o.err.c_str());
+        FUZZ_REQUIRE(placed);
+        return 0;
+    }
+    FUZZ_REQUIRE(!o.blocksRefused);
+
+    const std::string wanted = o.outputFailed ? expectedErrors + cannotWrite : expectedErrors;
+    if (o.err != wanted)
+        std::fprintf(stderr, "standard error:\n%sexpected:\n%s", o.err.c_str(), wanted.c_str());
+    FUZZ_REQUIRE(o.err == wanted);
     if (stopped) {
         FUZZ_REQUIRE(o.exitCode == 1 && o.out.empty());
         return 0;
     }
-    FUZZ_REQUIRE(o.exitCode == (missing ? 1 : 0));
+    if (!o.outputFailed) FUZZ_REQUIRE(o.exitCode == (missing ? 1 : 0));
+    const std::string text = textReports(list.elements());
+    if (r.form == Form::Text && r.outputFails)
+        FUZZ_REQUIRE(o.outputFailed == (r.outputFails->first < text.size()));
+    if (o.outputFailed) {
+        // The forms are read back whole only; the text form is known byte for byte.
+        if (r.form == Form::Text) FUZZ_REQUIRE(o.out == text.substr(0, o.out.size()));
+        return 0;
+    }
     switch (r.form) {
     case Form::Text:
-        FUZZ_REQUIRE(o.out == textReports(list.elements()));
+        FUZZ_REQUIRE(o.out == text);
         break;
     case Form::Csv:
         checkCsv(o.out, list.elements());

@@ -24,4 +24,16 @@ struct HeapRefusesAbove {
     HeapRefusesAbove& operator=(const HeapRefusesAbove&) = delete;
 };
 
+// Gives the next `given` requests of any size, then refuses the one after them (`once`)
+// or every one from it on, for as long as it lives: memory short for a moment, or memory
+// that runs out part way through.
+struct HeapRefusesAfter {
+    HeapRefusesAfter(std::size_t given, bool once);
+    ~HeapRefusesAfter();
+    HeapRefusesAfter(const HeapRefusesAfter&) = delete;
+    HeapRefusesAfter& operator=(const HeapRefusesAfter&) = delete;
+    // Whether it has refused a request yet.
+    bool refused() const;
+};
+
 } // namespace support

@@ -7,6 +7,7 @@
 namespace {
 bool refusing = false;
 int refusals = 0;
+int blocksLeft = -1; // given before every request is refused (BlocksRunOutAfter); -1: no end
 } // namespace
 
 namespace support {
@@ -19,10 +20,20 @@ int refusedBlocks() {
     return refusals;
 }
 
+BlocksRunOutAfter::BlocksRunOutAfter(int given) {
+    blocksLeft = given;
+}
+BlocksRunOutAfter::~BlocksRunOutAfter() {
+    blocksLeft = -1;
+}
+
 } // namespace support
 
 void* BlokkMemoria(std::size_t bajt) noexcept {
-    if (!refusing) return ::operator new(bajt, std::nothrow);
+    if (!refusing && blocksLeft != 0) {
+        if (blocksLeft > 0) --blocksLeft;
+        return ::operator new(bajt, std::nothrow);
+    }
     ++refusals;
     return nullptr;
 }

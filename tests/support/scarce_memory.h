@@ -16,4 +16,13 @@ struct ScarceMemory {
     ScarceMemory& operator=(const ScarceMemory&) = delete;
 };
 
+// Gives `given` more blocks, then refuses every request, for as long as it lives: the
+// list's memory running out part way through a merge.
+struct BlocksRunOutAfter {
+    explicit BlocksRunOutAfter(int given);
+    ~BlocksRunOutAfter();
+    BlocksRunOutAfter(const BlocksRunOutAfter&) = delete;
+    BlocksRunOutAfter& operator=(const BlocksRunOutAfter&) = delete;
+};
+
 } // namespace support
