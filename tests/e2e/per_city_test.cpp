@@ -21,6 +21,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using support::ProgramRun;
 
 struct Row {
@@ -67,8 +68,8 @@ std::string formCity(const std::string& shown) {
 }
 
 // Names spelt in both encodings with the same characters, names that differ only in what
-// comes before them, a control byte beside the character that is its glyph, and names
-// cut at 30 bytes (a UTF-8 character cut in two is shown byte by byte).
+// comes before them, control bytes beside the characters that are their glyphs (byte 0 a
+// blank), and names cut at 30 bytes (a UTF-8 character cut in two is shown byte by byte).
 struct Name {
     std::string utf8;
     std::string codePage852; // "" where the name is UTF-8 only
@@ -89,6 +90,10 @@ const Name kNames[] = {
     {" Abcdefghijklmnopqrstuvwxyz01\xc3\xa9", ""}, // the 30th byte is half of é
     {" Abcdefghijklmnopqrstuvwxyz01\xc3", " Abcdefghijklmnopqrstuvwxyz01\xc3"},
     {" \xd6\x81", " \xd6\x81"}, // one UTF-8 character, or two code page 852 letters
+    {" Nul\0x"s, " Nul\0x"s},   // byte 0 is shown as a blank: the same as the next one
+    {" Nul x", " Nul x"},
+    {" Par\xc2\xa7", " Par\xf5"}, // the section sign, as byte 21 shows too
+    {" Par\x15", " Par\x15"},
     {"", ""},
 };
 
