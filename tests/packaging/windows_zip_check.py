@@ -130,7 +130,7 @@ def main():
         problems.append("first session")
         print(f"{session}: exit code {got[0]} and {len(got[1])} bytes, the Linux program's "
               f"{want[0]} and {len(want[1])} bytes")
-    elif b"Budapest: 1200 / 3400" not in got[1] or b"nincs.txt <--" not in got[1]:
+    elif b" Budapest: 1200 / 3400\n" not in got[1] or b"nincs.txt\n <--" not in got[1]:
         problems.append("first session")
         print(f"{session}: the examples were not merged")
     else:
