@@ -211,8 +211,8 @@ kéri a fájlok nevét.
   --format=FORMA    a jelentések formája: text (alapértelmezés), csv vagy json
   --per-city        városonként egy sor: egy város rekordjainak számai összeadva
   --files0-from=F   a FÁJL-ok után az F fájlban felsorolt fájlokat is egybefűzi;
-                    a nevek NUL bájtokkal elválasztva állnak benne (ahogy a find
-                    -print0 írja őket); ha F a -, a szabványos bemenetről olvassa
+                    a nevek NUL bájtokkal elválasztva (ahogy a find -print0
+                    írja őket); ha F a -, a szabványos bemenetről olvassa
   -q, --quiet       az üres fájlokról nem ír megjegyzést, és a haladást jelző
                     sort sem mutatja
   -h, --help        ez a súgó
@@ -220,7 +220,7 @@ kéri a fájlok nevét.
   --                a kapcsolók vége: ami utána jön, mind FÁJL
 
 Kilépési kód: 0 rendben; 1 hiányzó fájl, olvasási hiba egy adatfájlban vagy elfogyott
-memória; 2 hibás használat vagy a program saját hibája.
+memória; 2 hibás használat, olvashatatlan fájllista vagy a program saját hibája.
 
 A kézikönyv angolul (manual in English): man tally
 )";
