@@ -85,13 +85,8 @@ void putJsonCity(ReportSink& out, const TVaros& city) {
     out.putRow("\"", cityBytes(city), kJsonEscaped, '\\', shownAs(city.Kodolas), "\"");
 }
 
-// The list's rows, each given to `row` in order: the elements of L, or the cities' rows.
-template <class EachRow> void writeCsvRows(ReportSink& out, EachRow&& eachRow) {
-    out.put("city,loki,liverpool\r\n");
-    eachRow([&](const auto& row) { putCsvRow(out, row); });
-}
-
-// The list, the totals and the maxima on one walk.
+// The list, the totals and the maxima on one walk: `eachRow` gives each element of L, or
+// each city's row, to the function it is given, in order.
 template <class EachRow> void writeJsonRows(ReportSink& out, EachRow&& eachRow) {
     out.put("{\n  \"list\": [");
     bool first = true;
@@ -127,32 +122,28 @@ template <class EachRow> void writeJsonRows(ReportSink& out, EachRow&& eachRow) 
     out.put("}\n  }\n}\n");
 }
 
-auto elementsOf(TLista& L) {
-    return [&L](auto&& handle) { walk(L, handle); };
-}
-
-auto rowsOf(const std::vector<CityRow>& rows) {
-    return [&rows](auto&& handle) {
-        for (const CityRow& row : rows) handle(row);
-    };
-}
-
 } // namespace
 
+// The list's csv has a walk of its own: in a template shared with the rows it ran
+// measurably slower, for the same instructions.
 void writeCsv(TLista& L, ReportSink& out) {
-    writeCsvRows(out, elementsOf(L));
+    out.put("city,loki,liverpool\r\n");
+    walk(L, [&](const TElem& E) { putCsvRow(out, E); });
 }
 
 void writeJson(TLista& L, ReportSink& out) {
-    writeJsonRows(out, elementsOf(L));
+    writeJsonRows(out, [&L](auto&& handle) { walk(L, handle); });
 }
 
 void writeCsv(const std::vector<CityRow>& rows, ReportSink& out) {
-    writeCsvRows(out, rowsOf(rows));
+    out.put("city,loki,liverpool\r\n");
+    for (const CityRow& row : rows) putCsvRow(out, row);
 }
 
 void writeJson(const std::vector<CityRow>& rows, ReportSink& out) {
-    writeJsonRows(out, rowsOf(rows));
+    writeJsonRows(out, [&rows](auto&& handle) {
+        for (const CityRow& row : rows) handle(row);
+    });
 }
 
 } // namespace tally
