@@ -12,8 +12,8 @@ PACKAGES   := tools/install-packages.sh
 # a folder that exists keeps the generator it was made with.
 export CMAKE_GENERATOR ?= Ninja
 
-.PHONY: all run test tsan release install package bench fuzz windows windows-test windows-package \
-        cell-table clean
+.PHONY: all run test tsan release install uninstall package bench fuzz windows windows-test \
+        windows-package cell-table clean
 
 # The time stamp of every file in the packages, and of the Debian changelog: the last
 # commit's time unless set by hand, so two builds of one commit give the same bytes.
@@ -55,10 +55,15 @@ tsan:
 	$(CMAKE) --build $(TSAN) -j $(JOBS) --target threaded_tests
 	cd $(TSAN) && TSAN_OPTIONS="$(TSAN_OPTIONS)" ctest --output-on-failure -L threads -j $(JOBS)
 
-# PREFIX/bin/tally, the manual page, the bash completion and share/doc/tally; DESTDIR
-# stages them elsewhere.
+# PREFIX/bin/tally (stripped, as in the package), the manual page, the bash completion and
+# share/doc/tally; DESTDIR stages them elsewhere. uninstall (with the same DESTDIR) removes
+# what the last install put there (build/release/install_manifest.txt) and the folders the
+# installations made, when empty.
 install: release
-	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(RELEASE) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" $(CMAKE) --install $(RELEASE) --prefix "$(PREFIX)" --strip
+
+uninstall:
+	DESTDIR="$(DESTDIR)" $(CMAKE) -DBUILD=$(RELEASE) -P cmake/uninstall.cmake
 
 # The Debian package, from a build of its own: optimised, no tests, the shared C++
 # runtime (the one that gets the security updates), and the flags Debian builds its
@@ -66,7 +71,8 @@ install: release
 # the stack protector, relocations read-only and bound at the start). The manual page
 # and the texts that name the version are checked first, the package by lintian after
 # (an error fails). cpack runs under umask 022: the .deb's members take the modes it
-# writes them with.
+# writes them with. PACKAGE_CONTACT='Name <address>' is the package's maintainer and
+# upstream contact; without it the placeholder (CONTRIBUTING.md).
 deb_flags = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 package:
 	$(PACKAGES) package
@@ -76,6 +82,7 @@ package:
 	@[ -n "$(SOURCE_DATE_EPOCH)" ] || \
 	  echo "SOURCE_DATE_EPOCH unset (no git, or set empty): the package carries the time of this build"
 	$(CMAKE) -S . -B $(PACKAGE) -DCMAKE_BUILD_TYPE=Release -DTALLY_TESTS=OFF -DTALLY_STATIC_RUNTIME=OFF \
+	  $(if $(PACKAGE_CONTACT),-DTALLY_PACKAGE_CONTACT="$(PACKAGE_CONTACT)",-UTALLY_PACKAGE_CONTACT) \
 	  -DCMAKE_CXX_FLAGS="$$($(deb_flags) CPPFLAGS) $$($(deb_flags) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(deb_flags) LDFLAGS)"
 	$(CMAKE) --build $(PACKAGE) -j $(JOBS)

@@ -4,6 +4,39 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The folders an installation makes, listed before the files go in, for make uninstall
+# (cmake/uninstall.cmake), which removes them again when they are empty: every folder on
+# the way to each destination that does not exist yet, added to what the installations
+# from this build folder made before. Not in CPack's installation, whose folder is its own.
+install(CODE "
+  set(tally_destinations \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions;${CMAKE_INSTALL_DOCDIR}\")
+  set(tally_folder_list \"${CMAKE_BINARY_DIR}/install_folders.txt\")
+")
+install(CODE [[
+  if(NOT TALLY_PACKAGING)
+    set(made)
+    if(EXISTS "${tally_folder_list}")
+      file(STRINGS "${tally_folder_list}" made)
+    endif()
+    foreach(destination IN LISTS tally_destinations)
+      if(IS_ABSOLUTE "${destination}")
+        set(folder "$ENV{DESTDIR}${destination}")
+      else()
+        set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${destination}")
+      endif()
+      cmake_path(NORMAL_PATH folder)
+      string(REGEX REPLACE "(.)/$" "\\1" folder "${folder}")
+      while(NOT EXISTS "${folder}")
+        list(APPEND made "${folder}")
+        cmake_path(GET folder PARENT_PATH folder)
+      endwhile()
+    endforeach()
+    list(REMOVE_DUPLICATES made)
+    list(JOIN made "\n" lines)
+    file(WRITE "${tally_folder_list}" "${lines}\n")
+  endif()
+]])
+
 install(TARGETS tally RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/tally.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # bash-completion finds it in DATADIR/bash-completion/completions of every folder in
@@ -17,7 +50,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/NEWS.md
 # the changelogs compressed, the licence as Debian's copyright file. Only CPack's
 # installation sets TALLY_PACKAGING (below); a plain install leaves the files as they are.
 set(TALLY_DEBIAN_REVISION 1)
-set(CPACK_PACKAGE_CONTACT "tally maintainers <maintainers@tally.example.org>")
+# The package's Maintainer and its copyright file's Upstream-Contact: whoever builds the
+# package for others sets it (make package PACKAGE_CONTACT=..., CONTRIBUTING.md).
+set(TALLY_PACKAGE_CONTACT "tally maintainers <maintainers@tally.example.org>"
+    CACHE STRING "The Debian package's maintainer and upstream contact, \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${TALLY_PACKAGE_CONTACT}")
 install(CODE "
   set(tally_man1 \"${CMAKE_INSTALL_MANDIR}/man1\")
   set(tally_docdir \"${CMAKE_INSTALL_DOCDIR}\")

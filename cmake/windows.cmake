@@ -15,12 +15,15 @@ add_subdirectory(tally)
 target_link_options(tally PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 
 # The zip for Windows (cpack -G ZIP, make windows-package): tally-VERSION-win64.zip with
-# one folder of that name, holding tally.exe, README.txt and LICENSE.txt; the two texts
-# with CR LF line ends, as Windows editors expect.
+# one folder of that name, holding tally.exe, README.txt (a text of its own for Windows),
+# LICENSE.txt and the example files its first run names; the two texts with CR LF line
+# ends, as Windows editors expect, the examples byte for byte.
 install(TARGETS tally RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/kelet_utf8.txt
+              ${PROJECT_SOURCE_DIR}/examples/nyugat_cp852.txt DESTINATION examples)
 install(CODE "set(tally_source \"${PROJECT_SOURCE_DIR}\")")
 install(CODE [[
-  foreach(pair "README.md;README.txt" "LICENSE;LICENSE.txt")
+  foreach(pair "doc/windows-readme.txt;README.txt" "LICENSE;LICENSE.txt")
     list(GET pair 0 from)
     list(GET pair 1 to)
     file(READ "${tally_source}/${from}" text)
@@ -46,7 +49,17 @@ if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   # GoogleTest looks for Python for its own tests, which are not built here.
   set(CMAKE_DISABLE_FIND_PACKAGE_Python ON)
+  # Its targets are built without link-time optimisation, as they always were: asked for
+  # it, they would ignore it under GoogleTest's own policy settings (CMP0069 unset), with a
+  # developer warning for each.
+  foreach(config RELEASE RELWITHDEBINFO)
+    set(tally_ipo_${config} ${CMAKE_INTERPROCEDURAL_OPTIMIZATION_${config}})
+    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION_${config} OFF)
+  endforeach()
   add_subdirectory(${TALLY_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(config RELEASE RELWITHDEBINFO)
+    set(CMAKE_INTERPROCEDURAL_OPTIMIZATION_${config} ${tally_ipo_${config}})
+  endforeach()
 endif()
 # Listing a suite's tests starts its .exe under wine: allow for a cold start.
 set(TALLY_TEST_DISCOVERY_TIMEOUT 60)

@@ -11,7 +11,9 @@
 #include "console/console.h"
 #include "console/file_io.h"
 #include "console/session.h"
+#include "tally/file_list.h"
 #include "tally/merge.h"
+#include "tally/per_city.h"
 #include "tally/read_ahead.h"
 #include "tally/report_formats.h"
 #include "tally/reports.h"
@@ -114,7 +116,36 @@ class StandardOutput : public ReportSink {
     void finish() { console::flush(); }
 };
 
-void writeReports(TLista& L, ReportFormat format) {
+// The reports with one row per city (--per-city); the totals are the list's all the same.
+void writeReportsPerCity(TLista& L, ReportFormat format) {
+    std::vector<CityRow> rows;
+    try {
+        rows = sumPerCity(L);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("nincs elég memória a városonkénti sorokhoz");
+    }
+    if (format == ReportFormat::Text) {
+        Figures figures;
+        listPerCity(rows, figures);
+        C(L, figures.sum);
+        D(L, figures.most);
+        console::flush();
+        return;
+    }
+    StandardOutput out;
+    if (format == ReportFormat::Csv) {
+        writeCsv(rows, out);
+    } else {
+        writeJson(rows, out);
+    }
+    out.finish();
+}
+
+void writeReports(TLista& L, ReportFormat format, bool perCity) {
+    if (perCity) {
+        writeReportsPerCity(L, format);
+        return;
+    }
     if (format == ReportFormat::Text) {
         Figures figures;
         B(L, figures);
@@ -139,8 +170,8 @@ std::string systemReason(int error) {
 }
 
 std::string remark(std::string_view name, std::string_view why) {
-    return console::dataAsUtf8(name, kAsGiven) + console::dataAsUtf8(kUresVagyNemLetezo, kAsGiven) +
-           " (" + std::string(why) + ")";
+    return shownName(name) + console::dataAsUtf8(kUresVagyNemLetezo, kAsGiven) + " (" +
+           std::string(why) + ")";
 }
 
 // The counts of the progress line: the files merged whole, and what the reader has read
@@ -179,6 +210,22 @@ int runBatch(TLista& L, const CommandLine& line) {
     // "-" is read and the reports are written as bytes.
     console::Session session(console::Session::Mode::Report);
     DescriptorInput standardInput;
+    // The list's names after the command line's, read before anything is merged.
+    std::vector<std::string> listed;
+    const std::vector<std::string>* files = &line.files;
+    std::optional<ListedFiles> list;
+    if (line.filesFrom) {
+        std::string bytes;
+        if (const int error = readList(*line.filesFrom, standardInput, bytes); error != 0) {
+            StandardError{}.line(shownName(*line.filesFrom) +
+                                 ": a fájlnevek listája nem olvasható: " + systemReason(error));
+            return 2;
+        }
+        listed = line.files;
+        list.emplace(ListedFiles{*line.filesFrom, listed.size()});
+        appendListedNames(bytes, listed);
+        files = &listed;
+    }
     ProgressOnStandardError terminal;
     std::optional<ProgressLine> progress;
     if (!line.quiet && console::isTerminal(kStandardErrorFd))
@@ -187,8 +234,8 @@ int runBatch(TLista& L, const CommandLine& line) {
     StandardError remarks(shown);
     bool fileMissing;
     try {
-        fileMissing = mergeFiles(L, line.files, standardInput, remarks,
-                                 {line.quiet, shown, readAheadThreads()});
+        fileMissing = mergeFiles(L, *files, standardInput, remarks,
+                                 {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr});
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.
@@ -197,7 +244,7 @@ int runBatch(TLista& L, const CommandLine& line) {
         return 1;
     }
     progress.reset(); // erased before the reports, which may go to the same terminal
-    writeReports(L, line.format);
+    writeReports(L, line.format, line.perCity);
     return fileMissing ? 1 : 0;
 }
 
@@ -232,7 +279,12 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
         F.observer = progress ? &*progress : nullptr;
         // The dialogue opens standard input for an empty name; here "-" does.
         const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
-        if (name.empty()) {
+        std::string listError;
+        if (options.list != nullptr) listError = listedNameError(*options.list, i, name);
+        if (!listError.empty()) {
+            remarks.line(listError);
+            fileMissing = true;
+        } else if (name.empty()) {
             remarks.line(remark(name, systemReason(ENOENT)));
             fileMissing = true;
         } else {
@@ -291,7 +343,8 @@ int runCommandLine(const CommandLine& line, TLista& L) {
         writeOut("tally " + std::string(kTallyVersion) + "\n");
         return 0;
     case Action::UsageError: {
-        const std::string message = "tally: " + line.error + "\n" + std::string(usageLine());
+        const std::string message =
+            "tally: " + line.error + "\n" + std::string(usageLine()) + std::string(helpPointer());
         std::fwrite(message.data(), 1, message.size(), stderr);
         return 2;
     }

@@ -10,6 +10,7 @@
 #include "ListaUni/ListaUni.h"
 #include "tally/command_line.h"
 #include "tally/datafile.h"
+#include "tally/file_list.h"
 #include "tally/merge.h"
 #include "tally/progress.h"
 
@@ -30,15 +31,18 @@ class Remarks {
 
 // What batch mode adds to the merge of the files.
 struct MergeOptions {
-    bool quiet = false;               // no remarks for empty files
-    ProgressLine* progress = nullptr; // updated as blocks are read and files merged
-    unsigned readAheadThreads = 0;    // threads that read files ahead (read_ahead.h)
+    bool quiet = false;                // no remarks for empty files
+    ProgressLine* progress = nullptr;  // updated as blocks are read and files merged
+    unsigned readAheadThreads = 0;     // threads that read files ahead (read_ahead.h)
+    const ListedFiles* list = nullptr; // where the names of --files0-from's list stand
 };
 
 // Merges the files in order into L (emptied first); "-" reads `standardInput`. A file
 // that does not open gets the dialogue's remark after its name and the system's reason in
 // brackets; an empty one the remark and "(nincs benne adat)", unless quiet; an empty name
-// is no file. Returns whether a file did not open (the rest are merged all the same). A
+// is no file. A name of the list that cannot be a data file (file_list.h) gets its error
+// in its turn, as a file that does not open. Returns whether a file did not open, or
+// could not be one (the rest are merged all the same). A
 // read error or a record that no memory is left for stops the merge with MergeStop
 // (merge.h), holding the name as given and, in `where`, the line (for a read error also
 // the reason, as the reader recorded it).
@@ -53,14 +57,16 @@ std::string stopMessage(const MergeStop& stop);
 
 // Carries out everything but the dialogue on the process's standard streams and returns
 // the exit code:
-// - batch mode: remarks on standard error, standard input read directly from descriptor
-//   0 for "-" (each "-" up to byte 26 or the end, the next one from just after the mark),
-//   the reports on standard output; 0, or 1 after a missing file (the reports still
-//   written) or a stop of the merge (its line on standard error, no reports). With
-//   standard error a terminal, and not quiet, the progress line is shown there while the
-//   files are merged;
+// - batch mode: the list of --files0-from read first (from descriptor 0 for "-"), its
+//   names merged after the command line's; remarks on standard error, standard input read
+//   directly from descriptor 0 for "-" (each "-" up to byte 26 or the end, the next one
+//   from just after the mark), the reports on standard output, per city with --per-city;
+//   0, or 1 after a missing file (the reports still written) or a stop of the merge (its
+//   line on standard error, no reports), or 2 when the list cannot be read (nothing
+//   merged). With standard error a terminal, and not quiet, the progress line is shown
+//   there while the files are merged;
 // - the usage text or the version on standard output: 0;
-// - a usage error and the usage line on standard error: 2.
+// - a usage error, the usage line and the pointer to the help on standard error: 2.
 // A failed write to standard output throws console::OutputFailed.
 int runCommandLine(const CommandLine& line, TLista& L);
 

@@ -11,12 +11,16 @@ namespace {
 
 using Action = CommandLine::Action;
 
-// --format has no short form: its code lies outside the bytes.
+// The options without a short form: their codes lie outside the bytes.
 constexpr int kFormatOption = 256;
+constexpr int kPerCityOption = 257;
+constexpr int kFilesFromOption = 258;
 
 const option kLongOptions[] = {
+    {"files0-from", required_argument, nullptr, kFilesFromOption},
     {"format", required_argument, nullptr, kFormatOption},
     {"help", no_argument, nullptr, 'h'},
+    {"per-city", no_argument, nullptr, kPerCityOption},
     {"quiet", no_argument, nullptr, 'q'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -25,6 +29,8 @@ const option kLongOptions[] = {
 // value is told apart from an unknown option.
 constexpr char kShortOptions[] = "-:hqV";
 constexpr int kFileArgument = 1;
+
+constexpr std::string_view kStandardInput = "-";
 
 CommandLine usageError(std::string message) {
     CommandLine line;
@@ -64,13 +70,43 @@ std::string_view characterAt(std::string_view s, std::size_t at) {
     return s.substr(at, length);
 }
 
-// What was wrong with `argument`, the one getopt_long stopped at with an error.
+// "--NAME" of the long option with this code, or "" for none.
+std::string longName(int code) {
+    for (const option& o : kLongOptions) {
+        if (o.name != nullptr && o.val == code) return std::string("--") + o.name;
+    }
+    return {};
+}
+
+// The long options that begin with what `argument` names ("--NAME" or "--NAME=VALUE"),
+// joined by " vagy ", when there are more than one; "" otherwise.
+std::string optionsNamed(std::string_view argument) {
+    if (!argument.starts_with("--")) return {};
+    const std::string_view typed = argument.substr(2, argument.find('=') - 2);
+    if (typed.empty()) return {};
+    std::string names;
+    int found = 0;
+    for (const option& o : kLongOptions) {
+        if (o.name == nullptr || !std::string_view(o.name).starts_with(typed)) continue;
+        names += (found++ == 0 ? "" : " vagy ") + std::string("--") + o.name;
+    }
+    return found > 1 ? names : std::string{};
+}
+
+// What was wrong with `argument`, the one getopt_long stopped at with an error. An option
+// is named in full, however much of it was typed.
 std::string problem(std::string_view argument) {
-    if (optopt == kFormatOption) return "a(z) " + quoted("--format") + " kapcsoló értéke hiányzik";
-    if (optopt == 'h' || optopt == 'V' || optopt == 'q') // a long one given a value
-        return "a(z) " + quoted(argument.substr(0, argument.find('='))) +
-               " kapcsolónak nincs értéke";
-    if (optopt == 0) return "ismeretlen kapcsoló: " + quoted(argument); // a long one
+    if (optopt == kFormatOption || optopt == kFilesFromOption)
+        return "a(z) " + quoted(longName(optopt)) + " kapcsoló értéke hiányzik";
+    if (optopt == 'h' || optopt == 'V' || optopt == 'q' ||
+        optopt == kPerCityOption) // a long one given a value
+        return "a(z) " + quoted(longName(optopt)) + " kapcsolónak nincs értéke";
+    if (optopt == 0) { // a long one
+        if (const std::string candidates = optionsNamed(argument); !candidates.empty())
+            return "a(z) " + quoted(argument.substr(0, argument.find('='))) +
+                   " kapcsoló nem egyértelmű: " + candidates;
+        return "ismeretlen kapcsoló: " + quoted(argument);
+    }
     // A short one. The options before it in the argument are ASCII, so an 8-bit byte is
     // the first one there, and it is shown with the rest of its character.
     const auto byte = static_cast<char>(optopt);
@@ -125,13 +161,31 @@ CommandLine parseCommandLine(const std::vector<std::string_view>& arguments) {
                                   " (text, csv vagy json)");
             batchOptionGiven = true;
             break;
+        case kPerCityOption:
+            line.perCity = true;
+            batchOptionGiven = true;
+            break;
+        case kFilesFromOption:
+            // Two lists are more likely a slip than a wish to drop the first one.
+            if (line.filesFrom)
+                return usageError("a(z) " + quoted(longName(kFilesFromOption)) +
+                                  " kapcsoló csak egyszer adható meg");
+            line.filesFrom.emplace(optarg);
+            break;
         default:
             return usageError(problem(argv[at]));
         }
     }
     // After "--" every argument is a file.
     for (int i = optind; i < argc; ++i) line.files.emplace_back(argv[i]);
-    if (!line.files.empty()) {
+    if (line.filesFrom == kStandardInput) {
+        for (const std::string& file : line.files) {
+            if (file == kStandardInput)
+                return usageError("a szabványos bemenet (" + quoted(kStandardInput) +
+                                  ") nem lehet adatfájl, ha a fájlnevek listája is onnan jön");
+        }
+    }
+    if (!line.files.empty() || line.filesFrom) {
         line.action = Action::Batch;
     } else if (batchOptionGiven) {
         return usageError("nincs megadva fájl");
@@ -147,21 +201,33 @@ std::string_view usageLine() {
 // The texts here are written as UTF-8, the encoding they are printed in.
 std::string_view usageText() {
     return R"(Használat: tally [KAPCSOLÓ]... FÁJL...
+     vagy: tally [KAPCSOLÓ]... [FÁJL]... --files0-from=F
      vagy: tally
 Városonkénti szavazatszámokat (Loki és Liverpool) fűz egybe a FÁJL-okból a városok
 nevének sorrendjében, majd kiírja a listát, a két oldal összesítését és legnagyobb
 számát a városával. A - a szabványos bemenet. FÁJL nélkül a program párbeszédben
 kéri a fájlok nevét.
 
-  --format=FORMA  a jelentések formája: text (alapértelmezés), csv vagy json
-  -q, --quiet     az üres fájlokról nem ír megjegyzést
-  -h, --help      ez a súgó
-  -V, --version   a változat
-  --              a kapcsolók vége: ami utána jön, mind FÁJL
+  --format=FORMA    a jelentések formája: text (alapértelmezés), csv vagy json
+  --per-city        városonként egy sor: egy város rekordjainak számai összeadva
+  --files0-from=F   a FÁJL-ok után az F fájlban felsorolt fájlokat is egybefűzi;
+                    a nevek NUL bájtokkal elválasztva (ahogy a find -print0
+                    írja őket); ha F a -, a szabványos bemenetről olvassa
+  -q, --quiet       az üres fájlokról nem ír megjegyzést, és a haladást jelző
+                    sort sem mutatja
+  -h, --help        ez a súgó
+  -V, --version     a változat
+  --                a kapcsolók vége: ami utána jön, mind FÁJL
 
 Kilépési kód: 0 rendben; 1 hiányzó fájl, olvasási hiba egy adatfájlban vagy elfogyott
-memória; 2 hibás használat vagy a program saját hibája.
+memória; 2 hibás használat, olvashatatlan fájllista vagy a program saját hibája.
+
+A kézikönyv angolul (manual in English): man tally
 )";
+}
+
+std::string_view helpPointer() {
+    return "Bővebben: tally --help\n";
 }
 
 } // namespace tally

@@ -3,6 +3,7 @@
 // carries out what it asks for.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,24 +16,33 @@ struct CommandLine {
     enum class Action { Dialogue, Batch, Help, Version, UsageError };
     Action action = Action::Dialogue;
     ReportFormat format = ReportFormat::Text;
-    bool quiet = false; // no remarks for empty files
+    bool quiet = false;   // no remarks for empty files
+    bool perCity = false; // one row per city as shown, its records' counts summed
     std::vector<std::string> files;
+    // --files0-from: the file that lists more files to merge after `files`, their names
+    // separated by NUL bytes ("-": standard input, which then is no data file).
+    std::optional<std::string> filesFrom;
     std::string error; // for UsageError: what was wrong, in UTF-8
 };
 
 // Read by the C library's getopt_long, as GNU tools read theirs: options and files may be
 // mixed until "--", after which everything is a file; "-" is a file (standard input).
-// "--format FORMAT" or "--format=FORMAT" (the last one counts), "-q" / "--quiet", "-h" /
-// "--help", "-V" / "--version"; a long option may be shortened to any unique prefix
-// ("--form=csv"), short options may be joined ("-qh").
+// "--format FORMAT" or "--format=FORMAT" (the last one counts), "-q" / "--quiet",
+// "--per-city", "--files0-from=F" (once at most), "-h" / "--help", "-V" / "--version"; a
+// long option may be shortened to any unique prefix ("--form=csv"), short options may be
+// joined ("-qh").
 // Arguments are read left to right and the first help, version or error decides. No
-// file and no batch option (nothing, or only "--") is the dialogue; --format or --quiet
-// without a file is an error. Pieces of arguments in the error are shown as the console
-// shows data. getopt's state is reset first, so it may be called any number of times.
+// file, no list and no batch option (nothing, or only "--") is the dialogue; --format,
+// --quiet or --per-city without a file or a list is an error, and so is "-" beside
+// "--files0-from=-". Pieces of arguments in the error are shown as the console shows
+// data, an option by its full name. getopt's state is reset first, so it may be called
+// any number of times.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 // The usage line, and the whole usage text (both UTF-8, ending with a line feed).
 std::string_view usageLine();
 std::string_view usageText();
+// The line after a usage error that points to the usage text (UTF-8, with its line feed).
+std::string_view helpPointer();
 
 } // namespace tally

@@ -44,7 +44,7 @@ class Piece {
 
   private:
     char* end() { return bytes_ + sizeof bytes_; }
-    char bytes_[128]; // the longest: two 11-digit counts with the texts of a json row
+    char bytes_[128]; // the longest: two 20-digit counts with the texts of a json row
     char* at_ = bytes_;
 };
 
@@ -63,7 +63,7 @@ std::string_view cityBytes(const TVaros& city) {
 // A field is quoted when it holds a comma, a quote or a line break, its quotes doubled.
 // The console shows the bytes of a data file as characters none of which is a line break
 // or a control, and a comma or a quote only for the same byte, so the bytes tell.
-void putCsvRow(ReportSink& out, const TElem& E) {
+template <class Row> void putCsvRow(ReportSink& out, const Row& E) {
     const std::string_view bytes = cityBytes(E.Varos);
     const bool plain =
         bytes.find(',') == std::string_view::npos && bytes.find('"') == std::string_view::npos;
@@ -85,19 +85,13 @@ void putJsonCity(ReportSink& out, const TVaros& city) {
     out.putRow("\"", cityBytes(city), kJsonEscaped, '\\', shownAs(city.Kodolas), "\"");
 }
 
-} // namespace
-
-void writeCsv(TLista& L, ReportSink& out) {
-    out.put("city,loki,liverpool\r\n");
-    walk(L, [&](const TElem& E) { putCsvRow(out, E); });
-}
-
-// The list, the totals and the maxima on one walk.
-void writeJson(TLista& L, ReportSink& out) {
+// The list, the totals and the maxima on one walk: `eachRow` gives each element of L, or
+// each city's row, to the function it is given, in order.
+template <class EachRow> void writeJsonRows(ReportSink& out, EachRow&& eachRow) {
     out.put("{\n  \"list\": [");
     bool first = true;
     Figures f;
-    walk(L, [&](const TElem& E) {
+    eachRow([&](const auto& E) {
         Piece after;
         after.text("\", \"loki\": ")
             .number(E.Loki)
@@ -126,6 +120,30 @@ void writeJson(TLista& L, ReportSink& out) {
     out.put(", \"city\": ");
     putJsonCity(out, f.most.liviCity);
     out.put("}\n  }\n}\n");
+}
+
+} // namespace
+
+// The list's csv has a walk of its own: in a template shared with the rows it ran
+// measurably slower, for the same instructions.
+void writeCsv(TLista& L, ReportSink& out) {
+    out.put("city,loki,liverpool\r\n");
+    walk(L, [&](const TElem& E) { putCsvRow(out, E); });
+}
+
+void writeJson(TLista& L, ReportSink& out) {
+    writeJsonRows(out, [&L](auto&& handle) { walk(L, handle); });
+}
+
+void writeCsv(const std::vector<CityRow>& rows, ReportSink& out) {
+    out.put("city,loki,liverpool\r\n");
+    for (const CityRow& row : rows) putCsvRow(out, row);
+}
+
+void writeJson(const std::vector<CityRow>& rows, ReportSink& out) {
+    writeJsonRows(out, [&rows](auto&& handle) {
+        for (const CityRow& row : rows) handle(row);
+    });
 }
 
 } // namespace tally

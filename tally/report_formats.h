@@ -9,9 +9,11 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
+#include "tally/per_city.h"
 
 namespace tally {
 
@@ -40,5 +42,9 @@ void writeCsv(TLista& L, ReportSink& out);
 // feed. An empty list gives "list": [], totals 0 and maxima 0 with the city "", the
 // values the figures start from (reports C and D write none for it).
 void writeJson(TLista& L, ReportSink& out);
+// The same for --per-city: one row per city (per_city.h) in place of each element, the
+// maxima over the rows.
+void writeCsv(const std::vector<CityRow>& rows, ReportSink& out);
+void writeJson(const std::vector<CityRow>& rows, ReportSink& out);
 
 } // namespace tally

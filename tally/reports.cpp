@@ -42,17 +42,56 @@ void ElemKi(const TElem& E) {
                            shownAs(E.Varos.Kodolas));
 }
 
+namespace {
+
+template <class Row> void addRow(Figures& f, const Row& r) {
+    f.sum.loki += r.Loki;
+    f.sum.livi += r.Livi;
+    if (r.Loki > f.most.loki) {
+        f.most.loki = r.Loki;
+        f.most.lokiCity = r.Varos;
+    }
+    if (r.Livi > f.most.livi) {
+        f.most.livi = r.Livi;
+        f.most.liviCity = r.Varos;
+    }
+}
+
+// A city's row as ElemKi writes an element, its counts as long as 64 bits make them.
+void writeCityRow(const CityRow& row) {
+    constexpr std::size_t kCount = 20; // "-9223372036854775808"
+    char line[kVarosMax + 2 + kCount + 3 + kCount + 2];
+    char* put = line;
+    std::memcpy(put, row.Varos.Betu, kVarosMax);
+    put += row.Varos.Hossz;
+    *put++ = ':';
+    *put++ = ' ';
+    put = std::to_chars(put, put + kCount, row.Loki).ptr;
+    std::memcpy(put, " / ", 3);
+    put = std::to_chars(put + 3, put + 3 + kCount, row.Livi).ptr;
+    *put++ = '\r';
+    *put++ = '\n';
+    console::writeWithData({line, static_cast<std::size_t>(put - line)}, row.Varos.Hossz,
+                           shownAs(row.Varos.Kodolas));
+}
+
+} // namespace
+
 void addToFigures(Figures& f, const TElem& E) {
-    f.sum.loki += E.Loki;
-    f.sum.livi += E.Livi;
-    if (E.Loki > f.most.loki) {
-        f.most.loki = E.Loki;
-        f.most.lokiCity = E.Varos;
+    addRow(f, E);
+}
+
+void addToFigures(Figures& f, const CityRow& row) {
+    addRow(f, row);
+}
+
+void listPerCity(const std::vector<CityRow>& rows, Figures& gathered) {
+    title(kListaCim);
+    for (const CityRow& row : rows) {
+        writeCityRow(row);
+        addToFigures(gathered, row);
     }
-    if (E.Livi > f.most.livi) {
-        f.most.livi = E.Livi;
-        f.most.liviCity = E.Varos;
-    }
+    console::waitKey();
 }
 
 void B(TLista& L, Figures& gathered) {

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
+#include "tally/per_city.h"
 
 namespace tally {
 
@@ -28,10 +31,11 @@ Totals totals(TLista& L);
 
 // Each side's largest count and its city. The maxima start at 0 with no city, and only
 // a strictly greater count replaces them: among equal maxima the first in list order
-// wins, and a list without a positive count keeps 0 and no city.
+// wins, and a list without a positive count keeps 0 and no city. 64 bits, for the summed
+// rows of --per-city; a record's count fits either way.
 struct Maxima {
-    std::int32_t loki = 0;
-    std::int32_t livi = 0;
+    std::int64_t loki = 0;
+    std::int64_t livi = 0;
     TVaros lokiCity{};
     TVaros liviCity{};
 };
@@ -41,8 +45,9 @@ struct Figures {
     Totals sum;
     Maxima most;
 };
-// Adds one element to the figures, in list order.
+// Adds one element, or one city's row, to the figures, in list order.
 void addToFigures(Figures& f, const TElem& E);
+void addToFigures(Figures& f, const CityRow& row);
 
 // The list; the second form also gathers the figures on the way.
 void B(TLista& L);
@@ -51,5 +56,9 @@ void C(TLista& L, const Totals& sum);
 void D(TLista& L, const Maxima& most);
 void C(TLista& L);
 void D(TLista& L);
+
+// B's list for --per-city: one line per city as ElemKi writes an element (the sums in
+// full, however long), gathering the figures over the rows on the way.
+void listPerCity(const std::vector<CityRow>& rows, Figures& gathered);
 
 } // namespace tally

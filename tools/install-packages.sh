@@ -61,7 +61,7 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   as_root="sudo -n"
 else
   echo "$0: missing packages:$missing" >&2
-  echo "run as root (after apt-get update on a fresh machine):" >&2
+  echo "run as root, or with sudo (after apt-get update on a fresh machine):" >&2
   echo "  $line" >&2
   exit 1
 fi

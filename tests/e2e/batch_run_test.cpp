@@ -37,6 +37,8 @@ const std::string kReadError = ": olvas\u00e1si hiba: ";
 const std::string kInvalid = "\u00e9rv\u00e9nytelen sz\u00e1m: ";
 using shown::kLiviMost, shown::kLiviTotal, shown::kLokiMost, shown::kLokiTotal, shown::kWhere;
 const std::string kUsageLine = "Haszn\u00e1lat: tally [KAPCSOL\u00d3]... F\u00c1JL...\n";
+// After the usage line of an error: where to read on, as GNU tools end theirs.
+const std::string kUsageAfterError = kUsageLine + "B\u0151vebben: tally --help\n";
 
 class BatchRunTest : public ::testing::Test {
   protected:
@@ -143,6 +145,30 @@ TEST_F(BatchRunTest, OptionsAndTheirErrors) {
         {{"--h"}, 0, "usage", "", false},
         {{"--form=csv", "empty.txt", "-q"}, 0, "city,loki,liverpool\r\n", "", false},
         {{"--quiet"}, 2, "", "tally: nincs megadva f\u00e1jl\n", true},
+        {{"--per-city"}, 2, "", "tally: nincs megadva f\u00e1jl\n", true},
+        // An option is named in full however much of it was typed; a prefix of two is
+        // named with both.
+        {{"--hel=3"},
+         2,
+         "",
+         "tally: a(z) \u201e--help\u201d kapcsol\u00f3nak nincs \u00e9rt\u00e9ke\n",
+         true},
+        {{"west.txt", "--per=1"},
+         2,
+         "",
+         "tally: a(z) \u201e--per-city\u201d kapcsol\u00f3nak nincs \u00e9rt\u00e9ke\n",
+         true},
+        {{"west.txt", "--files0"},
+         2,
+         "",
+         "tally: a(z) \u201e--files0-from\u201d kapcsol\u00f3 \u00e9rt\u00e9ke hi\u00e1nyzik\n",
+         true},
+        {{"--f=csv", "west.txt"},
+         2,
+         "",
+         "tally: a(z) \u201e--f\u201d kapcsol\u00f3 nem egy\u00e9rtelm\u0171: --files0-from vagy "
+         "--format\n",
+         true},
         // What an argument holds is shown as data: no control reaches the terminal.
         {{"--x\x1b]0;PWNED\x07\x1b[2J"},
          2,
@@ -174,7 +200,7 @@ TEST_F(BatchRunTest, OptionsAndTheirErrors) {
         } else {
             EXPECT_EQ(run.output, c.output) << what;
         }
-        EXPECT_EQ(run.errors, c.errorFirst + (c.usageAfterwards ? kUsageLine : "")) << what;
+        EXPECT_EQ(run.errors, c.errorFirst + (c.usageAfterwards ? kUsageAfterError : "")) << what;
     }
 }
 

@@ -319,8 +319,10 @@ std::string formCity(std::string_view city, oracle::Encoding encoding) {
     return oracle::streamData(city, encoding);
 }
 
-// A typed name or an argument: shown as the system gave it, so as UTF-8.
+// A typed name or an argument: shown as the system gave it, so as UTF-8; an empty one as
+// the quotes around nothing.
 std::string argumentShown(std::string_view name) {
+    if (name.empty()) return "\u201e\u201d";
     return oracle::streamData(name, oracle::Encoding::Utf8);
 }
 

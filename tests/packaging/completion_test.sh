@@ -32,14 +32,17 @@ expect() {
     fi
 }
 
-all_options="-- --format= --help --quiet --version -V -h -q"
+all_options="-- --files0-from= --format= --help --per-city --quiet --version -V -h -q"
 all_files="-x.txt a.txt b c.txt sub"
 
-# Options, and --format= alone for --f (it waits for its value).
+# Options, and --format= alone for --fo (it waits for its value).
 expect "$all_options" -
-expect "-- --format= --help --quiet --version" --
+expect "-- --files0-from= --format= --help --per-city --quiet --version" --
 expect "--version" --v
-expect "--format=" --f
+expect "--files0-from= --format=" --f
+expect "--format=" --fo
+expect "--files0-from=" --fi
+expect "--per-city" --p
 expect "-q" -q
 
 # The value of --format in every form: its own word, after '=' (a word of its own for
@@ -57,6 +60,18 @@ COMP_WORDBREAKS+="="
 # A format given, or a word that only starts like the option: file names follow.
 expect "$all_files" --format = csv ""
 expect "$all_files" --formats ""
+# --f is --format's and --files0-from's: no formats for it.
+expect "$all_files" --f ""
+
+# The list of --files0-from is a file: its name in every form.
+expect "$all_files" --files0-from ""
+expect "$all_files" --fi =
+expect "a.txt" --files0-from = a
+expect "sub" --files0 s
+COMP_WORDBREAKS=${COMP_WORDBREAKS//=/}
+expect "--files0-from=a.txt" --files0-from=a
+expect "--fi=-x.txt --fi=a.txt --fi=b c.txt --fi=sub" --fi=
+COMP_WORDBREAKS+="="
 
 # File names everywhere else; after -- only file names, even for words with a dash.
 expect "$all_files" ""
@@ -67,17 +82,25 @@ expect "-x.txt" -- -
 expect "$all_files" -- --format ""
 expect "" -- --f
 
-# Every option the usage text names is offered.
+# Every option the usage text names is offered: the options of its table, the lines that
+# begin with two blanks and a dash, up to the blanks before their meaning.
 COMP_WORDS=(tally -)
 COMP_CWORD=1
 _tally
 offered=" ${COMPREPLY[*]} "
+named=0
 while read -r option; do
+    named=$((named + 1))
     [[ $offered == *" $option "* || $offered == *" $option= "* ]] || {
         echo "FAIL: $option is in the usage text but not completed"
         failures=$((failures + 1))
     }
-done < <("$tally" --help | grep -oE -- '(^|[ ,])--?[A-Za-z][A-Za-z-]*' | tr -d ' ,')
+done < <("$tally" --help | sed -n 's/^  \(-[^ ].*\)$/\1/p' | sed 's/  .*//' |
+    grep -oE -- '--?[A-Za-z][A-Za-z0-9-]*')
+if ((named < 8)); then
+    echo "FAIL: only $named options read from the usage text"
+    failures=$((failures + 1))
+fi
 
 if ((failures)); then
     echo "$failures completion cases failed"

@@ -4,11 +4,14 @@
     windows_zip_check.py WINDOWS_BUILD LINUX_TALLY
 
 WINDOWS_BUILD/tally-VERSION-win64.zip (VERSION: the project's, from the build's cache)
-must hold one folder of that name with tally.exe, README.txt and LICENSE.txt, and
-nothing else; the texts are README.md and LICENSE with CR LF line ends, and tally.exe is
-stripped. The zip is unpacked into WINDOWS_BUILD/zip-check, and the unpacked tally.exe
-runs stream mode's comparison with the Linux program under wine (tests/windows/
-stream_golden.py, which includes the README's session), in WINDOWS_BUILD/wineprefix.
+must hold one folder of that name with tally.exe, README.txt, LICENSE.txt and the two
+files of examples/, and nothing else; the texts are doc/windows-readme.txt and LICENSE
+with CR LF line ends, the examples the same bytes as the sources', and tally.exe is
+stripped. The zip is unpacked into WINDOWS_BUILD/zip-check; there the unpacked tally.exe
+runs the first session README.txt shows, in the unpacked folder with its examples, and
+must write what the Linux program writes for it; then it runs stream mode's comparison
+with the Linux program under wine (tests/windows/stream_golden.py), in
+WINDOWS_BUILD/wineprefix.
 """
 import os
 import re
@@ -19,6 +22,14 @@ import sys
 import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "windows"))
+from wine_checks import wine_session  # noqa: E402
+
+EXAMPLES = ("kelet_utf8.txt", "nyugat_cp852.txt")
+# The answers of README.txt's first session: the two examples and a missing file, then a
+# key for each report.
+FIRST_SESSION = (b"examples\\nyugat_cp852.txt\ni\nexamples\\nincs.txt\ni\n"
+                 b"examples\\kelet_utf8.txt\nn\n\n\n\n")
 
 
 def project_version(build):
@@ -40,9 +51,22 @@ def symbol_count(exe):
     return count
 
 
-def source_text(name):
+def source_bytes(name):
     with open(os.path.join(ROOT, name), "rb") as f:
-        return f.read().replace(b"\n", b"\r\n")
+        return f.read()
+
+
+def source_text(name):
+    return source_bytes(name).replace(b"\n", b"\r\n")
+
+
+def first_session(command, folder, answers, env=None):
+    """Exit code and standard output of README.txt's first session run in `folder`, its
+    answers from the file `answers` (no pipe of ours for wine's helper processes to hold)."""
+    with open(answers, "rb") as stdin:
+        done = subprocess.run(command, cwd=folder, stdin=stdin, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, env=env, timeout=120)
+    return done.returncode, done.stdout
 
 
 def main():
@@ -55,7 +79,8 @@ def main():
 
     with zipfile.ZipFile(path) as archive:
         names = sorted(n for n in archive.namelist() if not n.endswith("/"))
-        want = sorted(f"{top}/{n}" for n in ("tally.exe", "README.txt", "LICENSE.txt"))
+        want = sorted(f"{top}/{n}" for n in ("tally.exe", "README.txt", "LICENSE.txt") +
+                      tuple("examples/" + e for e in EXAMPLES))
         if names != want:
             problems.append(f"the zip holds {names}, not {want}")
         unpacked = os.path.join(build, "zip-check")
@@ -63,13 +88,20 @@ def main():
         archive.extractall(unpacked)
     folder = os.path.join(unpacked, top)
 
-    for text, source in (("README.txt", "README.md"), ("LICENSE.txt", "LICENSE")):
+    for text, source in (("README.txt", "doc/windows-readme.txt"), ("LICENSE.txt", "LICENSE")):
         try:
             with open(os.path.join(folder, text), "rb") as f:
                 if f.read() != source_text(source):
                     problems.append(f"{text} is not {source} with CR LF line ends")
         except FileNotFoundError:
             pass  # told above
+    for example in EXAMPLES:
+        try:
+            with open(os.path.join(folder, "examples", example), "rb") as f:
+                if f.read() != source_bytes("examples/" + example):
+                    problems.append(f"examples/{example} is not the same bytes as the source")
+        except FileNotFoundError:
+            pass
     exe = os.path.join(folder, "tally.exe")
     if os.path.exists(exe) and symbol_count(exe):
         problems.append(f"tally.exe is not stripped ({symbol_count(exe)} symbols)")
@@ -78,6 +110,32 @@ def main():
         print(f"{os.path.basename(path)}: {problem}")
     if not os.path.exists(exe):
         return 1
+    # README.txt's first session in the unpacked folder, against the Linux program's in
+    # the sources' (a typed '\' is '/' there).
+    prefix = os.path.join(build, "wineprefix")
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    answers = os.path.join(unpacked, ".answers")
+    with open(answers, "wb") as f:
+        f.write(FIRST_SESSION)
+    want = first_session([linux], ROOT, answers)
+    wine_session("start", prefix)
+    try:
+        got = first_session(["wine", exe], folder, answers, env)
+        if got != want:  # wine now and then ends a program before it starts: once more
+            got = first_session(["wine", exe], folder, answers, env)
+    finally:
+        wine_session("stop", prefix)
+    session = f"{os.path.basename(path)}: README.txt's first session in the unpacked folder"
+    if got != want:
+        problems.append("first session")
+        print(f"{session}: exit code {got[0]} and {len(got[1])} bytes, the Linux program's "
+              f"{want[0]} and {len(want[1])} bytes")
+    elif b" Budapest: 1200 / 3400\n" not in got[1] or b"nincs.txt\n <--" not in got[1]:
+        problems.append("first session")
+        print(f"{session}: the examples were not merged")
+    else:
+        print(f"{session}: as on Linux")
+
     print(f"{os.path.basename(path)}: {len(names)} files; its tally.exe under wine:")
     golden = subprocess.run([os.path.join(ROOT, "tests", "windows", "stream_golden.py"),
                              linux, exe, os.path.join(build, "wineprefix")])

@@ -86,6 +86,7 @@ class BatchMergeTest : public ::testing::Test {
 };
 
 const std::string kMissing = "No such file or directory";
+const std::string kEmptyName = "\u201e\u201d";
 const std::string kNoData = "nincs benne adat";
 
 TEST_F(BatchMergeTest, FilesInOrderWithRemarksForMissingAndEmptyOnes) {
@@ -110,17 +111,20 @@ TEST_F(BatchMergeTest, QuietLeavesOutTheRemarksForEmptyFilesOnly) {
     CannedInput typed({"\x1a"});
     EXPECT_TRUE(merge({"empty.txt", "a.txt", "-", "nowhere.txt", ""}, typed, {.quiet = true}));
     EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Baja"}));
-    EXPECT_EQ(remarks.got, (std::vector<std::string>{remark("nowhere.txt", kMissing),
-                                                     kRemark + " (" + kMissing + ")"}));
+    EXPECT_EQ(remarks.got,
+              (std::vector<std::string>{remark("nowhere.txt", kMissing),
+                                        kEmptyName + kRemark + " (" + kMissing + ")"}));
 }
 
 TEST_F(BatchMergeTest, DashIsStandardInputAndAnEmptyNameIsNoFile) {
     CannedInput typed({"9 9 Zirc\n", "8 8 Ajka\n"});
     EXPECT_TRUE(merge({"-", "a.txt", "-", ""}, typed)) << "the empty name";
     EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Ajka", " Baja", " Zirc"}));
-    // The second "-" finds standard input at its end: an empty file.
-    EXPECT_EQ(remarks.got, (std::vector<std::string>{"-" + kRemark + " (" + kNoData + ")",
-                                                     kRemark + " (" + kMissing + ")"}));
+    // The second "-" finds standard input at its end: an empty file. The empty name is
+    // shown as the quotes around nothing, not as a blank before the remark's own.
+    EXPECT_EQ(remarks.got,
+              (std::vector<std::string>{"-" + kRemark + " (" + kNoData + ")",
+                                        kEmptyName + kRemark + " (" + kMissing + ")"}));
     EXPECT_TRUE(typed.allTaken());
 }
 

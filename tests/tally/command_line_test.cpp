@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,12 @@ TEST(CommandLine, ReadAsGnuToolsDo) {
         {{"-xV"}, Action::UsageError, ReportFormat::Text, {}, "\u201e-x\u201d"},
         // Unique prefixes of the long options, and the usual forms of a value.
         {{"--form=csv", "a"}, Action::Batch, ReportFormat::Csv, {"a"}},
-        {{"--f", "json", "a"}, Action::Batch, ReportFormat::Json, {"a"}},
+        {{"--fo", "json", "a"}, Action::Batch, ReportFormat::Json, {"a"}},
+        {{"--f", "json", "a"},
+         Action::UsageError,
+         ReportFormat::Text,
+         {},
+         "\u201e--f\u201d kapcsol\u00f3 nem egy\u00e9rtelm\u0171: --files0-from vagy --format"},
         {{"a", "--form", "csv", "--format=text"}, Action::Batch, ReportFormat::Text, {"a"}},
         {{"--vers"}, Action::Version},
         {{"--h", "a"}, Action::Help},
@@ -61,7 +67,8 @@ TEST(CommandLine, ReadAsGnuToolsDo) {
          Action::UsageError,
          ReportFormat::Text,
          {},
-         "\u201e--he\u201d kapcsol\u00f3nak"},
+         "\u201e--help\u201d kapcsol\u00f3nak"},
+        {{"--q=1", "a"}, Action::UsageError, ReportFormat::Text, {}, "\u201e--quiet\u201d"},
         {{"--formats=csv", "a"},
          Action::UsageError,
          ReportFormat::Text,
@@ -111,6 +118,65 @@ TEST(CommandLine, ReadAsGnuToolsDo) {
                 << joined(c.args) << ": " << line.error;
         } else {
             EXPECT_EQ(line.error, "") << joined(c.args);
+        }
+    }
+}
+
+// --per-city and --files0-from: batch mode's, the list once at most, and standard input
+// either the list or a data file.
+TEST(CommandLine, PerCityAndAListOfFiles) {
+    struct ListCase {
+        std::vector<std::string_view> args;
+        Action action;
+        bool perCity = false;
+        std::optional<std::string> filesFrom = {};
+        std::vector<std::string> files = {};
+        std::string errorPart = {};
+    };
+    const ListCase cases[] = {
+        {{"--per-city", "a"}, Action::Batch, true, {}, {"a"}},
+        {{"a", "--per"}, Action::Batch, true, {}, {"a"}},
+        {{"--per-city"}, Action::UsageError, false, {}, {}, "nincs megadva f\u00e1jl"},
+        {{"--per-city=yes", "a"}, Action::UsageError, false, {}, {}, "\u201e--per-city\u201d"},
+        // A list alone is batch mode, whatever it holds; names may come before it.
+        {{"--files0-from=list"}, Action::Batch, false, "list"},
+        {{"--files0-from", "list", "-q"}, Action::Batch, false, "list"},
+        {{"a", "--fi=list", "-", "--per-city"}, Action::Batch, true, "list", {"a", "-"}},
+        {{"--files0-from=-", "a"}, Action::Batch, false, "-", {"a"}},
+        {{"--files0-from="}, Action::Batch, false, ""},
+        {{"--files0-from"}, Action::UsageError, false, {}, {}, "\u201e--files0-from\u201d"},
+        {{"--files0-from=a", "--files0-from=b"},
+         Action::UsageError,
+         false,
+         {},
+         {},
+         "\u201e--files0-from\u201d kapcsol\u00f3 csak egyszer"},
+        {{"--files0-from=-", "x", "-"},
+         Action::UsageError,
+         false,
+         {},
+         {},
+         "szabv\u00e1nyos bemenet"},
+        {{"-", "--files0-from", "-"}, Action::UsageError, false, {}, {}, "szabv\u00e1nyos bemenet"},
+        {{"--files0-from=-", "--", "-"},
+         Action::UsageError,
+         false,
+         {},
+         {},
+         "szabv\u00e1nyos bemenet"},
+        {{"--files0-from=-", "--help"}, Action::Help},
+    };
+    for (const ListCase& c : cases) {
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_EQ(line.action, c.action) << joined(c.args) << ": " << line.error;
+        if (c.action == Action::Batch) {
+            EXPECT_EQ(line.perCity, c.perCity) << joined(c.args);
+            EXPECT_EQ(line.filesFrom, c.filesFrom) << joined(c.args);
+            EXPECT_EQ(line.files, c.files) << joined(c.args);
+        }
+        if (c.action == Action::UsageError) {
+            EXPECT_NE(line.error.find(c.errorPart), std::string::npos)
+                << joined(c.args) << ": " << line.error;
         }
     }
 }
@@ -196,7 +262,7 @@ TEST(CommandLine, ArgumentsInErrorsAreShownAsData) {
         {{"-\xc3"}, "ismeretlen kapcsol\u00f3: \u201e-\u251c\u201d"}, // a cut sequence
         {{"-\x1b"}, "ismeretlen kapcsol\u00f3: \u201e-\u2190\u201d"},
         {{"--he\x07lp=1"}, "ismeretlen kapcsol\u00f3: \u201e--he\u2022lp=1\u201d"},
-        {{"--vers=\x1b[2J"}, "a(z) \u201e--vers\u201d kapcsol\u00f3nak nincs \u00e9rt\u00e9ke"},
+        {{"--vers=\x1b[2J"}, "a(z) \u201e--version\u201d kapcsol\u00f3nak nincs \u00e9rt\u00e9ke"},
     };
     for (const Shown& c : cases) {
         const CommandLine line = parseCommandLine(c.args);
@@ -209,8 +275,10 @@ TEST(CommandLine, ArgumentsInErrorsAreShownAsData) {
 TEST(CommandLine, UsageTextBeginsWithTheUsageLine) {
     EXPECT_TRUE(usageText().starts_with(usageLine()));
     EXPECT_TRUE(usageLine().ends_with("\n"));
+    EXPECT_EQ(helpPointer(), "B\u0151vebben: tally --help\n");
     for (std::string_view option :
-         {"--format=", "-q, --quiet", "-h, --help", "-V, --version", "text", "csv", "json"})
+         {"--format=", "--per-city", "--files0-from=", "-q, --quiet", "-h, --help", "-V, --version",
+          "text", "csv", "json", "man tally"})
         EXPECT_NE(usageText().find(option), std::string_view::npos) << option;
 }
 
