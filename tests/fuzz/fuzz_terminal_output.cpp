@@ -8,8 +8,10 @@
 //
 // The output must consist only of the sequences listed in terminal_backend.h, CR, LF and
 // BS, and UTF-8 text of displayable characters (no C0 or C1 control, no DEL). Replayed
-// on a small emulated terminal (VT rules, deferred wrap), it must leave the cursor where
-// the model says and show the characters of a cell model fed the same calls.
+// on a small emulated terminal (VT rules, deferred wrap, the colours of SGR), it must leave
+// the cursor where the model says and show, cell by cell, the characters and colours of
+// the display model fed the same calls (support/oracle_display.h, apart from the console's
+// own cells and byte table).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,46 +24,60 @@
 #include "console/src/screen.h"
 #include "console/src/terminal_backend.h"
 #include "memory_files.h"
+#include "support/oracle_display.h"
 
 using namespace console;
 
 namespace {
 
-// The terminal backend with a cell model beside it, fed every call the editor makes.
+// The terminal backend with the display model beside it, fed every call the editor makes.
 class MirroredTerminal : public TerminalBackend {
   public:
-    MirroredTerminal(int in, int out, int w, int h)
-        : TerminalBackend(in, out, w, h), cells(makeScreen(w, h, true)) {}
+    MirroredTerminal(int in, int out, int w, int h) : TerminalBackend(in, out, w, h), model(w, h) {}
     void setTextColor(std::uint8_t c) override {
         TerminalBackend::setTextColor(c);
-        setAttributeFromColor(cells, c);
+        model.setColor(c);
     }
     void clearScreen() override {
         TerminalBackend::clearScreen();
-        clearWindow(cells);
+        model.clear();
     }
     void moveCursor(int x, int y) override {
         TerminalBackend::moveCursor(x, y);
-        placeCursor(cells, x, y);
+        model.move(x, y);
     }
     void write(std::string_view bytes, std::size_t dataLength,
                console::DataEncoding encoding) override {
         TerminalBackend::write(bytes, dataLength, encoding);
-        applyBytes(cells, bytes, dataLength, encoding);
+        model.write(bytes, dataLength,
+                    encoding == DataEncoding::CodePage852 ? oracle::Encoding::CodePage852
+                                                          : oracle::Encoding::Utf8);
     }
-    Screen cells;
+    oracle::Window model;
 };
 
-// A VT terminal reduced to what the backend may send.
+using EmulatedCell = oracle::Window::Cell;
+
+// The PC colour (black, blue, green, cyan, red, magenta, brown, light grey) of an SGR
+// colour index (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr int kPcColorOfSgr[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// A VT terminal reduced to what the backend may send. Its own colours at the start are
+// light grey on black, the attribute the window starts with.
 struct Emulator {
     int w, h;
     int x = 1, y = 1;
     bool wrapPending = false;
-    std::vector<char32_t> cells;
+    std::uint8_t attribute = 7; // of the last SGR, as a PC attribute
+    std::vector<EmulatedCell> cells;
 
     Emulator(int width, int height)
-        : w(width), h(height), cells(static_cast<std::size_t>(width * height), U' ') {}
-    char32_t& at(int cx, int cy) { return cells[static_cast<std::size_t>((cy - 1) * w + cx - 1)]; }
+        : w(width), h(height), cells(static_cast<std::size_t>(width * height)) {}
+    EmulatedCell& at(int cx, int cy) {
+        return cells[static_cast<std::size_t>((cy - 1) * w + cx - 1)];
+    }
+    // A row scrolled in is blank in the terminal's own colours: the backend blanks it in the
+    // window's.
     void lineFeed() {
         wrapPending = false;
         if (y < h) {
@@ -69,18 +85,23 @@ struct Emulator {
             return;
         }
         cells.erase(cells.begin(), cells.begin() + w);
-        cells.insert(cells.end(), static_cast<std::size_t>(w), U' ');
+        cells.insert(cells.end(), static_cast<std::size_t>(w), EmulatedCell{});
     }
     void print(char32_t c) {
         if (wrapPending) {
             x = 1;
             lineFeed();
         }
-        at(x, y) = c;
+        at(x, y) = {c, attribute};
         if (x < w)
             ++x;
         else
             wrapPending = true;
+    }
+    void setColors(int foreground, int background) {
+        const int fg = kPcColorOfSgr[foreground % 10] + (foreground >= 90 ? 8 : 0);
+        const int bg = kPcColorOfSgr[background % 10] + (background >= 100 ? 8 : 0);
+        attribute = static_cast<std::uint8_t>(fg | (bg & 7) << 4 | (bg & 8) << 4);
     }
 };
 
@@ -110,7 +131,7 @@ void sequence(const std::string& s, std::size_t& i, Emulator& t) {
         i += 4;
         t.x = t.y = 1;
         t.wrapPending = false;
-        std::fill(t.cells.begin(), t.cells.end(), U' ');
+        std::fill(t.cells.begin(), t.cells.end(), EmulatedCell{U' ', t.attribute});
         return;
     }
     const int first = number(s, i);
@@ -118,7 +139,7 @@ void sequence(const std::string& s, std::size_t& i, Emulator& t) {
     if (s[i] == 'K') { // erase the row
         FUZZ_REQUIRE(first == 2);
         ++i;
-        for (int cx = 1; cx <= t.w; ++cx) t.at(cx, t.y) = U' ';
+        for (int cx = 1; cx <= t.w; ++cx) t.at(cx, t.y) = {U' ', t.attribute};
         return;
     }
     expect(s, i, ';');
@@ -138,6 +159,7 @@ void sequence(const std::string& s, std::size_t& i, Emulator& t) {
     FUZZ_REQUIRE(first == 0);
     FUZZ_REQUIRE((second >= 30 && second <= 37) || (second >= 90 && second <= 97));
     FUZZ_REQUIRE((third >= 40 && third <= 47) || (third >= 100 && third <= 107));
+    t.setColors(second, third);
 }
 
 // Decodes one UTF-8 character at s[i]; only shortest forms are accepted.
@@ -204,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     i += typedLength;
 
     int modelX, modelY;
-    std::vector<char32_t> modelCells;
+    std::vector<EmulatedCell> modelCells;
     {
         MirroredTerminal term(keys[0], out, w, h);
         while (i < size) {
@@ -242,12 +264,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         term.flush();
-        FUZZ_REQUIRE(term.screen.x == term.cells.x && term.screen.y == term.cells.y);
-        modelX = term.screen.x;
-        modelY = term.screen.y;
+        FUZZ_REQUIRE(term.screen.x == term.model.x() && term.screen.y == term.model.y());
+        modelX = term.model.x();
+        modelY = term.model.y();
         for (int cy = 1; cy <= h; ++cy)
-            for (int cx = 1; cx <= w; ++cx)
-                modelCells.push_back(cellAt(term.cells, cx, cy).character);
+            for (int cx = 1; cx <= w; ++cx) modelCells.push_back(term.model.at(cx, cy));
     }
     close(keys[0]);
 
