@@ -3,15 +3,18 @@
 //
 // Input: byte 0 the window width (1..40), byte 1 its height (1..10), byte 2 the number
 // of bytes typed (they feed line input), then those bytes, then operations: each a
-// code byte (colour, clear, move, write n bytes as text or as data, read a line) and its
-// arguments.
+// code byte (colour, clear, move, write n bytes as text or as data, read a line, the
+// terminal taken again after a stop at a size of the next two bytes) and its arguments.
 //
 // The output must consist only of the sequences listed in terminal_backend.h, CR, LF and
 // BS, and UTF-8 text of displayable characters (no C0 or C1 control, no DEL). Replayed
 // on a small emulated terminal (VT rules, deferred wrap, the colours of SGR), it must leave
 // the cursor where the model says and show, cell by cell, the characters and colours of
 // the display model fed the same calls (support/oracle_display.h, apart from the console's
-// own cells and byte table).
+// own cells and byte table). Taken again at another size than the window's (once the window
+// was cleared), the terminal must show the view of the window that the rule in
+// terminal_backend.h describes, worked out here from the display model.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -208,6 +211,69 @@ void replay(const std::string& s, Emulator& t) {
     }
 }
 
+// A window larger than the terminal, as the terminal must show it: each row up to its last
+// cell that shows something (a blank on black shows nothing; the cursor's row at least to
+// the cursor) in pieces of the terminal's width, the last padded in the colours of the
+// row's last cell; as many pieces as the terminal has rows, ending with the last that holds
+// something or the cursor, or starting with the cursor's when that is further up.
+struct View {
+    int width = 0, height = 0;
+    int x = 1, y = 1;
+    std::vector<EmulatedCell> cells;
+};
+
+View viewOf(const oracle::Window& m, int columns, int rows) {
+    View v;
+    v.width = std::min(columns, m.width());
+    struct Piece {
+        int y, firstX;
+    };
+    std::vector<Piece> pieces;
+    int cursorPiece = 0, lastShowing = 0;
+    for (int y = 1; y <= m.height(); ++y) {
+        int reach = 0;
+        for (int x = 1; x <= m.width(); ++x) {
+            const EmulatedCell& c = m.at(x, y);
+            if (c.character != U' ' || (c.attribute & 0xF0) != 0) reach = x;
+        }
+        if (y == m.y()) reach = std::max(reach, m.x());
+        const int count = std::max(1, (reach + v.width - 1) / v.width);
+        if (y == m.y()) cursorPiece = static_cast<int>(pieces.size()) + (m.x() - 1) / v.width;
+        for (int k = 0; k < count; ++k) pieces.push_back({y, 1 + k * v.width});
+        if (reach > 0) lastShowing = static_cast<int>(pieces.size()) - 1;
+    }
+    v.height = std::min(rows, static_cast<int>(pieces.size()));
+    const int top = std::min(std::max(lastShowing - v.height + 1, 0), cursorPiece);
+    for (int r = 0; r < v.height; ++r) {
+        const Piece& p = pieces[static_cast<std::size_t>(top + r)];
+        for (int k = 0; k < v.width; ++k) {
+            const int x = p.firstX + k;
+            v.cells.push_back(x <= m.width() ? m.at(x, p.y)
+                                             : EmulatedCell{U' ', m.at(m.width(), p.y).attribute});
+        }
+    }
+    v.x = (m.x() - 1) % v.width + 1;
+    v.y = cursorPiece - top + 1;
+    return v;
+}
+
+// The emulated terminal made this size: what it showed stays at the top left.
+void resize(Emulator& t, int columns, int rows) {
+    Emulator resized(columns, rows);
+    for (int y = 1; y <= std::min(rows, t.h); ++y)
+        for (int x = 1; x <= std::min(columns, t.w); ++x) resized.at(x, y) = t.at(x, y);
+    resized.attribute = t.attribute;
+    resized.x = std::min(t.x, columns);
+    resized.y = std::min(t.y, rows);
+    t = resized;
+}
+
+// Where the output stood when the terminal was taken again, and its size then.
+struct TakenAgain {
+    std::size_t outputBytes;
+    int columns, rows;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -225,8 +291,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(keys[1]);
     i += typedLength;
 
-    int modelX, modelY;
-    std::vector<EmulatedCell> modelCells;
+    std::vector<TakenAgain> takes;
+    bool cleared = false;
+    oracle::Window model(w, h);
     {
         MirroredTerminal term(keys[0], out, w, h);
         while (i < size) {
@@ -238,6 +305,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 1:
                 term.clearScreen();
+                cleared = true;
                 break;
             case 2:
                 if (left >= 2) {
@@ -252,6 +320,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     i = size; // the typed keys ran out: the program ends here
                 }
                 break;
+            case 3:
+                // Code 3 itself (a write of no bytes otherwise): taken again after a stop,
+                // the terminal of the window's size while that was never cleared.
+                if (op == 3 && left >= 2) {
+                    int columns = 1 + data[i] % (w + 8);
+                    int rows = 1 + data[i + 1] % (h + 4);
+                    if (!cleared) {
+                        columns = w;
+                        rows = h;
+                    }
+                    i += 2;
+                    term.flush();
+                    takes.push_back(
+                        {static_cast<std::size_t>(lseek(out, 0, SEEK_CUR)), columns, rows});
+                    term.takenAgain(columns, rows);
+                    break;
+                }
+                [[fallthrough]];
             default: {
                 // Code 4 writes the bytes as data from a file: of a code page 852 file
                 // when there is an odd number of them, else of a UTF-8 file.
@@ -265,19 +351,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         term.flush();
         FUZZ_REQUIRE(term.screen.x == term.model.x() && term.screen.y == term.model.y());
-        modelX = term.model.x();
-        modelY = term.model.y();
-        for (int cy = 1; cy <= h; ++cy)
-            for (int cx = 1; cx <= w; ++cx) modelCells.push_back(term.model.at(cx, cy));
+        model = term.model;
     }
     close(keys[0]);
 
+    // The output replayed at the terminal's sizes, each piece as it was sent.
+    const std::string sent = fileContents(out);
     Emulator t(w, h);
-    replay(fileContents(out), t);
+    std::size_t from = 0;
+    for (const TakenAgain& take : takes) {
+        replay(sent.substr(from, take.outputBytes - from), t);
+        resize(t, take.columns, take.rows);
+        from = take.outputBytes;
+    }
+    replay(sent.substr(from), t);
     // A deferred wrap leaves the emulated cursor on the last column; the backend always
     // resolves it at once, so none may be left.
     FUZZ_REQUIRE(!t.wrapPending);
-    FUZZ_REQUIRE(t.x == modelX && t.y == modelY);
-    FUZZ_REQUIRE(t.cells == modelCells);
+
+    // The window, or the view of it when the terminal is smaller.
+    View v;
+    if (!takes.empty() && (takes.back().columns != w || takes.back().rows != h)) {
+        v = viewOf(model, takes.back().columns, takes.back().rows);
+    } else {
+        v.width = w;
+        v.height = h;
+        v.x = model.x();
+        v.y = model.y();
+        for (int cy = 1; cy <= h; ++cy)
+            for (int cx = 1; cx <= w; ++cx) v.cells.push_back(model.at(cx, cy));
+    }
+    FUZZ_REQUIRE(t.x == v.x && t.y == v.y);
+    for (int cy = 1; cy <= v.height; ++cy)
+        for (int cx = 1; cx <= v.width; ++cx)
+            FUZZ_REQUIRE(t.at(cx, cy) ==
+                         v.cells[static_cast<std::size_t>((cy - 1) * v.width + cx - 1)]);
     return 0;
 }
