@@ -19,6 +19,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// ThreadSanitizer holds a signal back until the call its thread blocks in returns, and the
+// handlers let a read restart (SA_RESTART): while the FIFO is quiet the handler never runs
+// there, so the runs that wait for one are left out under it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSignalsHeldBack = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kSignalsHeldBack = true;
+#else
+constexpr bool kSignalsHeldBack = false;
+#endif
+#else
+constexpr bool kSignalsHeldBack = false;
+#endif
+#define SKIP_WHERE_SIGNALS_ARE_HELD_BACK()                                                         \
+    if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds the signal back"
+
 // What every drawing of the line holds, and its end.
 const std::string kDone = " f\u00e1jl k\u00e9sz";
 const std::string kRate = "MB/s";
@@ -125,6 +142,7 @@ TEST_F(ProgressOnTerminal, NotDrawnIntoRecordsTypedForStandardInput) {
 // Ctrl+Z: the line and the "^Z" after it are blanked before the stop; in the foreground
 // again it comes back, and goes at the end.
 TEST_F(ProgressOnTerminal, BlankedOnCtrlZAndBackAfterFg) {
+    SKIP_WHERE_SIGNALS_ARE_HELD_BACK();
     pty::Terminal t(TALLY_BIN, {"--format=csv", "west.txt", "slow"}, options());
     feed(t, 8);
     ASSERT_TRUE(t.waitForTextAnywhere(kDone));
@@ -143,6 +161,7 @@ TEST_F(ProgressOnTerminal, BlankedOnCtrlZAndBackAfterFg) {
 
 // A stop that cannot be caught leaves the line; the continue blanks it.
 TEST_F(ProgressOnTerminal, BlankedAtTheContinueAfterSigstop) {
+    SKIP_WHERE_SIGNALS_ARE_HELD_BACK();
     pty::Terminal t(TALLY_BIN, {"--format=csv", "west.txt", "slow"}, options());
     feed(t, 8);
     ASSERT_TRUE(t.waitForTextAnywhere(kDone));
@@ -157,6 +176,7 @@ TEST_F(ProgressOnTerminal, BlankedAtTheContinueAfterSigstop) {
 
 // Ended by Ctrl+C or another signal sent to end it: the line is blanked on the way out.
 TEST_F(ProgressOnTerminal, BlankedWhenASignalEndsTheRun) {
+    SKIP_WHERE_SIGNALS_ARE_HELD_BACK();
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         pty::Terminal t(TALLY_BIN, {"--format=csv", "west.txt", "slow"}, options());
