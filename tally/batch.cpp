@@ -78,7 +78,7 @@ class StandardError : public Remarks {
 constexpr int kStandardErrorFd = 2;
 
 // The progress line on standard error, a terminal.
-class ProgressOnStandardError : public ProgressOutput {
+class ProgressOnStandardError final : public ProgressOutput {
   public:
     void put(std::string_view text, std::size_t cells) override { line_.put(text, cells); }
     std::size_t width() override { return line_.width(); }
