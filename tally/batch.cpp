@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/file_io.h"
 #include "console/session.h"
+#include "console/status_line.h"
 #include "tally/file_list.h"
 #include "tally/merge.h"
 #include "tally/per_city.h"
@@ -94,13 +95,19 @@ class StandardError : public Remarks {
     ProgressLine* progress_;
 };
 
-// The progress line on standard error.
-class ProgressOnStandardError : public ProgressOutput {
+constexpr int kStandardErrorFd = 2;
+
+// The progress line on standard error, a terminal.
+class ProgressOnStandardError final : public ProgressOutput {
   public:
-    void put(std::string_view text) override {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-    }
+    void put(std::string_view text, std::size_t cells) override { line_.put(text, cells); }
+    std::size_t width() override { return line_.width(); }
+    bool mayDraw() override { return line_.mayDraw(); }
+    bool isStandardInput() override { return line_.isStandardInput(); }
+    bool takeGone() override { return line_.takeGone(); }
+
+  private:
+    console::StatusLine line_{kStandardErrorFd};
 };
 
 // Standard output for what the command line writes as it is: the csv and json forms, the
@@ -180,7 +187,11 @@ class FileProgress final : public BlockObserver {
   public:
     FileProgress(ProgressLine& line, std::size_t files) : line_(line) { done_.files = files; }
     void blockRead(const DataFile& F) override { show(F.recordsRead, F.bytesRead); }
+    void fileStarts(std::string_view name) {
+        line_.readingStandardInput(name == kStandardInputName);
+    }
     void fileDone(const DataFile& F) {
+        line_.readingStandardInput(false);
         done_.records += F.recordsRead;
         done_.bytes += F.bytesRead;
         ++done_.filesDone;
@@ -197,8 +208,6 @@ class FileProgress final : public BlockObserver {
     ProgressLine& line_;
     ProgressCounts done_;
 };
-
-constexpr int kStandardErrorFd = 2;
 
 // File i of the command line, from what was read ahead of it or by its name.
 void openInTurn(DataFile& F, std::size_t i, std::string_view FN, InputSource& standardInput,
@@ -226,10 +235,10 @@ int runBatch(TLista& L, const CommandLine& line) {
         appendListedNames(bytes, listed);
         files = &listed;
     }
-    ProgressOnStandardError terminal;
+    std::optional<ProgressOnStandardError> terminal;
     std::optional<ProgressLine> progress;
     if (!line.quiet && console::isTerminal(kStandardErrorFd))
-        progress.emplace(terminal, ProgressClock::now());
+        progress.emplace(terminal.emplace(), ProgressClock::now());
     ProgressLine* const shown = progress ? &*progress : nullptr;
     StandardError remarks(shown);
     bool fileMissing;
@@ -277,6 +286,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
         const std::string& name = files[i];
         DataFile F;
         F.observer = progress ? &*progress : nullptr;
+        if (progress) progress->fileStarts(name);
         // The dialogue opens standard input for an empty name; here "-" does.
         const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
         std::string listError;

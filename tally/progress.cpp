@@ -1,20 +1,10 @@
 #include "tally/progress.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
 namespace tally {
-
-namespace {
-
-// Every character of the line takes one cell.
-std::size_t cells(std::string_view utf8) {
-    std::size_t n = 0;
-    for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
-} // namespace
 
 std::string progressText(const ProgressCounts& counts, ProgressClock::duration elapsed) {
     const double seconds = std::chrono::duration<double>(elapsed).count();
@@ -34,21 +24,46 @@ ProgressLine::~ProgressLine() {
     erase();
 }
 
+// Short of the last column: a terminal's wrap there is deferred, or not.
+std::size_t ProgressLine::room() {
+    const std::size_t columns = out_.width();
+    return columns == 0 ? std::string::npos : columns - 1;
+}
+
 void ProgressLine::update(const ProgressCounts& counts, ProgressClock::time_point now) {
+    if (out_.takeGone()) shownWidth_ = 0;
     if (now - start_ < kDelay || (shownWidth_ != 0 && now - drawnAt_ < kInterval)) return;
-    const std::string text = progressText(counts, now - start_);
-    const std::size_t width = cells(text);
+    if (heldBack_ || !out_.mayDraw()) return;
+    const std::size_t limit = room();
+    if (limit == 0) return;
+    std::string text = progressText(counts, now - start_);
+    std::size_t width = 0;
+    std::size_t end = 0;
+    for (; end < text.size(); ++end) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
+        if (width == limit) break;
+        ++width;
+    }
+    text.resize(end);
+    const std::size_t covered = std::min(shownWidth_, limit);
     std::string line = "\r" + text;
-    if (width < shownWidth_) line.append(shownWidth_ - width, ' ');
-    out_.put(line);
-    shownWidth_ = std::max(width, shownWidth_);
+    if (width < covered) line.append(covered - width, ' ');
+    shownWidth_ = std::max(width, covered);
+    out_.put(line, shownWidth_);
     drawnAt_ = now;
 }
 
 void ProgressLine::erase() {
+    if (out_.takeGone()) shownWidth_ = 0;
     if (shownWidth_ == 0) return;
-    out_.put("\r" + std::string(shownWidth_, ' ') + "\r");
+    const std::size_t blanks = std::min(shownWidth_, room());
+    out_.put("\r" + std::string(blanks, ' ') + "\r", 0);
     shownWidth_ = 0;
+}
+
+void ProgressLine::readingStandardInput(bool reading) {
+    heldBack_ = reading && out_.isStandardInput();
+    if (heldBack_) erase();
 }
 
 } // namespace tally

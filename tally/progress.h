@@ -22,7 +22,18 @@ struct ProgressCounts {
 // Where the line is drawn.
 class ProgressOutput {
   public:
-    virtual void put(std::string_view text) = 0;
+    // Writes the text; afterwards `cells` cells at the start of the row are the line's (0:
+    // none).
+    virtual void put(std::string_view text, std::size_t cells) = 0;
+    // The terminal's width in columns; 0 when not known.
+    virtual std::size_t width() { return 0; }
+    // Whether the line may be drawn now (the run is the terminal's foreground job).
+    virtual bool mayDraw() { return true; }
+    // Whether what is typed for standard input is echoed where the line stands.
+    virtual bool isStandardInput() { return false; }
+    // True once when the line went (a stop blanked it, or it was given up) since the
+    // last put.
+    virtual bool takeGone() { return false; }
 
   protected:
     ~ProgressOutput() = default;
@@ -38,7 +49,10 @@ std::string progressText(const ProgressCounts& counts, ProgressClock::duration e
 // Each drawing returns to the line's start with a carriage return and covers what is
 // left of the one before with blanks; erase() blanks the line out and leaves the cursor
 // at its start, so that other output (a remark, the reports) can take its place. The
-// caller takes the time: once per block read or per file is often enough.
+// line is cut to one cell less than the terminal's width, so it never wraps; it is drawn
+// only while the output may draw, and not while standard input is read from the same
+// terminal (what is typed there shows where the line would be). The caller takes the
+// time: once per block read or per file is often enough.
 class ProgressLine {
   public:
     static constexpr ProgressClock::duration kDelay = std::chrono::milliseconds(500);
@@ -51,12 +65,18 @@ class ProgressLine {
 
     void update(const ProgressCounts& counts, ProgressClock::time_point now);
     void erase();
+    // Standard input is read (true) or no longer (false): while it is, and it is the
+    // terminal the line is on, the line is erased and not drawn.
+    void readingStandardInput(bool reading);
 
   private:
+    std::size_t room(); // cells the line may take
+
     ProgressOutput& out_;
     ProgressClock::time_point start_;
     ProgressClock::time_point drawnAt_{};
     std::size_t shownWidth_ = 0; // cells of the line on the terminal; 0 when none is shown
+    bool heldBack_ = false;      // standard input is typed on this terminal
 };
 
 } // namespace tally

@@ -1,5 +1,6 @@
 #include "console/src/line_editor.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/keys.h"
@@ -19,6 +20,10 @@ constexpr std::uint8_t kCtrlY = 25;
 constexpr std::uint8_t kCtrlZ = 26;
 constexpr std::uint8_t kEscape = 27;
 
+// The line is drawn at its cells from `start` on, each character as it was typed. Cells in
+// rows that scrolled off the top are out of reach: nothing of the line is drawn there, and
+// while the edit position lies there the cursor waits at the window's first cell. The
+// line's end is always in the window.
 struct Editor {
     Backend& console;
     std::vector<std::string> characters; // one entry per typed character, bytes as typed
@@ -50,18 +55,45 @@ struct Editor {
         start -= static_cast<long long>(console.screen.scrolls - before) * console.screen.width;
     }
 
+    // Character i at its cells, the cursor there already. Of a character whose first cells
+    // scrolled off only the rest is drawn, from the first cell: such a character takes a
+    // cell per byte (only a one-cell character is drawn whole as one), so its last bytes
+    // are its last cells.
+    void drawCharacter(std::size_t i) {
+        const long long cell = cellOf(i);
+        if (cell >= 0) {
+            echo(characters[i]);
+            return;
+        }
+        const long long shown = cell + widths[i];
+        if (shown <= 0) return;
+        const std::string_view bytes = characters[i];
+        echo(bytes.substr(bytes.size() - static_cast<std::size_t>(shown)));
+    }
+
     // Redraws from character `from` to the end, blanks what the line no longer covers,
     // and puts the cursor at the edit position.
     void redrawFrom(std::size_t from) {
-        while (from < characters.size() && cellOf(from) < 0) ++from;
-        moveToCell(cellOf(from));
-        // Each character alone, as when it was typed: joined, the bytes of neighbouring
-        // characters could form one UTF-8 cell and the cell count would be off.
-        for (std::size_t i = from; i < characters.size(); ++i) echo(characters[i]);
-        const int total = static_cast<int>(cellOf(characters.size()) - start);
-        if (cellsOnScreen > total)
-            echo(std::string(static_cast<std::size_t>(cellsOnScreen - total), ' '));
+        while (from < characters.size() && cellOf(from + 1) <= 0) ++from; // wholly scrolled off
+        if (from < characters.size()) {
+            moveToCell(cellOf(from));
+            // Each character alone, as when it was typed: joined, the bytes of neighbouring
+            // characters could form one UTF-8 cell and the cell count would be off.
+            for (std::size_t i = from; i < characters.size(); ++i) drawCharacter(i);
+        }
+        // The cells the line covered before and no longer does, those in the window.
+        const long long end = cellOf(characters.size());
+        const int total = static_cast<int>(end - start);
+        const long long blanks = std::max(start + cellsOnScreen, 0LL) - std::max(end, 0LL);
+        if (blanks > 0) {
+            moveToCell(end);
+            echo(std::string(static_cast<std::size_t>(blanks), ' '));
+        }
         cellsOnScreen = total;
+        // A line whose end went into the rows scrolled off (erased, or its end pulled back)
+        // is moved on to end at the window's first cell: none of it shows either way, and
+        // what is typed next is drawn where the line has it.
+        if (end < 0) start -= end;
         moveToCell(cellOf(position));
     }
 
@@ -78,7 +110,7 @@ struct Editor {
         characters.push_back(bytes);
         widths.push_back(displayWidth(bytes));
         ++position;
-        echo(bytes);
+        drawCharacter(position - 1); // the cursor is at the line's end, or at the first cell
         cellsOnScreen += widths.back();
     }
 

@@ -27,11 +27,27 @@
 // Drawn again after a stop, the window is sent row by row, each as ESC [ row ; 1 H and its
 // cells with their colours (the bottom right cell too: a terminal wraps only at the next
 // character), then the cursor's position.
+//
+// The terminal's size is read again at each continue. When it is no longer the window's
+// (the user made the terminal smaller, or larger, while the program was stopped: a taller
+// one would not scroll where the window does), the terminal shows a view of the window
+// from then on, once the program has cleared it, until a continue finds the window's size
+// again: each row of the window up to its last cell that is not a blank on black (the
+// cursor's row at least up to the cursor) on as many rows of the view's width as it takes
+// (the terminal's width, at most the window's), the last of them padded with blanks in
+// the colours of the row's last cell; of these rows as many as the terminal has, ending
+// with the last one that holds something or the cursor (the cursor's row at the top when
+// that does not fit otherwise). So the current prompt, what is typed and as much of the
+// rows above as fits show. The view is drawn from the window's model before every wait
+// for input and at the end, each of its rows that changed sent whole as above, then the
+// cursor's position; the terminal's rows and columns outside the view are not the
+// program's, as those past a larger terminal's window are not.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 #include "console/src/backend.h"
 #include "console/src/key_decoder.h"
@@ -70,13 +86,21 @@ class TerminalBackend : public InteractiveBackend {
     // NO_COLOR: the attribute is still modelled, but no colour is ever sent.
     void sendNoColors() { colorsOff_ = true; }
 
+    // The terminal was taken again after a stop, and now has this many columns and rows (0:
+    // unknown, taken as the window's). The shell wrote on it meanwhile: the whole window is
+    // drawn again, or its view when the terminal's size is another.
+    void takenAgain(int columns, int rows);
+
   private:
     struct Drawing; // what the glyphs and controls of a write send
     void ensurePosition();
     void ensureColors();
     void sendColors(std::uint8_t attribute);
-    void forgetTerminalState(); // after a continue: cursor and colours unknown
-    void drawAgain();           // after a continue: the whole window from the model
+    void forgetTerminalState();          // after a continue: cursor and colours unknown
+    void drawAgain();                    // after a continue: the whole window from the model
+    bool viewFor(int columns, int rows); // after a continue: whether a view is needed
+    void drawView();                     // the view of a window larger than the terminal
+    void noticeSize();                   // after a continue: the window or its view drawn
     void noticeResume();
 
     FileDevice device_;
@@ -89,6 +113,13 @@ class TerminalBackend : public InteractiveBackend {
     bool windowDrawn_ = false;   // cleared once: the model's cells are what the window shows
     bool gone_ = false;          // the terminal went away
     bool colorsOff_ = false;     // NO_COLOR
+    // The view of a window larger than the terminal (drawn from the model at each flush).
+    bool viewing_ = false;
+    int viewColumns_ = 0; // the terminal's size
+    int viewRows_ = 0;
+    std::vector<Cell> viewShown_; // the view's rows as the terminal shows them; empty: unknown
+    int viewCursorX_ = 0;         // where the view's cursor was sent; 0: unknown
+    int viewCursorY_ = 0;
 };
 
 } // namespace console

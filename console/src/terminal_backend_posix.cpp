@@ -1,7 +1,9 @@
 #include "console/src/terminal_backend.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <sys/ioctl.h>
 
 #include "console/file_io.h"
 #include "console/src/terminal_mode.h"
@@ -34,6 +36,19 @@ class SequenceBuilder {
 int sgrColorIndex(int pcColor) {
     static constexpr int kToSgr[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kToSgr[pcColor & 7];
+}
+
+// The terminal's size now; 0 for what is not known.
+void terminalSize(int fd, int& columns, int& rows) {
+    winsize size{};
+    const bool known = ::ioctl(fd, TIOCGWINSZ, &size) == 0;
+    columns = known ? size.ws_col : 0;
+    rows = known ? size.ws_row : 0;
+}
+
+// A cell that shows nothing: a blank on black.
+bool showsNothing(const Cell& cell) {
+    return cell.character == U' ' && (cell.attribute & 0xF0) == 0;
 }
 
 } // namespace
@@ -101,12 +116,103 @@ void TerminalBackend::drawAgain() {
     ensurePosition();
 }
 
+bool TerminalBackend::viewFor(int columns, int rows) {
+    // A taller terminal would not scroll where the window does, so any other size than the
+    // window's gets the view (unknown: the window's).
+    viewing_ = columns > 0 && rows > 0 && (columns != screen.width || rows != screen.height);
+    viewColumns_ = columns;
+    viewRows_ = rows;
+    viewShown_.clear(); // the shell wrote over it
+    viewCursorX_ = viewCursorY_ = 0;
+    return viewing_;
+}
+
+void TerminalBackend::takenAgain(int columns, int rows) {
+    forgetTerminalState();
+    if (windowDrawn_ && viewFor(columns, rows)) {
+        drawView();
+        return;
+    }
+    viewing_ = false;
+    drawAgain();
+}
+
+// The rows of the view: each window row from its first cell, a piece of the view's width
+// at a time; drawn from the first that fits so that the last that holds something, and
+// the cursor, show.
+void TerminalBackend::drawView() {
+    const int w = std::min(viewColumns_, screen.width);
+    struct Piece {
+        int y;      // the window's row
+        int firstX; // its first cell in the piece
+    };
+    std::vector<Piece> pieces;
+    std::size_t cursorPiece = 0;
+    std::size_t lastUsed = 0;
+    for (int y = 1; y <= screen.height; ++y) {
+        int used = screen.width;
+        while (used > 0 && showsNothing(cellAt(screen, used, y))) --used;
+        if (y == screen.y) used = std::max(used, screen.x);
+        const std::size_t first = pieces.size();
+        for (int x = 1; x <= std::max(used, 1); x += w) pieces.push_back({y, x});
+        if (used > 0) lastUsed = pieces.size() - 1;
+        if (y == screen.y) cursorPiece = first + static_cast<std::size_t>((screen.x - 1) / w);
+    }
+    const std::size_t h = std::min(static_cast<std::size_t>(viewRows_), pieces.size());
+    std::size_t top = lastUsed + 1 >= h ? lastUsed + 1 - h : 0;
+    top = std::min(top, cursorPiece);
+    viewShown_.resize(h * static_cast<std::size_t>(w), Cell{0, 0}); // 0: never sent
+    bool rowsSent = false;
+    for (std::size_t r = 0; r < h; ++r) {
+        const Piece& piece = pieces[top + r];
+        const Cell& last = cellAt(screen, screen.width, piece.y);
+        Cell* const shown = viewShown_.data() + r * static_cast<std::size_t>(w);
+        const auto cellOfPiece = [&](int i) {
+            const int x = piece.firstX + i;
+            return x <= screen.width ? cellAt(screen, x, piece.y) : Cell{U' ', last.attribute};
+        };
+        bool same = true;
+        for (int i = 0; i < w && same; ++i) same = shown[i] == cellOfPiece(i);
+        if (same) continue;
+        out_.appendControl(cursorPosition(1, static_cast<int>(r) + 1).view());
+        for (int i = 0; i < w; ++i) {
+            const Cell cell = cellOfPiece(i);
+            sendColors(cell.attribute);
+            out_.appendCell(cell.character);
+            shown[i] = cell;
+        }
+        rowsSent = true;
+    }
+    const int x = (screen.x - 1) % w + 1;
+    const int y = static_cast<int>(cursorPiece - top) + 1;
+    if (!rowsSent && x == viewCursorX_ && y == viewCursorY_) return;
+    out_.appendControl(cursorPosition(x, y).view());
+    viewCursorX_ = x;
+    viewCursorY_ = y;
+}
+
+void TerminalBackend::noticeSize() {
+    int columns, rows;
+    terminalSize(device_.fd(), columns, rows);
+    takenAgain(columns, rows);
+}
+
 void TerminalBackend::noticeResume() {
-    if (takeResumed()) drawAgain();
+    if (takeResumed()) noticeSize();
 }
 
 void TerminalBackend::clearScreen() {
-    if (takeResumed()) forgetTerminalState(); // the clear draws the window anew
+    if (takeResumed()) { // the clear draws the window anew, or its view
+        forgetTerminalState();
+        int columns, rows;
+        terminalSize(device_.fd(), columns, rows);
+        viewFor(columns, rows);
+    }
+    if (viewing_) {
+        clearWindow(screen);
+        windowDrawn_ = true;
+        return;
+    }
     clearWindow(screen);
     ensureColors();
     out_.appendControl(kClearScreen);
@@ -116,6 +222,10 @@ void TerminalBackend::clearScreen() {
 
 void TerminalBackend::moveCursor(int x, int y) {
     noticeResume();
+    if (viewing_) {
+        placeCursor(screen, x, y);
+        return;
+    }
     if (!placeCursor(screen, x, y)) return;
     out_.appendControl(cursorPosition(x, y).view());
     positionKnown_ = true;
@@ -145,12 +255,17 @@ struct TerminalBackend::Drawing {
 
 void TerminalBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
     noticeResume();
+    if (viewing_) {
+        applyBytes(screen, bytes, dataLength, encoding);
+        return;
+    }
     ensurePosition();
     Drawing drawing{*this};
     drawBytes(screen, bytes, dataLength, encoding, drawing);
 }
 
 void TerminalBackend::flush() {
+    if (viewing_) drawView();
     out_.flush();
 }
 
@@ -162,10 +277,10 @@ Key TerminalBackend::nextKey() {
         const int timeout = decoder_.pending() ? KeyDecoder::kEscapeTimeoutMs : -1;
         switch (waitForInput(inputFd_, timeout)) {
         case WaitResult::Resumed:
-            // Taken again after a stop: the window and the cursor at once, the current
-            // colours with the next character.
-            drawAgain();
-            ensurePosition();
+            // Taken again after a stop: the window (or its view) and the cursor at once, the
+            // current colours with the next character.
+            noticeSize();
+            if (!viewing_) ensurePosition();
             flush();
             continue;
         case WaitResult::TimedOut:

@@ -162,6 +162,46 @@ TEST(LineInput, LongLineWrapsAndScrollsAndStaysEditable) {
     EXPECT_EQ(c.cursorY(), 3);
 }
 
+// Home on a line that scrolled the window as it was typed: the cursor goes to the line's
+// first cell, rows higher now; so does Left all the way.
+TEST(LineInput, HomeAfterTheLineScrolledTheWindowGoesToItsFirstCell) {
+    struct Case {
+        std::size_t typed; // characters after "name: " on the last of 3 rows of 10
+        int scrolls;       // how often that scrolled the window
+        std::string moves; // to the line's start
+    };
+    std::string allLeft;
+    for (int i = 0; i < 12; ++i) allLeft += kLeft;
+    for (const Case& c : {Case{12, 1, kHome}, Case{22, 2, kHome}, Case{12, 1, allLeft}}) {
+        SCOPED_TRACE(std::to_string(c.typed) + " characters, " +
+                     (c.moves == kHome ? "Home" : "Left"));
+        MemoryConsole con(10, 3);
+        console::moveCursor(1, 3);
+        console::write("name: ");
+        con.typeBytes(std::string("abcdefghijklmnopqrstuvwxyz").substr(0, c.typed));
+        con.typeBytes(c.moves);
+        EXPECT_THROW(console::readLine(), console::NoMoreInput); // stopped at the edit position
+        EXPECT_EQ(con.cursorX(), 7);
+        EXPECT_EQ(con.cursorY(), 3 - c.scrolls);
+    }
+}
+
+// A line that filled the window scrolled its start off; erased, it starts again at the
+// window's first cell, where the next characters are drawn and edited.
+TEST(LineInput, LineErasedAfterItsStartScrolledOffStartsAtTheFirstCell) {
+    MemoryConsole c(4, 2);
+    c.typeBytes("abcdefgh"); // the last one scrolls "abcd" off
+    c.typeBytes("\x1b");
+    c.typeBytes("z");
+    c.typeBytes(kHome);
+    c.typeBytes("y\r");
+    EXPECT_EQ(console::readLine(), "y");
+    EXPECT_EQ(c.row(1), "y");
+    EXPECT_EQ(c.row(2), "");
+    EXPECT_EQ(c.cursorX(), 1);
+    EXPECT_EQ(c.cursorY(), 2);
+}
+
 // Enter hands over the whole line wherever the edit position is, and the cursor goes to
 // the start of the row after the line's last character, not after the edit position's.
 TEST(LineInput, EnterInsideAWrappedLineLeavesTheCursorAfterAllOfIt) {

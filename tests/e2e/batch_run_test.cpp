@@ -292,18 +292,20 @@ TEST_F(BatchRunTest, InvalidNumberShowsTheWholeFilesEncodingWhateverThePath) {
 // standard error to `errorFd`, or to a file.
 ProgramRun runWithSlowInput(const TempDir& dir, const std::vector<std::string>& args,
                             const std::vector<std::string>& pieces, std::chrono::milliseconds pause,
-                            int errorFd = -1) {
+                            int errorFd = -1, int outputFd = -1) {
     support::Pipe in;
     const std::string outPath = (dir.path() / ".output").string();
     const std::string errPath = (dir.path() / ".errors").string();
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = outputFd >= 0
+                        ? outputFd
+                        : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = errorFd >= 0
                         ? errorFd
                         : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     support::Setup setup;
     setup.args = args;
     support::Started s = support::startWith(TALLY_BIN, dir.path(), in.read, out, err, setup);
-    ::close(out);
+    if (outputFd < 0) ::close(out);
     if (errorFd < 0) ::close(err);
     in.closeRead();
     // The program may be gone before the last pieces: the write then fails with EPIPE.
@@ -316,7 +318,7 @@ ProgramRun runWithSlowInput(const TempDir& dir, const std::vector<std::string>& 
     in.closeWrite();
     ProgramRun r;
     r.end = support::finish(s, std::chrono::seconds(60));
-    r.output = dir.read(".output");
+    r.output = outputFd >= 0 ? "" : dir.read(".output");
     r.errors = errorFd >= 0 ? "" : dir.read(".errors");
     return r;
 }
@@ -442,6 +444,31 @@ TEST_F(BatchRunTest, ProgressLineOnATerminalOnly) {
         runWithSlowInput(dir, {"--format=csv", "west.txt", "-"}, trickle(), 250ms);
     EXPECT_TRUE(toFile.output.starts_with(list));
     EXPECT_EQ(toFile.errors, "") << "none when standard error is a file";
+}
+
+// Standard output the same terminal: the line's erase comes before the reports' first byte,
+// which then start at the row's first column over blanks, in every form.
+TEST_F(BatchRunTest, ProgressLineIsErasedBeforeTheReportsOnTheSameTerminal) {
+    for (const char* format : {"--format=text", "--format=csv", "--format=json"}) {
+        SCOPED_TRACE(format);
+        ErrorTerminal terminal;
+        ASSERT_GE(terminal.slave(), 0);
+        const ProgramRun run = runWithSlowInput(dir, {format, "west.txt", "-"}, trickle(), 250ms,
+                                                terminal.slave(), terminal.slave());
+        EXPECT_EQ(run.end.exitCode, 0);
+        const std::string shown = terminal.written();
+        const std::size_t line = shown.rfind(" MB/s");
+        ASSERT_NE(line, std::string::npos) << testing::PrintToString(shown);
+        const std::size_t erase = shown.find("\r", line);
+        ASSERT_NE(erase, std::string::npos);
+        const std::size_t erased = shown.find_first_not_of(' ', erase + 1);
+        ASSERT_NE(erased, std::string::npos);
+        EXPECT_EQ(shown[erased], '\r') << "blanks, then back to the row's start";
+        const std::size_t reports = shown.find_first_of("\r\n{Ac", erased + 1);
+        EXPECT_EQ(reports, erased + 1) << testing::PrintToString(shown.substr(line));
+        EXPECT_GT(shown.find("Abony", erased), erased) << "the reports after the erase";
+        EXPECT_EQ(shown.find("Abony"), shown.find("Abony", erased)) << "and none before it";
+    }
 }
 
 TEST_F(BatchRunTest, StandardInputIsNotReadForAnswers) {

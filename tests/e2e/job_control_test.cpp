@@ -184,6 +184,94 @@ INSTANTIATE_TEST_SUITE_P(Stops, StoppedAndContinued,
                              return std::string(p.param.name);
                          });
 
+// The window made smaller while the program was stopped: on the continue it shows the
+// current prompt, what is typed and as much of the rows above as fits, each row of the
+// window that is wider than the terminal on as many rows as it takes; and it goes on so.
+TEST_F(JobControl, SmallerWindowAfterAStopShowsThePromptAndTheRowsAboveIt) {
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.type("west.txt\r");
+    ASSERT_TRUE(t.waitForRow(6, kQuestion));
+    t.type("i");
+    t.type("west.txt\r");
+    ASSERT_TRUE(t.waitForRow(10, kQuestion));
+    t.type("i");
+    t.type("abc");
+    ASSERT_TRUE(t.waitForRow(12, kPrompt + "abc"));
+    ASSERT_TRUE(t.waitForCursor(16, 12));
+
+    t.resize(40, 12);
+    t.sendSignal(SIGTSTP);
+    ASSERT_TRUE(t.waitForStop());
+    t.setMode(t.modeBefore());
+    t.writeAsShell("\r\n[1]+  Stopped                 tally\r\n$ fg\r\ntally\r\n");
+    t.sendSignal(SIGCONT);
+    const std::vector<std::string> rows = {kHeading, "",        "", kPrompt + "west.txt",
+                                           "",       kQuestion, "", kPrompt + "west.txt",
+                                           "",       kQuestion, "", kPrompt + "abc"};
+    const auto showsRows = [&](const std::vector<std::string>& expected) {
+        for (int y = 1; y <= 12; ++y)
+            if (t.rowText(y) != expected[static_cast<std::size_t>(y - 1)]) return false;
+        return true;
+    };
+    ASSERT_TRUE(t.waitFor([&] { return showsRows(rows); }, "the window's first 12 rows"));
+    ASSERT_TRUE(t.waitForCursor(16, 12));
+    EXPECT_EQ(t.cell(1, 12).foreground, kWhite);
+
+    // The remark makes the prompt's row 45 cells wide: two rows here, the question below.
+    t.type("\r");
+    const std::vector<std::string> below = {
+        kPrompt + "west.txt",
+        "",
+        kQuestion,
+        "",
+        kPrompt + "west.txt",
+        "",
+        kQuestion,
+        "",
+        "A f\u00e1jl neve:abc <--\u00fcres vagy nem l\u00e9tez\u0151",
+        "f\u00e1jl!",
+        "",
+        kQuestion};
+    ASSERT_TRUE(t.waitFor([&] { return showsRows(below); }, "the rows from the window's 4th on"));
+    ASSERT_TRUE(t.waitForCursor(28, 12)); // after the question's 27 characters
+    EXPECT_EQ(t.cell(1, 10).foreground, 11) << "the remark in its yellow";
+    t.type("n");
+    ASSERT_TRUE(t.waitForTextAnywhere(" Gy\u0151r: 150 / 95"));
+    t.sendSignal(SIGTERM);
+    ASSERT_TRUE(t.waitForExit());
+    pty::expectTerminalGivenBack(t);
+}
+
+// Made larger, the terminal shows the window at its top left, and the window's scrolling
+// stays there: a taller terminal would not scroll at the window's last row by itself.
+TEST_F(JobControl, LargerWindowAfterAStopKeepsTheWindowAtItsTopLeft) {
+    std::string records;
+    for (int i = 0; i < 30; ++i)
+        records += std::to_string(i) + " 7 City" + std::to_string(10 + i) + "\r\n";
+    dir.write("many.txt", records);
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    t.resize(90, 30);
+    t.sendSignal(SIGTSTP);
+    ASSERT_TRUE(t.waitForStop());
+    t.setMode(t.modeBefore());
+    t.writeAsShell("\r\n[1]+  Stopped                 tally\r\n$ fg\r\ntally\r\n");
+    t.sendSignal(SIGCONT);
+    ASSERT_TRUE(t.waitFor([&] { return t.rowText(4) == kPrompt && t.rowText(8).empty(); },
+                          "the window drawn again"));
+    t.type("many.txt\r");
+    ASSERT_TRUE(t.waitForRow(6, kQuestion));
+    t.type("n");
+    ASSERT_TRUE(t.waitForRow(24, " City39: 29 / 7"));
+    ASSERT_TRUE(t.waitForCursor(1, 25));
+    EXPECT_EQ(t.rowText(23), " City38: 28 / 7");
+    for (int y = 26; y <= 30; ++y) EXPECT_EQ(t.rowText(y), "") << "row " << y;
+    t.sendSignal(SIGTERM);
+    ASSERT_TRUE(t.waitForExit());
+    pty::expectTerminalGivenBack(t);
+}
+
 // With TERM=dumb the terminal edits the line itself, but its suspend and quit characters
 // are off as on the drawn screen: Ctrl+Z and Ctrl+\\ are characters of the line (which the
 // terminal's own erase takes out again), not a stop or an end that loses what was typed.

@@ -104,6 +104,22 @@ TEST_F(TallyOnTerminal, ReadErrorWaitsForAKeyAndEndsWithExitCode1) {
     expectTerminalGivenBack(t);
 }
 
+// A sequence of a hundred parameters typed into a name, longer than the program reads at a
+// time, gives no key: no byte of it reaches the name.
+TEST_F(TallyOnTerminal, LongSequenceTypedIntoANameIsSwallowedWhole) {
+    pty::Terminal t(TALLY_BIN, {}, options());
+    ASSERT_TRUE(t.waitForCursor(13, 4));
+    std::string sequence = "\x1b[100";
+    for (int i = 1; i < 100; ++i) sequence += ";100";
+    sequence += "A";
+    ASSERT_GT(sequence.size(), 256u);
+    t.type("we" + sequence + "st.txt\r");
+    ASSERT_TRUE(t.waitForRow(6, kQuestion));
+    EXPECT_EQ(t.rowText(4), kPrompt + "west.txt");
+    t.type("n");
+    ASSERT_TRUE(t.waitForRow(10, " Debrecen: 310 / 280")) << "the file of that name was merged";
+}
+
 // Another process sharing the terminal set it to not block: a read that finds no key yet
 // is no end, and the session goes on as typed.
 TEST_F(TallyOnTerminal, TerminalSetToNotBlockStillWaitsForKeys) {

@@ -3,8 +3,10 @@
 // Input: bytes as the terminal sends them; 0xFF followed by n is a pause of n
 // milliseconds instead (0xFF 0xFF is the byte 0xFF itself). The same script is fed
 // once in the pieces between the pauses and once byte by byte: the keys must not depend
-// on how the reads were split. Each key must be well formed, a pause of the time-out
-// must leave nothing pending, and input without Escape must come out byte for byte.
+// on how the reads were split, and they must be the keys of the reference decoder
+// (support/oracle_keys.h), written from the grammar apart from the decoder. Each key must
+// be well formed, a pause of the time-out must leave nothing pending, and input without
+// Escape must come out byte for byte.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "console/keys.h"
 #include "console/src/key_decoder.h"
 #include "fuzz_check.h"
+#include "support/oracle_keys.h"
 
 using console::Key;
 using console::KeyDecoder;
@@ -95,6 +98,25 @@ std::vector<Key> decode(const std::vector<Step>& steps, bool byByte) {
     return keys;
 }
 
+// The script as the reference reads it: each byte with the time that passes after it.
+std::vector<oracle::TimedByte> timed(const std::vector<Step>& steps) {
+    std::vector<oracle::TimedByte> input;
+    for (const Step& s : steps) {
+        if (s.pause) {
+            if (!input.empty()) input.back().pauseAfterMs += s.ms;
+            continue;
+        }
+        for (char c : s.bytes) input.push_back({static_cast<std::uint8_t>(c), 0});
+    }
+    if (!input.empty()) input.back().pauseAfterMs = KeyDecoder::kEscapeTimeoutMs; // the last look
+    return input;
+}
+
+oracle::ExpectedKey asExpected(const Key& k) {
+    if (k.type == Key::Type::Extended) return {true, k.code, {}};
+    return {false, 0, std::string(k.bytes())};
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,6 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Key> whole = decode(steps, false);
     const std::vector<Key> single = decode(steps, true);
     FUZZ_REQUIRE(whole == single);
+    const std::vector<oracle::ExpectedKey> reference = oracle::expectedKeys(timed(steps));
+    FUZZ_REQUIRE(whole.size() == reference.size());
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        FUZZ_REQUIRE(asExpected(whole[i]) == reference[i]);
 
     std::string typed;
     for (const Step& s : steps) typed += s.bytes;

@@ -154,6 +154,10 @@ const std::vector<Case>& sequenceCases() {
         {"\x1b[1;9A", {ext(pc::kAltUp)}},
         {"\x1b[1;8P", {ext(pc::kAltF1)}},
         {"\x1b[1;1A", {ext(pc::kUp)}},
+        // modifier 16, every bit (Shift, Alt, Ctrl, Meta): Alt, in each form
+        {"\x1b[1;16A", {ext(pc::kAltUp)}},
+        {"\x1b[5;16~", {ext(pc::kAltPageUp)}},
+        {"\x1bO16P", {ext(pc::kAltF1)}},
         // keypad in application mode
         {"\x1bOM", {ch('\r')}},
         {"\x1bOX", {ch('=')}},

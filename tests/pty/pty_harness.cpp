@@ -587,6 +587,17 @@ void Terminal::writeAsShell(std::string_view bytes) {
     }
 }
 
+void Terminal::resize(int columns, int rows) {
+    pump();
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (::ioctl(master_, TIOCSWINSZ, &size) != 0) throw systemError("TIOCSWINSZ");
+    vterm_set_size(vt_, rows, columns);
+    columns_ = columns;
+    rows_ = rows;
+}
+
 void Terminal::setTerminalNonBlocking() {
     // login_tty gave the child this very description as 0, 1 and 2.
     const int flags = fcntl(slave_, F_GETFL);

@@ -148,6 +148,10 @@ class Terminal {
     // Writes to the terminal as another program on it would (the shell after the program
     // stopped or ended), through the tty's output processing, and reads it onto the screen.
     void writeAsShell(std::string_view bytes);
+    // The window changes its size, as when the user drags it: the tty's size is set (the
+    // foreground group gets SIGWINCH) and the emulated screen takes the new size, keeping
+    // what it shows as the emulator does. Output already sent is read first.
+    void resize(int columns, int rows);
     // Sets O_NONBLOCK on the open file description the program has as its terminal, as
     // another process sharing the terminal may do.
     void setTerminalNonBlocking();
