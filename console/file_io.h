@@ -45,9 +45,9 @@ struct OpenedFile {
 };
 // Opens the existing file of this name for reading, its bytes as they are; the descriptor
 // is never the process's controlling terminal and never inherited by a child. A folder is
-// no data file (EISDIR), and a name with a NUL byte names none (ENOENT). On POSIX a '\' in
-// the name is taken as '/'; on Windows the name is UTF-8 (anything else names no file) and
-// a '/' is taken as '\'.
+// no data file (EISDIR), and a name with a NUL byte names none (ENOENT). On POSIX the name
+// is the file's as given ('\' is a byte of it); on Windows the name is UTF-8 (anything
+// else names no file) and '/' and '\' both separate folders.
 OpenedFile openForReading(std::string_view name);
 // The same for a regular file of at most `largest` bytes only, looked at before it is
 // opened, so that nothing else is ever opened (a pipe's writer would see a reader): for

@@ -22,15 +22,6 @@ bool isOpen(int fd) {
     return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
-// Both separators are '/' here.
-std::string systemPath(std::string_view name) {
-    std::string path(name);
-    for (char& c : path) {
-        if (c == '\\') c = '/';
-    }
-    return path;
-}
-
 int openPath(const std::string& path) {
     int fd;
     do {
@@ -86,7 +77,7 @@ int failedWriteReason(int error) {
 
 OpenedFile openForReading(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return {-1, ENOENT};
-    const std::string path = systemPath(name);
+    const std::string path(name);
     const int fd = openPath(path);
     if (fd < 0) return {-1, errno};
     // Opening a folder read-only succeeds here.
@@ -101,7 +92,7 @@ OpenedFile openForReading(std::string_view name) {
 
 OpenedFile openRegularFile(std::string_view name, std::uint64_t largest) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return {};
-    const std::string path = systemPath(name);
+    const std::string path(name);
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
         static_cast<std::uint64_t>(info.st_size) > largest)

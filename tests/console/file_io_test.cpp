@@ -31,7 +31,7 @@ TEST(FileIo, OpenTellsWhyThereIsNoFile) {
     };
     const Case cases[] = {
         {file, 0},
-        {folder + "\\data.txt", 0}, // '\' taken as '/'
+        {folder + "\\data.txt", ENOENT}, // '\' is a byte of the name
         {folder + "/missing.txt", ENOENT},
         {folder, EISDIR},
         {folder + "/", EISDIR},

@@ -190,6 +190,33 @@ TEST_F(BatchRunTest, ReadErrorWritesTheNameOnStandardErrorAndNothingElse) {
     }
 }
 
+// A name on the command line is the file's name as given: a '\\' is one of its bytes, not a
+// folder separator as in a name typed in the dialogue.
+TEST_F(BatchRunTest, BackslashInANameIsPartOfIt) {
+    dir.write("back\\slash.txt", "1 1 Back\n");
+    dir.write("sub/c.txt", "2 2 Sub\n");
+    struct Case {
+        std::string name;
+        int exitCode;
+        std::string output;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"back\\slash.txt", 0, "city,loki,liverpool\r\nBack,1,1\r\n", ""},
+        {"sub\\c.txt", 1, "city,loki,liverpool\r\n", "tally: sub\\c.txt" + kMissing + "\n"},
+        {"sub/c.txt", 0, "city,loki,liverpool\r\nSub,2,2\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = batch({"--format=csv", c.name});
+        EXPECT_EQ(run.end.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(run.output, c.output) << c.name;
+        EXPECT_EQ(run.errors, c.errors) << c.name;
+    }
+    // Typed in the dialogue, the same name opens the file in the folder.
+    const ProgramRun typed = dialogue("sub\\c.txt\nn\n");
+    EXPECT_NE(typed.output.find(" Sub: 2 / 2\n"), std::string::npos) << typed.output;
+}
+
 TEST_F(BatchRunTest, FailingReadOfStandardInputIsAReadError) {
     // A folder as standard input: it opens, but every read fails.
     const ProgramRun run =
