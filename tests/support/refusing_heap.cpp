@@ -11,8 +11,14 @@ namespace {
 std::atomic<bool> heapForOneThread = false;
 std::thread::id heapThread; // set before heapForOneThread
 std::atomic<std::size_t> largestGiven = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+std::atomic<std::size_t> requests = 0;
+std::atomic<std::size_t> refusedFrom = kNever; // requests with this number or later
+std::atomic<std::size_t> refusedOnly = kNever; // the request with this number
 
 void* heapMemory(std::size_t bytes) noexcept {
+    const std::size_t number = requests++;
+    if (number >= refusedFrom || number == refusedOnly) return nullptr;
     if (heapForOneThread && std::this_thread::get_id() != heapThread) return nullptr;
     if (bytes > largestGiven) return nullptr;
     return std::malloc(bytes == 0 ? 1 : bytes);
@@ -35,6 +41,24 @@ HeapRefusesAbove::HeapRefusesAbove(std::size_t bytes) {
 }
 HeapRefusesAbove::~HeapRefusesAbove() {
     largestGiven = std::numeric_limits<std::size_t>::max();
+}
+
+std::size_t heapRequests() {
+    return requests;
+}
+
+HeapRunsOutAfter::HeapRunsOutAfter(std::size_t given) {
+    refusedFrom = requests + given;
+}
+HeapRunsOutAfter::~HeapRunsOutAfter() {
+    refusedFrom = kNever;
+}
+
+HeapRefusesOnce::HeapRefusesOnce(std::size_t given) {
+    refusedOnly = requests + given;
+}
+HeapRefusesOnce::~HeapRefusesOnce() {
+    refusedOnly = kNever;
 }
 
 } // namespace support
