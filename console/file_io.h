@@ -61,10 +61,16 @@ void closeFile(int fd);
 // Whether the descriptor is a terminal (on Windows a console; the null device is none).
 bool isTerminal(int fd);
 
-// A closed standard descriptor would be taken by the next file the program opens (a data
-// file as standard output, say). So a closed output throws OutputFailed (console.h) and a
-// closed input a std::runtime_error that says there is no input; a closed error output is
-// given the null device, where messages are lost as they would be anyway.
+// A closed standard descriptor would be taken by the next file the program opens, on any
+// thread (a data file read as standard input, say). So before anything is opened, each of
+// the three that is closed is given the null device the other way round (standard input
+// for writing, the outputs for reading): a read of standard input and a write to an output
+// still fail as on a closed descriptor (EBADF), and the descriptor is remembered as closed.
+void reserveStandardStreams();
+// For the dialogue, which needs both: a closed standard output (closed at the start, or
+// now) throws OutputFailed (console.h), a closed input a std::runtime_error that says
+// there is no input; a closed error output is given the null device, where messages are
+// lost as they would be anyway.
 void checkStandardStreams();
 // Standard input and output carry the bytes as they are: on Windows binary descriptors
 // (no CR LF for LF, no end of input at byte 26). Nothing to do on POSIX.

@@ -60,6 +60,7 @@ int run(const std::vector<std::string>& arguments, TLista& L) {
 // The run with every failure of the program's own caught; the arguments are copied inside,
 // where a shortage is caught too.
 template <class Copy> int runCaught(Copy&& copyArguments, TLista& L) {
+    console::reserveStandardStreams();
     if (!roomToStart()) return noMemory();
     try {
         return run(copyArguments(), L);

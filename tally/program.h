@@ -7,7 +7,8 @@
 namespace tally {
 
 // Runs the program on its arguments (argv[0] its name) with L as its one list and returns
-// the exit code. A failure of the program's own is one line on
+// the exit code. The standard descriptors are reserved first (console/file_io.h), so no
+// file is ever opened in their place. A failure of the program's own is one line on
 // standard error: no memory left, wherever that happens once the run has begun,
 // "tally: nincs elég memória" and 1 (a record that no memory is left for is the merge's
 // stop, which names its file and line); anything else "tally: WHAT" and 2.

@@ -30,6 +30,9 @@ int openPath(const std::string& path) {
     return fd;
 }
 
+// Which standard descriptors reserveStandardStreams found closed.
+bool closedAtStart[3] = {};
+
 } // namespace
 
 ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got, WhenEmpty whenEmpty) {
@@ -119,6 +122,20 @@ bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
 }
 
+void reserveStandardStreams() {
+    // Each one below fd is open by now, so the null device, the lowest free descriptor,
+    // takes fd's place.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (isOpen(fd)) continue;
+        closedAtStart[fd] = true;
+        const int null = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 void checkStandardStreams() {
     if (!isOpen(STDERR_FILENO)) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -127,8 +144,9 @@ void checkStandardStreams() {
             ::close(null);
         }
     }
-    if (!isOpen(STDOUT_FILENO)) throw OutputFailed(EBADF);
-    if (!isOpen(STDIN_FILENO)) throw std::runtime_error("nincs bemenet");
+    if (closedAtStart[STDOUT_FILENO] || !isOpen(STDOUT_FILENO)) throw OutputFailed(EBADF);
+    if (closedAtStart[STDIN_FILENO] || !isOpen(STDIN_FILENO))
+        throw std::runtime_error("nincs bemenet");
 }
 
 void useBinaryStandardStreams() {}
