@@ -49,10 +49,12 @@ struct OpenedFile {
 // is the file's as given ('\' is a byte of it); on Windows the name is UTF-8 (anything
 // else names no file) and '/' and '\' both separate folders.
 OpenedFile openForReading(std::string_view name);
-// The same for a regular file of at most `largest` bytes only, looked at before it is
-// opened, so that nothing else is ever opened (a pipe's writer would see a reader): for
-// anything else, and when the open fails, nothing is open (fd -1, error 0), and
-// openForReading tells what the name is when its turn comes.
+// The same for a regular file of more than 0 and at most `largest` bytes only, looked at
+// before it is opened, so that nothing else is ever opened (a pipe's writer would see a
+// reader), and opened without waiting, so that a pipe put in the name's place after the
+// look cannot hold the caller. For anything else, and when the open fails, nothing is open
+// (fd -1, error 0), and openForReading tells what the name is when its turn comes. The
+// size may read 0 for a file that holds bytes (a system file): such a file is left too.
 OpenedFile openRegularFile(std::string_view name, std::uint64_t largest);
 // Bytes from the read position to the end of a regular file; false when that is unknown
 // (not a regular file). A file cut while it is read has none left.

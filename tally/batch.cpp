@@ -151,10 +151,23 @@ class FileProgress final : public BlockObserver {
 
 constexpr int kStandardErrorFd = 2;
 
-// File i of the command line, from what was read ahead of it or by its name.
+// Whether the open failed for want of a descriptor.
+bool noDescriptorLeft(const DataFile& F) {
+    return F.pendingError == kFileNotFound &&
+           (F.failure.systemError == EMFILE || F.failure.systemError == ENFILE);
+}
+
+// File i of the command line, from what was read ahead of it or by its name. A thread may
+// hold the descriptor the open needed, which a run without threads would have had: then the
+// threads are stopped, and the rest of the files are read in their turn.
 void openInTurn(DataFile& F, std::size_t i, std::string_view FN, InputSource& standardInput,
                 std::optional<ReadAhead>& ahead) {
-    if (!ahead || !ahead->open(i, F)) openDataFile(F, FN, standardInput);
+    if (ahead && ahead->open(i, F)) return;
+    openDataFile(F, FN, standardInput);
+    if (ahead && ahead->threads() != 0 && noDescriptorLeft(F)) {
+        ahead->stopThreads();
+        openDataFile(F, FN, standardInput);
+    }
 }
 
 int runBatch(TLista& L, const CommandLine& line) {

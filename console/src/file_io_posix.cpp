@@ -22,10 +22,10 @@ bool isOpen(int fd) {
     return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
-int openPath(const std::string& path) {
+int openPath(const std::string& path, int flags = 0) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | flags);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -97,10 +97,10 @@ OpenedFile openRegularFile(std::string_view name, std::uint64_t largest) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return {};
     const std::string path(name);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
         static_cast<std::uint64_t>(info.st_size) > largest)
         return {};
-    const int fd = openPath(path);
+    const int fd = openPath(path, O_NONBLOCK);
     if (fd < 0) return {};
     return {fd, 0, static_cast<std::uint64_t>(info.st_size)};
 }

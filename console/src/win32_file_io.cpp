@@ -110,7 +110,7 @@ OpenedFile openRegularFile(std::string_view name, std::uint64_t largest) {
     std::replace(path.begin(), path.end(), L'/', L'\\');
     struct _stat64 info {};
     if (::_wstat64(path.c_str(), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG ||
-        static_cast<std::uint64_t>(info.st_size) > largest)
+        info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > largest)
         return {};
     const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) return {};

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -91,6 +92,28 @@ TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
     EXPECT_EQ(console::writeAll(stalled.write, block.data(), block.size(), 10), EAGAIN);
     stalled.closeRead();
     EXPECT_EQ(console::writeAll(stalled.write, "x", 1), EPIPE);
+}
+
+// A short regular file opened to be read ahead is opened without waiting (a pipe put in
+// its name's place after the look cannot hold the thread); anything else is not opened at
+// all, nor a file whose size reads 0.
+TEST(FileIo, OpenRegularFileOpensOnlyShortRegularFilesAndNeverWaits) {
+    TempDir dir;
+    const std::string file = dir.write("data.txt", "1 2 A\n");
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const console::OpenedFile opened = console::openRegularFile(file, 1 << 20);
+    ASSERT_GE(opened.fd, 0);
+    EXPECT_EQ(opened.size, 6u);
+    EXPECT_NE(::fcntl(opened.fd, F_GETFL) & O_NONBLOCK, 0);
+    console::closeFile(opened.fd);
+    for (const std::string& name : {fifo, dir.write("empty.txt", ""), dir.path().string(),
+                                    std::string("/proc/self/status"), file + ".none"}) {
+        const console::OpenedFile none = console::openRegularFile(name, 1 << 20);
+        EXPECT_EQ(none.fd, -1) << name;
+        if (none.fd >= 0) console::closeFile(none.fd);
+    }
+    EXPECT_EQ(console::openRegularFile(file, 5).fd, -1) << "larger than the largest";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -473,6 +477,117 @@ TEST_F(ReadAheadTest, OnlyRegularFilesAreReadAhead) {
         Ures(L);
     }
 #endif
+}
+#endif
+
+// Only a regular file of more than 0 and at most kLargestFile bytes is read ahead: a file
+// whose size reads 0 may hold bytes all the same (the kernel's files), and is read by
+// the merge in its turn, as without threads.
+TEST_F(ReadAheadTest, FilesWhoseSizeReadsZeroAreLeftToTheMerge) {
+    const std::vector<std::string> names = {dir.path().string() + "/a.txt", "/proc/self/status",
+                                            dir.path().string() + "/empty.txt",
+                                            dir.path().string() + "/b.txt"};
+    struct stat info {};
+    if (::stat(names[1].c_str(), &info) != 0 || info.st_size != 0)
+        GTEST_SKIP() << "no /proc/self/status of size 0 here";
+    ReadAhead ahead(names, 2);
+    ASSERT_EQ(ahead.threads(), 2u);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        DataFile F;
+        EXPECT_EQ(ahead.open(i, F), i == 0 || i == 2 || i == 3) << names[i];
+        closeDataFile(F);
+    }
+}
+
+#ifdef __linux__
+// The bytes the process has read so far, by the kernel's count of its reads.
+std::uint64_t bytesReadByTheProcess() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr) return 0;
+    unsigned long long bytes = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, io) != nullptr)
+        if (std::sscanf(line, "rchar: %llu", &bytes) == 1) break;
+    std::fclose(io);
+    return bytes;
+}
+
+// Ahead of a merge that takes nothing, the threads stop once the bytes they read and the
+// merge has not taken reach kBytesAhead; they go on when the merge has taken half of that,
+// and every file comes to the merge whole.
+TEST_F(ReadAheadTest, ThreadsPauseFarAheadInBytesAndGoOnAsTheMergeTakes) {
+    constexpr std::size_t kFiles = 24;
+    constexpr std::size_t kFileBytes = ReadAhead::kLargestFile - 1024;
+    std::vector<std::string> names;
+    for (std::size_t f = 0; f < kFiles; ++f) {
+        std::string bytes = std::to_string(f) + " 1 N" + std::to_string(f) + "\n";
+        bytes.resize(kFileBytes, ' '); // blanks after the record
+        names.push_back(dir.write("big" + std::to_string(f) + ".txt", bytes));
+    }
+    ASSERT_GT(kFiles * kFileBytes, ReadAhead::kBytesAhead + 4 * ReadAhead::kLargestFile);
+    const std::uint64_t before = bytesReadByTheProcess();
+    if (before == 0) GTEST_SKIP() << "no /proc/self/io here";
+    ReadAhead ahead(names, 2);
+    ASSERT_EQ(ahead.threads(), 2u);
+    // Until the count stands still for a while (but for the reads of /proc/self/io).
+    std::uint64_t read = 0;
+    for (int still = 0, waited = 0; still < 6 && waited < 600; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::uint64_t now = bytesReadByTheProcess() - before;
+        still = now - read < 4096 ? still + 1 : 0;
+        read = now;
+    }
+    EXPECT_GE(read, ReadAhead::kBytesAhead) << "they read up to the limit";
+    EXPECT_LE(read, ReadAhead::kBytesAhead + 2 * ReadAhead::kLargestFile + 64 * 1024)
+        << "and stop there, each after the file it was reading";
+    for (std::size_t f = 0; f < kFiles; ++f) {
+        DataFile F;
+        ASSERT_TRUE(ahead.open(f, F)) << f;
+        ASSERT_FALSE(atEndOfData(F)) << f;
+        const TElem E = readRecord(F);
+        EXPECT_EQ(Szoveg(E.Varos), " N" + std::to_string(f));
+        EXPECT_TRUE(atEndOfData(F)) << f;
+        EXPECT_EQ(F.bytesRead, kFileBytes) << f;
+        closeDataFile(F);
+    }
+}
+
+// One thread less than the processors the process may run on (as taskset allows them),
+// two at most, none on one; the tests' variable sets the number instead.
+TEST(ReadAheadThreads, OneLessThanTheProcessorsAllowedAtMostTwo) {
+    cpu_set_t original;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof original, &original), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original)) cpus.push_back(cpu);
+    if (cpus.size() < 4) GTEST_SKIP() << "fewer than 4 processors allowed";
+    const char* const set = std::getenv("TALLY_READ_AHEAD_THREADS");
+    const std::optional<std::string> given = set ? std::optional<std::string>(set) : std::nullopt;
+    ::unsetenv("TALLY_READ_AHEAD_THREADS");
+    const auto allow = [&](std::size_t n) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &some);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+    };
+    const unsigned expected[] = {0, 1, 2, 2};
+    for (std::size_t n = 1; n <= 4; ++n) {
+        allow(n);
+        EXPECT_EQ(readAheadThreads(), expected[n - 1]) << n << " processors";
+    }
+    allow(1);
+    for (const auto& [value, threads] :
+         {std::pair{"2", 2u}, std::pair{"1", 1u}, std::pair{"0", 0u}, std::pair{"3", 0u},
+          std::pair{"", 0u}, std::pair{"12", 0u}}) {
+        ::setenv("TALLY_READ_AHEAD_THREADS", value, 1);
+        EXPECT_EQ(readAheadThreads(), threads) << "\"" << value << "\" on one processor";
+    }
+    ::sched_setaffinity(0, sizeof original, &original);
+    if (given) {
+        ::setenv("TALLY_READ_AHEAD_THREADS", given->c_str(), 1);
+    } else {
+        ::unsetenv("TALLY_READ_AHEAD_THREADS");
+    }
 }
 #endif
 
