@@ -32,6 +32,7 @@
 #include "tally/batch.h"
 #include "tally/merge.h"
 #include "tally/read_ahead.h"
+#include "tally/reader/format.h"
 #include "tally/texts.h"
 
 using namespace tally;
@@ -479,6 +480,47 @@ TEST_F(ReadAheadTest, OnlyRegularFilesAreReadAhead) {
 #endif
 }
 #endif
+
+// The records of short files wait together to be sorted, a piece of 16,384 at a time; a
+// piece that fills while a file is merged goes to the list with the files before it only,
+// and the file's records that wait on keep their encoding, whatever the count of the
+// records before them (the encoding rides on the lowest bit of a record's place).
+TEST_F(ReadAheadTest, NamesOfALongFileAfterAnOddShortOneKeepTheirEncoding) {
+    dir.write("odd.txt", "1 1 K\x82t\n2 2 H\x82t\n3 3 Sz\x82p\n"); // code page 852
+    std::string utf8;
+    constexpr int kLong = 17000; // more than a piece
+    for (int i = 0; i < kLong; ++i)
+        utf8 += std::to_string(i % 10) + " 1 V\xc3\xa9" + std::to_string((i * 7919) % kLong) + "\n";
+    dir.write("long.txt", utf8);
+    ASSERT_LT(utf8.size(), kBlockSize) << "read whole by the first read: its records wait";
+    for (const unsigned threads : {0u, 1u, 2u}) {
+        const MergeOutcome got = mergeWith({"odd.txt", "long.txt"}, threads);
+        ASSERT_EQ(got.elements.size(), kLong + 3u) << threads << " threads";
+        std::size_t utf8Names = 0;
+        for (const TElem& e : got.elements) {
+            const bool fromLong = e.Varos.Hossz > 3 && e.Varos.Betu[1] == 'V';
+            EXPECT_EQ(e.Varos.Kodolas, fromLong ? TKodolas::Utf8 : TKodolas::Kodlap852)
+                << threads << " threads: " << Szoveg(e.Varos);
+            utf8Names += fromLong;
+        }
+        EXPECT_EQ(utf8Names, static_cast<std::size_t>(kLong)) << threads << " threads";
+    }
+}
+
+// A short file read ahead holds its bytes and nothing after them: its last city, with no
+// line end after it, is exactly the bytes up to the end of the file.
+TEST_F(ReadAheadTest, LastCityWithoutALineEndIsExact) {
+    dir.write("first.txt", "1 1 Alfa");
+    dir.write("second.txt", "2 2 Bravo\n3 3 Charlie");
+    dir.write("third.txt", "4 4 Delta\r");
+    const std::vector<std::string> cities = {" Alfa", " Bravo", " Charlie", " Delta"};
+    for (const unsigned threads : {0u, 1u, 2u}) {
+        const MergeOutcome got = mergeWith({"first.txt", "second.txt", "third.txt"}, threads);
+        EXPECT_EQ(got.names, cities) << threads << " threads";
+        for (const TElem& e : got.elements)
+            EXPECT_EQ(e.Varos.Hossz, Szoveg(e.Varos).size()) << threads << " threads";
+    }
+}
 
 // Only a regular file of more than 0 and at most kLargestFile bytes is read ahead: a file
 // whose size reads 0 may hold bytes all the same (the kernel's files), and is read by
