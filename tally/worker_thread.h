@@ -12,22 +12,24 @@
 
 namespace tally {
 
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitized = true;
+#else
+inline constexpr bool kThreadSanitized = false;
+#endif
+#else
+inline constexpr bool kThreadSanitized = false;
+#endif
+
 class WorkerThread {
   public:
     // Far more than reading a file whole takes, under AddressSanitizer too. The stack
     // holds the thread's static thread-local storage as well, which ThreadSanitizer makes
     // about 900 KiB.
-#if defined(__SANITIZE_THREAD__)
-    static constexpr std::size_t kStackBytes = 4 << 20;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    static constexpr std::size_t kStackBytes = 4 << 20;
-#else
-    static constexpr std::size_t kStackBytes = 256 * 1024;
-#endif
-#else
-    static constexpr std::size_t kStackBytes = 256 * 1024;
-#endif
+    static constexpr std::size_t kStackBytes = kThreadSanitized ? 4 << 20 : 256 * 1024;
 
     WorkerThread() = default;
     WorkerThread(const WorkerThread&) = delete;
