@@ -45,14 +45,16 @@ struct OpenedFile {
 };
 // Opens the existing file of this name for reading, its bytes as they are; the descriptor
 // is never the process's controlling terminal and never inherited by a child. A folder is
-// no data file (EISDIR), and a name with a NUL byte names none (ENOENT). On POSIX a '\' in
-// the name is taken as '/'; on Windows the name is UTF-8 (anything else names no file) and
-// a '/' is taken as '\'.
+// no data file (EISDIR), and a name with a NUL byte names none (ENOENT). On POSIX the name
+// is the file's as given ('\' is a byte of it); on Windows the name is UTF-8 (anything
+// else names no file) and '/' and '\' both separate folders.
 OpenedFile openForReading(std::string_view name);
-// The same for a regular file of at most `largest` bytes only, looked at before it is
-// opened, so that nothing else is ever opened (a pipe's writer would see a reader): for
-// anything else, and when the open fails, nothing is open (fd -1, error 0), and
-// openForReading tells what the name is when its turn comes.
+// The same for a regular file of more than 0 and at most `largest` bytes only, looked at
+// before it is opened, so that nothing else is ever opened (a pipe's writer would see a
+// reader), and opened without waiting, so that a pipe put in the name's place after the
+// look cannot hold the caller. For anything else, and when the open fails, nothing is open
+// (fd -1, error 0), and openForReading tells what the name is when its turn comes. The
+// size may read 0 for a file that holds bytes (a system file): such a file is left too.
 OpenedFile openRegularFile(std::string_view name, std::uint64_t largest);
 // Bytes from the read position to the end of a regular file; false when that is unknown
 // (not a regular file). A file cut while it is read has none left.
@@ -61,10 +63,16 @@ void closeFile(int fd);
 // Whether the descriptor is a terminal (on Windows a console; the null device is none).
 bool isTerminal(int fd);
 
-// A closed standard descriptor would be taken by the next file the program opens (a data
-// file as standard output, say). So a closed output throws OutputFailed (console.h) and a
-// closed input a std::runtime_error that says there is no input; a closed error output is
-// given the null device, where messages are lost as they would be anyway.
+// A closed standard descriptor would be taken by the next file the program opens, on any
+// thread (a data file read as standard input, say). So before anything is opened, each of
+// the three that is closed is given the null device the other way round (standard input
+// for writing, the outputs for reading): a read of standard input and a write to an output
+// still fail as on a closed descriptor (EBADF), and the descriptor is remembered as closed.
+void reserveStandardStreams();
+// For the dialogue, which needs both: a closed standard output (closed at the start, or
+// now) throws OutputFailed (console.h), a closed input a std::runtime_error that says
+// there is no input; a closed error output is given the null device, where messages are
+// lost as they would be anyway.
 void checkStandardStreams();
 // Standard input and output carry the bytes as they are: on Windows binary descriptors
 // (no CR LF for LF, no end of input at byte 26). Nothing to do on POSIX.

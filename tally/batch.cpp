@@ -125,12 +125,7 @@ class StandardOutput : public ReportSink {
 
 // The reports with one row per city (--per-city); the totals are the list's all the same.
 void writeReportsPerCity(TLista& L, ReportFormat format) {
-    std::vector<CityRow> rows;
-    try {
-        rows = sumPerCity(L);
-    } catch (const std::bad_alloc&) {
-        throw std::runtime_error("nincs elég memória a városonkénti sorokhoz");
-    }
+    const std::vector<CityRow> rows = sumPerCity(L); // a shortage is the run's (program.cpp)
     if (format == ReportFormat::Text) {
         Figures figures;
         listPerCity(rows, figures);
@@ -209,10 +204,23 @@ class FileProgress final : public BlockObserver {
     ProgressCounts done_;
 };
 
-// File i of the command line, from what was read ahead of it or by its name.
+// Whether the open failed for want of a descriptor.
+bool noDescriptorLeft(const DataFile& F) {
+    return F.pendingError == kFileNotFound &&
+           (F.failure.systemError == EMFILE || F.failure.systemError == ENFILE);
+}
+
+// File i of the command line, from what was read ahead of it or by its name. A thread may
+// hold the descriptor the open needed, which a run without threads would have had: then the
+// threads are stopped, and the rest of the files are read in their turn.
 void openInTurn(DataFile& F, std::size_t i, std::string_view FN, InputSource& standardInput,
                 std::optional<ReadAhead>& ahead) {
-    if (!ahead || !ahead->open(i, F)) openDataFile(F, FN, standardInput);
+    if (ahead && ahead->open(i, F)) return;
+    openDataFile(F, FN, standardInput);
+    if (ahead && ahead->threads() != 0 && noDescriptorLeft(F)) {
+        ahead->stopThreads();
+        openDataFile(F, FN, standardInput);
+    }
 }
 
 int runBatch(TLista& L, const CommandLine& line) {

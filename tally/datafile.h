@@ -113,7 +113,8 @@ struct DataFile {
 };
 
 // Opens the named file read-only (an existing file only; a folder counts as missing).
-// Both '/' and '\' separate folders, on every system (console/file_io.h). An empty name
+// The name is the file's as given (on Windows '/' and '\' both separate folders:
+// console/file_io.h; the dialogue takes a typed '\' as '/' itself). An empty name
 // opens standard input, whose bytes come from `standardInput`. A failure is recorded as
 // the pending error, never a stop.
 void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput);

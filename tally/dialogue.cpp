@@ -1,5 +1,6 @@
 #include "tally/dialogue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -50,6 +51,14 @@ class ConsoleInput : public InputSource {
     void giveBack(std::string_view unread) override { console::giveBackStandardInput(unread); }
 };
 
+// The file a typed name opens: a '\' in it separates folders as '/' does (people type
+// either). A name given on the command line is the file's name as given.
+std::string typedPath(const std::string& FN) {
+    std::string path = FN;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
 // A stop of the merge where the cursor is, in the colour in use, then a key wait.
 void showStop(const MergeStop& stop) {
     console::write(stop.FN);
@@ -79,7 +88,7 @@ bool A(TLista& L) {
         console::flush();
         DataFile F;
         try {
-            if (openForMerge(FN, F, [&] { openDataFile(F, FN, standardInput); }) ==
+            if (openForMerge(FN, F, [&] { openDataFile(F, typedPath(FN), standardInput); }) ==
                 FileHolds::Records) {
                 HozzaMasol(L, FN, F, waiting);
             } else {

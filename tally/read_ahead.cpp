@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "console/file_io.h"
@@ -16,13 +16,14 @@ namespace {
 
 using File = ReadAhead::File;
 
-// After the first read, which asks for one byte more than the file held at its open.
+// After the first read, which asks for one byte more than the file held at its look.
 constexpr std::size_t kPiece = 64 * 1024;
 
 // The whole file as the reader would read it: a short read that reaches the size the file
-// had is its end, as there. Left to the merge when it is no regular file of moderate size,
-// or when there is no memory for its name or its bytes (nothing may leave the thread: that
-// would end the program).
+// had is its end, as there. Left to the merge when it is no regular file of moderate size
+// (a read that finds nothing where the look saw bytes, or would wait, or more bytes than
+// the limit: something else was put in the name's place), or when there is no descriptor
+// or memory for it (nothing may leave the thread: that would end the program).
 File readWhole(const std::string& name) {
     File file;
     file.state = File::State::LeftToMerge;
@@ -34,24 +35,38 @@ File readWhole(const std::string& name) {
     }
     if (opened.fd < 0) return file;
     try {
+        bool whole = false;
         std::size_t have = 0;
         std::size_t want = static_cast<std::size_t>(opened.size) + 1; // a file that grew shows
-        for (;;) {
+        while (have <= ReadAhead::kLargestFile) {
             file.bytes.resize(have + want);
             std::size_t got = 0;
-            const console::ReadStatus status =
-                console::readFile(opened.fd, file.bytes.data() + have, want, got);
+            const console::ReadStatus status = console::readFile(
+                opened.fd, file.bytes.data() + have, want, got, console::WhenEmpty::Return);
             if (status == console::ReadStatus::Failed) {
                 file.readError = errno != 0 ? errno : EIO;
+                whole = true;
                 break;
             }
-            if (status == console::ReadStatus::End) break;
+            if (status == console::ReadStatus::End) {
+                whole = have >= opened.size;
+                break;
+            }
+            if (got == 0) break; // it would wait
             have += got;
-            if (got < want && opened.size != 0 && have >= opened.size) break;
+            if (got < want && have >= opened.size) {
+                whole = true;
+                break;
+            }
             want = kPiece;
         }
-        file.bytes.resize(have);
-        file.state = File::State::Read;
+        if (whole) {
+            file.bytes.resize(have);
+            file.state = File::State::Read;
+        } else {
+            file = File{};
+            file.state = File::State::LeftToMerge;
+        }
     } catch (const std::bad_alloc&) {
         file = File{};
         file.state = File::State::LeftToMerge;
@@ -78,36 +93,49 @@ bool anyFileToReadAhead(const std::vector<std::string>& files) {
 
 ReadAhead::ReadAhead(const std::vector<std::string>& files, unsigned threads)
     : names_(files), files_(files.size()) {
-    if (threads != 0 && !anyFileToReadAhead(files)) return;
-    for (unsigned i = 0; i < threads; ++i) {
-        try {
-            threads_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            break; // as many as the system gives
-        } catch (const std::bad_alloc&) {
-            break; // the threads started go on: thrown from here, they would end the program
+    threads = std::min(threads, kMostThreads);
+    if (threads == 0 || !anyFileToReadAhead(files)) return;
+    for (unsigned k = 0; k < threads; ++k) {
+        {
+            const std::lock_guard lock(mutex_);
+            ++running_;
         }
+        if (!threads_[k].start(&ReadAhead::workOn, this)) {
+            const std::lock_guard lock(mutex_);
+            --running_;
+            break; // as many as the system gives
+        }
+        ++started_;
     }
 }
 
 ReadAhead::~ReadAhead() {
+    stopThreads();
+}
+
+void ReadAhead::stopThreads() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     room_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
+    joinThreads();
+}
+
+void ReadAhead::joinThreads() {
+    for (unsigned k = 0; k < started_; ++k) threads_[k].join();
+    started_ = 0;
 }
 
 void ReadAhead::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        // Never while the merge waits for a file: it may be one no thread has taken yet.
-        if (!stopping_ && !mergeWaits_ && next_ < files_.size() &&
+        const bool mergeWaitsForAFileNotTaken = waitingFor_ != kNotWaiting && waitingFor_ >= next_;
+        if (!stopping_ && next_ < files_.size() && !mergeWaitsForAFileNotTaken &&
             farAhead(kFilesAhead, kBytesAhead))
             paused_ = true;
         room_.wait(lock, [&] { return stopping_ || !paused_; });
-        if (stopping_ || next_ == files_.size()) return;
+        if (stopping_ || next_ == files_.size()) break;
         const std::size_t i = next_++;
         lock.unlock();
         File file;
@@ -120,26 +148,29 @@ void ReadAhead::work() {
         lock.lock();
         bytesAhead_ += file.bytes.size();
         files_[i] = std::move(file);
-        if (mergeWaits_) ready_.notify_one();
+        if (waitingFor_ == i) ready_.notify_one();
     }
+    --running_;
 }
 
 bool ReadAhead::open(std::size_t i, DataFile& F) {
-    if (threads_.empty()) return false;
     File file;
     bool goOn = false;
+    bool allTaken = false;
     {
         std::unique_lock lock(mutex_);
+        // No thread reads it: none was started, or they were stopped before they took it.
+        if (files_[i].state == File::State::Waiting && (running_ == 0 || stopping_)) return false;
         // The files before i are done with, whether the merge took them or not.
         taken_ = std::max(taken_, i);
         if (files_[i].state == File::State::Waiting) {
-            if (paused_) {
+            waitingFor_ = i;
+            if (paused_ && i >= next_) {
                 paused_ = false;
                 room_.notify_all();
             }
-            mergeWaits_ = true;
             ready_.wait(lock, [&] { return files_[i].state != File::State::Waiting; });
-            mergeWaits_ = false;
+            waitingFor_ = kNotWaiting;
         }
         file = std::move(files_[i]);
         files_[i] = File{};
@@ -150,8 +181,12 @@ bool ReadAhead::open(std::size_t i, DataFile& F) {
             paused_ = false;
             goOn = true;
         }
+        allTaken = started_ != 0 && next_ == files_.size();
     }
     if (goOn) room_.notify_all();
+    // Nothing is left for the threads: once they have read the files they hold (short
+    // ones), their stacks go, before a long merge of a file read in its turn.
+    if (allTaken) joinThreads();
     if (file.state != File::State::Read) return false;
     // The bytes come in as standard input's would, from the source, in one piece: a block
     // of their size takes them.
@@ -184,8 +219,14 @@ InputSource::Result ReadAhead::Bytes::read(std::string& chunk) {
 }
 
 unsigned readAheadThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores <= 1 ? 0 : std::min(cores - 1, 2u);
+    // For the tests: the number that a machine would choose, on any machine.
+    if (const char* forced = std::getenv("TALLY_READ_AHEAD_THREADS")) {
+        if (forced[0] >= '0' && forced[0] <= '0' + static_cast<int>(ReadAhead::kMostThreads) &&
+            forced[1] == '\0')
+            return static_cast<unsigned>(forced[0] - '0');
+    }
+    const unsigned allowed = allowedProcessors();
+    return allowed <= 1 ? 0 : std::min(allowed - 1, ReadAhead::kMostThreads);
 }
 
 } // namespace tally

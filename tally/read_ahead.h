@@ -3,21 +3,38 @@
 // calls, which then cost the merge nothing.
 //
 // Only regular files of moderate size are read ahead, whole; anything else (standard
-// input, a pipe, a device, a large file, a name that does not open) is left to the merge,
-// which opens and reads it in its turn as it always has. A file read ahead reads as it
-// would from the system: the same bytes, and a failed read after the same bytes.
+// input, a pipe, a device, a large file, a file whose size reads 0, a name that does not
+// open) is left to the merge, which opens and reads it in its turn as it always has. A
+// file read ahead reads as it would from the system: the same bytes, and a failed read
+// after the same bytes. Nothing the threads do changes what the merge finds: a thread
+// that cannot open or read a file (no descriptor, no memory) leaves it to the merge, the
+// merge stops the threads when it finds no descriptor for a file of its own
+// (stopThreads), and the threads end as soon as every file is taken.
+//
+// The threads and the merge share the fields below `mutex_`, and only under it:
+// `files_` (a file's state and bytes), `next_`, `taken_`, `bytesAhead_`, `paused_`,
+// `waitingFor_`, `running_` and `stopping_`. A thread holds the mutex only to take the
+// next name and to hand back what it read; it opens and reads with the mutex free. The
+// threads themselves (`threads_`, `started_`) and `current_` are the merge's alone.
+//
+// Pause and resume: a thread about to take a file pauses while the threads are far
+// ahead of the merge (kFilesAhead files or kBytesAhead bytes read and not yet taken), and
+// the merge wakes them once it has taken half of that. The one exception: while the merge
+// waits for a file that no thread has taken yet, the threads never pause, or the merge
+// would wait for ever.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <limits>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tally/datafile.h"
+#include "tally/worker_thread.h"
 
 namespace tally {
 
@@ -28,11 +45,12 @@ class ReadAhead {
     static constexpr std::uint64_t kLargestFile = 1 << 20;
     static constexpr std::size_t kFilesAhead = 512;
     static constexpr std::size_t kBytesAhead = 16 << 20;
+    static constexpr unsigned kMostThreads = 2;
 
-    // Starts `threads` threads (fewer when the system gives fewer; none reads nothing
-    // ahead) over the named files, none when no file is one to read ahead; "-" and empty
-    // names are never read ahead. Throws std::bad_alloc, with no thread started, when
-    // there is no memory to keep track of the files.
+    // Starts `threads` threads (at most kMostThreads; fewer when the system gives fewer;
+    // none reads nothing ahead) over the named files, none when no file is one to read
+    // ahead; "-" and empty names are never read ahead. Throws std::bad_alloc, with no
+    // thread started, when there is no memory to keep track of the files.
     ReadAhead(const std::vector<std::string>& files, unsigned threads);
     // Stops the threads; what they read and the merge did not take is dropped.
     ~ReadAhead();
@@ -43,8 +61,12 @@ class ReadAhead {
     // waiting for it to be read; false, with F untouched, when it is left to the caller.
     // F reads from this object: it is closed before the next file is opened.
     bool open(std::size_t i, DataFile& F);
-    // The threads started.
-    unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+    // Ends the threads once each has finished the file it reads (whose descriptor it then
+    // no longer holds); files read by then are still opened by `open`, every other one is
+    // left to the caller.
+    void stopThreads();
+    // The threads started and not yet ended by stopThreads or joined after the last file.
+    unsigned threads() const { return started_; }
 
     // A file read ahead, or what is left of it for the merge.
     struct File {
@@ -70,29 +92,37 @@ class ReadAhead {
         bool given_ = false;
     };
 
+    static void workOn(void* self) { static_cast<ReadAhead*>(self)->work(); }
     void work();
+    void joinThreads();
     // The merge may have passed files that are never read ahead (empty names) and be
     // ahead of the threads: then they are not ahead at all.
     bool farAhead(std::size_t files, std::size_t bytes) const {
         return (next_ > taken_ && next_ - taken_ >= files) || bytesAhead_ >= bytes;
     }
+    static constexpr std::size_t kNotWaiting = std::numeric_limits<std::size_t>::max();
 
     const std::vector<std::string>& names_;
-    std::vector<File> files_;
     std::mutex mutex_;
+    std::vector<File> files_;
+    std::size_t next_ = 0;                 // the next file a thread takes
+    std::size_t taken_ = 0;                // files the merge is done with
+    std::size_t bytesAhead_ = 0;           // of the files read and not taken
+    bool paused_ = false;                  // the threads wait for room
+    std::size_t waitingFor_ = kNotWaiting; // the file the merge waits for
+    unsigned running_ = 0;                 // threads not yet returned from work()
+    bool stopping_ = false;
     std::condition_variable ready_; // a file the merge waits for is read
     std::condition_variable room_;  // the threads may go on
-    std::size_t next_ = 0;          // the next file a thread reads
-    std::size_t taken_ = 0;         // files the merge is done with
-    std::size_t bytesAhead_ = 0;    // of the files read and not taken
-    bool paused_ = false;           // the threads wait for room
-    bool mergeWaits_ = false;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::array<WorkerThread, kMostThreads> threads_;
+    unsigned started_ = 0; // of threads_, from the first
     Bytes current_;
 };
 
-// Threads worth reading ahead with on this machine: none on a single core.
+// Threads worth reading ahead with: none with a single processor allowed, else one less
+// than the processors allowed, at most ReadAhead::kMostThreads. The tests' variable
+// TALLY_READ_AHEAD_THREADS (0, 1 or 2) sets the number instead (CONTRIBUTING.md); by
+// design the number changes nothing but the time a run takes.
 unsigned readAheadThreads();
 
 } // namespace tally

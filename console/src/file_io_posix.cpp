@@ -22,22 +22,16 @@ bool isOpen(int fd) {
     return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
-// Both separators are '/' here.
-std::string systemPath(std::string_view name) {
-    std::string path(name);
-    for (char& c : path) {
-        if (c == '\\') c = '/';
-    }
-    return path;
-}
-
-int openPath(const std::string& path) {
+int openPath(const std::string& path, int flags = 0) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | flags);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
+
+// Which standard descriptors reserveStandardStreams found closed.
+bool closedAtStart[3] = {};
 
 } // namespace
 
@@ -86,7 +80,7 @@ int failedWriteReason(int error) {
 
 OpenedFile openForReading(std::string_view name) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return {-1, ENOENT};
-    const std::string path = systemPath(name);
+    const std::string path(name);
     const int fd = openPath(path);
     if (fd < 0) return {-1, errno};
     // Opening a folder read-only succeeds here.
@@ -101,12 +95,12 @@ OpenedFile openForReading(std::string_view name) {
 
 OpenedFile openRegularFile(std::string_view name, std::uint64_t largest) {
     if (name.empty() || name.find('\0') != std::string_view::npos) return {};
-    const std::string path = systemPath(name);
+    const std::string path(name);
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
         static_cast<std::uint64_t>(info.st_size) > largest)
         return {};
-    const int fd = openPath(path);
+    const int fd = openPath(path, O_NONBLOCK);
     if (fd < 0) return {};
     return {fd, 0, static_cast<std::uint64_t>(info.st_size)};
 }
@@ -128,6 +122,20 @@ bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
 }
 
+void reserveStandardStreams() {
+    // Each one below fd is open by now, so the null device, the lowest free descriptor,
+    // takes fd's place.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (isOpen(fd)) continue;
+        closedAtStart[fd] = true;
+        const int null = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
+
 void checkStandardStreams() {
     if (!isOpen(STDERR_FILENO)) {
         const int null = ::open("/dev/null", O_WRONLY);
@@ -136,8 +144,9 @@ void checkStandardStreams() {
             ::close(null);
         }
     }
-    if (!isOpen(STDOUT_FILENO)) throw OutputFailed(EBADF);
-    if (!isOpen(STDIN_FILENO)) throw std::runtime_error("nincs bemenet");
+    if (closedAtStart[STDOUT_FILENO] || !isOpen(STDOUT_FILENO)) throw OutputFailed(EBADF);
+    if (closedAtStart[STDIN_FILENO] || !isOpen(STDIN_FILENO))
+        throw std::runtime_error("nincs bemenet");
 }
 
 void useBinaryStandardStreams() {}

@@ -34,8 +34,7 @@ std::unique_ptr<Backend> reportBackend() {
 }
 
 // The dialogue's backend, and what was done to the terminal for it.
-std::unique_ptr<Backend> dialogueBackend(bool& drawn, bool& modeTaken) {
-    checkStandardStreams();
+std::unique_ptr<Backend> terminalBackend(bool& drawn, bool& modeTaken) {
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     const bool drawable = terminal && terminalTakesSequences();
     if (drawable && enterRawMode(STDIN_FILENO)) {
@@ -57,6 +56,18 @@ std::unique_ptr<Backend> dialogueBackend(bool& drawn, bool& modeTaken) {
         return std::make_unique<LineTerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
     }
     return std::make_unique<StreamBackend>(STDIN_FILENO, STDOUT_FILENO);
+}
+
+// No memory for the backend, once the terminal's mode is taken, gives the mode back.
+std::unique_ptr<Backend> dialogueBackend(bool& drawn, bool& modeTaken) {
+    checkStandardStreams();
+    try {
+        return terminalBackend(drawn, modeTaken);
+    } catch (...) {
+        if (modeTaken) leaveTerminalMode();
+        drawn = modeTaken = false;
+        throw;
+    }
 }
 
 } // namespace

@@ -21,10 +21,15 @@ namespace console {
 
 namespace {
 
-// A descriptor with no system handle behind it.
+// A descriptor with a system handle behind it: -1 is none, and -2 a standard descriptor
+// the process was started without.
 bool isOpen(int fd) {
-    return ::_get_osfhandle(fd) != -1;
+    const intptr_t handle = ::_get_osfhandle(fd);
+    return handle != -1 && handle != -2;
 }
+
+// Which standard descriptors reserveStandardStreams found closed.
+bool closedAtStart[3] = {};
 
 // The UTF-16 of a valid UTF-8 name; false for anything else.
 bool wideName(std::string_view name, std::wstring& wide) {
@@ -105,7 +110,7 @@ OpenedFile openRegularFile(std::string_view name, std::uint64_t largest) {
     std::replace(path.begin(), path.end(), L'/', L'\\');
     struct _stat64 info {};
     if (::_wstat64(path.c_str(), &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG ||
-        static_cast<std::uint64_t>(info.st_size) > largest)
+        info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > largest)
         return {};
     const int fd = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) return {};
@@ -132,6 +137,18 @@ bool isTerminal(int fd) {
     return handle != -1 && ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 }
 
+void reserveStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (isOpen(fd)) continue;
+        closedAtStart[fd] = true;
+        const int null = ::_open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+        if (null >= 0 && null != fd) {
+            ::_dup2(null, fd);
+            ::_close(null);
+        }
+    }
+}
+
 void checkStandardStreams() {
     if (!isOpen(2)) {
         const int null = ::_open("NUL", _O_WRONLY | _O_BINARY);
@@ -140,8 +157,8 @@ void checkStandardStreams() {
             ::_close(null);
         }
     }
-    if (!isOpen(1)) throw OutputFailed(EBADF);
-    if (!isOpen(0)) throw std::runtime_error("nincs bemenet");
+    if (closedAtStart[1] || !isOpen(1)) throw OutputFailed(EBADF);
+    if (closedAtStart[0] || !isOpen(0)) throw std::runtime_error("nincs bemenet");
 }
 
 void useBinaryStandardStreams() {

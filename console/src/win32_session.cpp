@@ -31,10 +31,17 @@ std::unique_ptr<Backend> reportBackend() {
 std::unique_ptr<Backend> dialogueBackend(bool& onConsole) {
     checkStandardStreams();
     if (enterConsoleMode()) {
-        ConsoleWindow window;
-        if (std::unique_ptr<Win32Console> system = openSystemConsole(window)) {
-            onConsole = true;
-            return std::make_unique<Win32Backend>(std::move(system), window);
+        // No memory for the backend gives the console its modes back.
+        try {
+            ConsoleWindow window;
+            if (std::unique_ptr<Win32Console> system = openSystemConsole(window)) {
+                onConsole = true;
+                return std::make_unique<Win32Backend>(std::move(system), window);
+            }
+        } catch (...) {
+            onConsole = false;
+            leaveConsoleMode();
+            throw;
         }
         leaveConsoleMode();
     }

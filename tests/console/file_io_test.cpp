@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -31,7 +34,7 @@ TEST(FileIo, OpenTellsWhyThereIsNoFile) {
     };
     const Case cases[] = {
         {file, 0},
-        {folder + "\\data.txt", 0}, // '\' taken as '/'
+        {folder + "\\data.txt", ENOENT}, // '\' is a byte of the name
         {folder + "/missing.txt", ENOENT},
         {folder, EISDIR},
         {folder + "/", EISDIR},
@@ -91,6 +94,67 @@ TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
     EXPECT_EQ(console::writeAll(stalled.write, block.data(), block.size(), 10), EAGAIN);
     stalled.closeRead();
     EXPECT_EQ(console::writeAll(stalled.write, "x", 1), EPIPE);
+}
+
+// A handler installed without SA_RESTART (as the terminal's are, so that a wait looks at
+// what came) makes a write blocked on a full pipe or terminal fail with EINTR, or end
+// short: the write goes on where it was, to the last byte.
+std::atomic<int> interruptions = 0;
+extern "C" void countInterruption(int) {
+    ++interruptions;
+}
+
+TEST(FileIo, WriteInterruptedByASignalGoesOn) {
+    struct sigaction counting {};
+    counting.sa_handler = countInterruption;
+    sigemptyset(&counting.sa_mask);
+    counting.sa_flags = 0; // no SA_RESTART
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGUSR1, &counting, &previous), 0);
+    Pipe p;
+    std::string block(4 << 20, '\0'); // many times a pipe's buffer
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 23);
+    int result = -1;
+    std::thread writer([&] {
+        result = console::writeAll(p.write, block.data(), block.size());
+        p.closeWrite();
+    });
+    interruptions = 0;
+    for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(50ms); // the pipe is full: the write waits
+        ASSERT_EQ(::pthread_kill(writer.native_handle(), SIGUSR1), 0);
+    }
+    std::string taken;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(p.read, buffer, sizeof buffer)) > 0;)
+        taken.append(buffer, static_cast<std::size_t>(n));
+    writer.join();
+    ::sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(interruptions, 5);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(taken == block) << "every byte once, in order";
+}
+
+// A short regular file opened to be read ahead is opened without waiting (a pipe put in
+// its name's place after the look cannot hold the thread); anything else is not opened at
+// all, nor a file whose size reads 0.
+TEST(FileIo, OpenRegularFileOpensOnlyShortRegularFilesAndNeverWaits) {
+    TempDir dir;
+    const std::string file = dir.write("data.txt", "1 2 A\n");
+    const std::string fifo = (dir.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const console::OpenedFile opened = console::openRegularFile(file, 1 << 20);
+    ASSERT_GE(opened.fd, 0);
+    EXPECT_EQ(opened.size, 6u);
+    EXPECT_NE(::fcntl(opened.fd, F_GETFL) & O_NONBLOCK, 0);
+    console::closeFile(opened.fd);
+    for (const std::string& name : {fifo, dir.write("empty.txt", ""), dir.path().string(),
+                                    std::string("/proc/self/status"), file + ".none"}) {
+        const console::OpenedFile none = console::openRegularFile(name, 1 << 20);
+        EXPECT_EQ(none.fd, -1) << name;
+        if (none.fd >= 0) console::closeFile(none.fd);
+    }
+    EXPECT_EQ(console::openRegularFile(file, 5).fd, -1) << "larger than the largest";
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 // The session on Windows without a console (as under ctest): stream mode, with standard
-// input and output taken byte for byte.
+// input and output taken byte for byte, and a closed standard input.
 #include "console/session.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <stdexcept>
 #include <string>
 
 #include "console/console.h"
+#include "console/file_io.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -59,6 +62,35 @@ TEST(WindowsSession, StreamModeTakesBytesAsTheyAre) {
     EXPECT_EQ(rest, "1 2 A\x1a\r\n3 4 B\n");
     // UTF-8, and "\n" without a carriage return added.
     EXPECT_EQ(dir.read("out"), "Adatbeolvas\u00e1s\nwest.txt\n");
+}
+
+// A closed standard input is given the null device before anything is opened, so that no
+// file takes its place, and stays closed as far as the program can tell: a read fails as
+// on a closed descriptor, and the dialogue says there is no input. (The reservation lasts
+// as long as the process: ctest runs each test in a process of its own, and this one is
+// the last here.)
+TEST(WindowsSession, ClosedStandardInputIsReservedAndStaysClosed) {
+    const int saved = ::_dup(0);
+    ASSERT_GE(saved, 0);
+    ::_close(0);
+    console::reserveStandardStreams();
+    const bool reserved = ::_get_osfhandle(0) != -1;
+    char byte;
+    errno = 0;
+    const int got = ::_read(0, &byte, 1);
+    const int error = errno;
+    bool noInput = false;
+    try {
+        console::Session session;
+    } catch (const std::runtime_error& e) {
+        noInput = std::string(e.what()) == "nincs bemenet";
+    }
+    ::_dup2(saved, 0);
+    ::_close(saved);
+    EXPECT_TRUE(reserved);
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(error, EBADF);
+    EXPECT_TRUE(noInput);
 }
 
 } // namespace

@@ -216,6 +216,54 @@ TEST_F(BatchRunTest, ReadErrorWritesTheNameOnStandardErrorAndNothingElse) {
     }
 }
 
+// A name on the command line is the file's name as given: a '\\' is one of its bytes, not a
+// folder separator as in a name typed in the dialogue.
+TEST_F(BatchRunTest, BackslashInANameIsPartOfIt) {
+    dir.write("back\\slash.txt", "1 1 Back\n");
+    dir.write("sub/c.txt", "2 2 Sub\n");
+    struct Case {
+        std::string name;
+        int exitCode;
+        std::string output;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"back\\slash.txt", 0, "city,loki,liverpool\r\nBack,1,1\r\n", ""},
+        {"sub\\c.txt", 1, "city,loki,liverpool\r\n", "tally: sub\\c.txt" + kMissing + "\n"},
+        {"sub/c.txt", 0, "city,loki,liverpool\r\nSub,2,2\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = batch({"--format=csv", c.name});
+        EXPECT_EQ(run.end.exitCode, c.exitCode) << c.name;
+        EXPECT_EQ(run.output, c.output) << c.name;
+        EXPECT_EQ(run.errors, c.errors) << c.name;
+    }
+    // Typed in the dialogue, the same name opens the file in the folder.
+    const ProgramRun typed = dialogue("sub\\c.txt\nn\n");
+    EXPECT_NE(typed.output.find(" Sub: 2 / 2\n"), std::string::npos) << typed.output;
+}
+
+// "-" is standard input, even with a file of that name in the working folder, and with
+// threads reading the other names ahead too.
+TEST_F(BatchRunTest, DashIsStandardInputNeverAFileOfThatName) {
+    dir.write("-", "9 9 Dash\n");
+    const std::string in = dir.write(".input", "1 1 Typed\n");
+    for (const char* threads : {"0", "1", "2"}) {
+        support::Started s = support::start(TALLY_BIN, dir.path(), in, dir.path() / ".output",
+                                            dir.path() / ".errors",
+                                            {std::string("TALLY_READ_AHEAD_THREADS=") + threads},
+                                            {"--format=csv", "east.txt", "-", "west.txt", "-"});
+        const support::Finished end = support::finish(s, std::chrono::seconds(60));
+        EXPECT_EQ(end.exitCode, 0) << threads << " threads";
+        EXPECT_EQ(dir.read(".output"), "city,loki,liverpool\r\nAbony,3400,1\r\nEger,60,3400\r\n"
+                                       "Gy\u0151r,150,95\r\nPecs,10,20\r\nPecs,5,7\r\n"
+                                       "Typed,1,1\r\nZ\u00e1hony,-4,300\r\n")
+            << threads << " threads";
+        EXPECT_EQ(dir.read(".errors"), "tally: -" + kNoData + "\n")
+            << threads << " threads: the second \"-\" finds standard input at its end";
+    }
+}
+
 TEST_F(BatchRunTest, FailingReadOfStandardInputIsAReadError) {
     // A folder as standard input: it opens, but every read fails.
     const ProgramRun run =

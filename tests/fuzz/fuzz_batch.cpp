@@ -168,11 +168,12 @@ Run runOf(FuzzInput& in) {
             f.slot = slot;
             f.name = slotFile(slot).path();
             break;
-        case 2: // the same file, its folders separated the other way
-            f.slot = slot;
+        case 2: // the same file's name with '\' for '/': a name of no file (a '\' is a byte
+                // of a name given on the command line)
             f.name = slotFile(slot).path();
             for (char& c : f.name)
                 if (c == '/') c = '\\';
+            f.openError = ENOENT;
             break;
         case 3:
             f.slot = kStandardInput;

@@ -290,8 +290,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool refused = false;
     {
         // Only the program's own requests meet the refusal.
-        std::optional<support::HeapRefusesAfter> heap;
-        if (layout.refusal) heap.emplace(layout.refusal->first, layout.refusal->second);
+        std::optional<support::HeapRunsOutAfter> runsOut;
+        std::optional<support::HeapRefusesOnce> refusesOnce;
+        if (layout.refusal && layout.refusal->second) refusesOnce.emplace(layout.refusal->first);
+        if (layout.refusal && !layout.refusal->second) runsOut.emplace(layout.refusal->first);
+        const std::size_t refusalsBefore = support::heapRefusals();
         for (int i = 0; i < layout.files && !stop; ++i) {
             MemorySource& source = sources[layout.shared ? 0 : static_cast<std::size_t>(i)];
             const std::string_view sourceBytes =
@@ -324,7 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // As the program does after its last file; after a stop the list is never shown,
         // and a stop within the merge of a file has handed over what waited.
         if (!stop) handOverWaiting(L, waiting);
-        refused = heap && heap->refused();
+        refused = support::heapRefusals() != refusalsBefore;
     }
 
     const bool outOfMemory = stop && stop->text == kNincsEleg;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,7 +42,14 @@ Started start(const std::string& program, const std::filesystem::path& workDir,
 Started startWith(const std::string& program, const std::filesystem::path& workDir, int in, int out,
                   int err, const Setup& setup) {
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    const auto setHere = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('='));
+        for (const std::string& e : setup.environment)
+            if (e.substr(0, e.find('=')) == name) return true;
+        return false;
+    };
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!setHere(*e)) env.emplace_back(*e);
     env.insert(env.end(), setup.environment.begin(), setup.environment.end());
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -80,6 +89,26 @@ Started startWith(const std::string& program, const std::filesystem::path& workD
             const rlimit limit{static_cast<rlim_t>(setup.addressSpaceLimit),
                                static_cast<rlim_t>(setup.addressSpaceLimit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        if (setup.openFilesLimit >= 0) {
+            // Only the three standard descriptors count against the limit: not those the
+            // test's runner (ctest) left open without close-on-exec.
+            for (int fd = 3; fd < 1024; ++fd) close(fd);
+            const rlimit limit{static_cast<rlim_t>(setup.openFilesLimit),
+                               static_cast<rlim_t>(setup.openFilesLimit)};
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+        }
+        if (setup.processors > 0) {
+            cpu_set_t allowed, chosen;
+            CPU_ZERO(&chosen);
+            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
+            for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < setup.processors; ++cpu) {
+                if (CPU_ISSET(cpu, &allowed)) {
+                    CPU_SET(cpu, &chosen);
+                    ++n;
+                }
+            }
+            if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) _exit(126);
         }
         if (chdir(workDir.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());

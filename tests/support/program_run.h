@@ -41,10 +41,13 @@ inline constexpr int kClosed = -1;
 
 // What else the program starts with.
 struct Setup {
-    std::vector<std::string> environment; // "NAME=value", added
+    std::vector<std::string> environment; // "NAME=value", in place of any inherited one
     std::vector<std::string> args;        // after the program's name
     long long fileSizeLimit = -1;         // bytes a write may reach in a file (EFBIG beyond)
     long long addressSpaceLimit = -1;     // bytes of address space (RLIMIT_AS, ulimit -v)
+    long long openFilesLimit = -1;        // descriptors (RLIMIT_NOFILE, ulimit -n); only the
+                                          // three standard ones are then open at the start
+    int processors = 0; // the first this many the test may run on (taskset), or all
 };
 
 // Starts `program` in `workDir` with the test's descriptors `in`, `out` and `err` as its

@@ -11,25 +11,19 @@ namespace {
 std::atomic<bool> heapForOneThread = false;
 std::thread::id heapThread; // set before heapForOneThread
 std::atomic<std::size_t> largestGiven = std::numeric_limits<std::size_t>::max();
-// HeapRefusesAfter: requests still given before the refusal, counted down by each; below
-// zero the refusal is behind (the one request refused, or every one).
-enum class Countdown { Off, Once, FromThenOn };
-std::atomic<Countdown> countdown = Countdown::Off;
-std::atomic<long long> requestsLeft = 0;
-std::atomic<bool> refusedOne = false;
-
-bool refusedByCount() noexcept {
-    if (countdown == Countdown::Off) return false;
-    const long long left = requestsLeft.fetch_sub(1);
-    if (left > 0 || (left < 0 && countdown == Countdown::Once)) return false;
-    refusedOne = true;
-    return true;
-}
+constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max();
+std::atomic<std::size_t> requests = 0;
+std::atomic<std::size_t> refusedFrom = kNever; // requests with this number or later
+std::atomic<std::size_t> refusedOnly = kNever; // the request with this number
+std::atomic<std::size_t> refusals = 0;
 
 void* heapMemory(std::size_t bytes) noexcept {
-    if (heapForOneThread && std::this_thread::get_id() != heapThread) return nullptr;
-    if (bytes > largestGiven) return nullptr;
-    if (refusedByCount()) return nullptr;
+    const std::size_t number = requests++;
+    if (number >= refusedFrom || number == refusedOnly ||
+        (heapForOneThread && std::this_thread::get_id() != heapThread) || bytes > largestGiven) {
+        ++refusals;
+        return nullptr;
+    }
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
@@ -52,16 +46,25 @@ HeapRefusesAbove::~HeapRefusesAbove() {
     largestGiven = std::numeric_limits<std::size_t>::max();
 }
 
-HeapRefusesAfter::HeapRefusesAfter(std::size_t given, bool once) {
-    refusedOne = false;
-    requestsLeft = static_cast<long long>(given);
-    countdown = once ? Countdown::Once : Countdown::FromThenOn;
+std::size_t heapRequests() {
+    return requests;
 }
-HeapRefusesAfter::~HeapRefusesAfter() {
-    countdown = Countdown::Off;
+std::size_t heapRefusals() {
+    return refusals;
 }
-bool HeapRefusesAfter::refused() const {
-    return refusedOne;
+
+HeapRunsOutAfter::HeapRunsOutAfter(std::size_t given) {
+    refusedFrom = requests + given;
+}
+HeapRunsOutAfter::~HeapRunsOutAfter() {
+    refusedFrom = kNever;
+}
+
+HeapRefusesOnce::HeapRefusesOnce(std::size_t given) {
+    refusedOnly = requests + given;
+}
+HeapRefusesOnce::~HeapRefusesOnce() {
+    refusedOnly = kNever;
 }
 
 } // namespace support

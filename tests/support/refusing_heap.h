@@ -24,16 +24,27 @@ struct HeapRefusesAbove {
     HeapRefusesAbove& operator=(const HeapRefusesAbove&) = delete;
 };
 
-// Gives the next `given` requests of any size, then refuses the one after them (`once`)
-// or every one from it on, for as long as it lives: memory short for a moment, or memory
-// that runs out part way through.
-struct HeapRefusesAfter {
-    HeapRefusesAfter(std::size_t given, bool once);
-    ~HeapRefusesAfter();
-    HeapRefusesAfter(const HeapRefusesAfter&) = delete;
-    HeapRefusesAfter& operator=(const HeapRefusesAfter&) = delete;
-    // Whether it has refused a request yet.
-    bool refused() const;
+// Requests made of this heap so far, by every thread (the sanitizers' own excepted).
+std::size_t heapRequests();
+// Requests it has refused so far.
+std::size_t heapRefusals();
+
+// Gives the next `requests` requests, from any thread, and refuses every one after them
+// for as long as it lives: the memory running out at that point of a run.
+struct HeapRunsOutAfter {
+    explicit HeapRunsOutAfter(std::size_t requests);
+    ~HeapRunsOutAfter();
+    HeapRunsOutAfter(const HeapRunsOutAfter&) = delete;
+    HeapRunsOutAfter& operator=(const HeapRunsOutAfter&) = delete;
+};
+
+// Refuses the one request after the next `requests`, from any thread, and gives every
+// other: a shortage at that point that passes once memory is given back.
+struct HeapRefusesOnce {
+    explicit HeapRefusesOnce(std::size_t requests);
+    ~HeapRefusesOnce();
+    HeapRefusesOnce(const HeapRefusesOnce&) = delete;
+    HeapRefusesOnce& operator=(const HeapRefusesOnce&) = delete;
 };
 
 } // namespace support

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +32,7 @@
 #include "tally/batch.h"
 #include "tally/merge.h"
 #include "tally/read_ahead.h"
+#include "tally/reader/format.h"
 #include "tally/texts.h"
 
 using namespace tally;
@@ -499,6 +504,158 @@ TEST_F(ReadAheadTest, OnlyRegularFilesAreReadAhead) {
         Ures(L);
     }
 #endif
+}
+#endif
+
+// The records of short files wait together to be sorted, a piece of 16,384 at a time; a
+// piece that fills while a file is merged goes to the list with the files before it only,
+// and the file's records that wait on keep their encoding, whatever the count of the
+// records before them (the encoding rides on the lowest bit of a record's place).
+TEST_F(ReadAheadTest, NamesOfALongFileAfterAnOddShortOneKeepTheirEncoding) {
+    dir.write("odd.txt", "1 1 K\x82t\n2 2 H\x82t\n3 3 Sz\x82p\n"); // code page 852
+    std::string utf8;
+    constexpr int kLong = 17000; // more than a piece
+    for (int i = 0; i < kLong; ++i)
+        utf8 += std::to_string(i % 10) + " 1 V\xc3\xa9" + std::to_string((i * 7919) % kLong) + "\n";
+    dir.write("long.txt", utf8);
+    ASSERT_LT(utf8.size(), kBlockSize) << "read whole by the first read: its records wait";
+    for (const unsigned threads : {0u, 1u, 2u}) {
+        const MergeOutcome got = mergeWith({"odd.txt", "long.txt"}, threads);
+        ASSERT_EQ(got.elements.size(), kLong + 3u) << threads << " threads";
+        std::size_t utf8Names = 0;
+        for (const TElem& e : got.elements) {
+            const bool fromLong = e.Varos.Hossz > 3 && e.Varos.Betu[1] == 'V';
+            EXPECT_EQ(e.Varos.Kodolas, fromLong ? TKodolas::Utf8 : TKodolas::Kodlap852)
+                << threads << " threads: " << Szoveg(e.Varos);
+            utf8Names += fromLong;
+        }
+        EXPECT_EQ(utf8Names, static_cast<std::size_t>(kLong)) << threads << " threads";
+    }
+}
+
+// A short file read ahead holds its bytes and nothing after them: its last city, with no
+// line end after it, is exactly the bytes up to the end of the file.
+TEST_F(ReadAheadTest, LastCityWithoutALineEndIsExact) {
+    dir.write("first.txt", "1 1 Alfa");
+    dir.write("second.txt", "2 2 Bravo\n3 3 Charlie");
+    dir.write("third.txt", "4 4 Delta\r");
+    const std::vector<std::string> cities = {" Alfa", " Bravo", " Charlie", " Delta"};
+    for (const unsigned threads : {0u, 1u, 2u}) {
+        const MergeOutcome got = mergeWith({"first.txt", "second.txt", "third.txt"}, threads);
+        EXPECT_EQ(got.names, cities) << threads << " threads";
+        for (const TElem& e : got.elements)
+            EXPECT_EQ(e.Varos.Hossz, Szoveg(e.Varos).size()) << threads << " threads";
+    }
+}
+
+// Only a regular file of more than 0 and at most kLargestFile bytes is read ahead: a file
+// whose size reads 0 may hold bytes all the same (the kernel's files), and is read by
+// the merge in its turn, as without threads.
+TEST_F(ReadAheadTest, FilesWhoseSizeReadsZeroAreLeftToTheMerge) {
+    const std::vector<std::string> names = {dir.path().string() + "/a.txt", "/proc/self/status",
+                                            dir.path().string() + "/empty.txt",
+                                            dir.path().string() + "/b.txt"};
+    struct stat info {};
+    if (::stat(names[1].c_str(), &info) != 0 || info.st_size != 0)
+        GTEST_SKIP() << "no /proc/self/status of size 0 here";
+    ReadAhead ahead(names, 2);
+    ASSERT_EQ(ahead.threads(), 2u);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        DataFile F;
+        EXPECT_EQ(ahead.open(i, F), i == 0 || i == 2 || i == 3) << names[i];
+        closeDataFile(F);
+    }
+}
+
+#ifdef __linux__
+// The bytes the process has read so far, by the kernel's count of its reads.
+std::uint64_t bytesReadByTheProcess() {
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr) return 0;
+    unsigned long long bytes = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, io) != nullptr)
+        if (std::sscanf(line, "rchar: %llu", &bytes) == 1) break;
+    std::fclose(io);
+    return bytes;
+}
+
+// Ahead of a merge that takes nothing, the threads stop once the bytes they read and the
+// merge has not taken reach kBytesAhead; they go on when the merge has taken half of that,
+// and every file comes to the merge whole.
+TEST_F(ReadAheadTest, ThreadsPauseFarAheadInBytesAndGoOnAsTheMergeTakes) {
+    constexpr std::size_t kFiles = 24;
+    constexpr std::size_t kFileBytes = ReadAhead::kLargestFile - 1024;
+    std::vector<std::string> names;
+    for (std::size_t f = 0; f < kFiles; ++f) {
+        std::string bytes = std::to_string(f) + " 1 N" + std::to_string(f) + "\n";
+        bytes.resize(kFileBytes, ' '); // blanks after the record
+        names.push_back(dir.write("big" + std::to_string(f) + ".txt", bytes));
+    }
+    ASSERT_GT(kFiles * kFileBytes, ReadAhead::kBytesAhead + 4 * ReadAhead::kLargestFile);
+    const std::uint64_t before = bytesReadByTheProcess();
+    if (before == 0) GTEST_SKIP() << "no /proc/self/io here";
+    ReadAhead ahead(names, 2);
+    ASSERT_EQ(ahead.threads(), 2u);
+    // Until the count stands still for a while (but for the reads of /proc/self/io).
+    std::uint64_t read = 0;
+    for (int still = 0, waited = 0; still < 6 && waited < 600; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::uint64_t now = bytesReadByTheProcess() - before;
+        still = now - read < 4096 ? still + 1 : 0;
+        read = now;
+    }
+    EXPECT_GE(read, ReadAhead::kBytesAhead) << "they read up to the limit";
+    EXPECT_LE(read, ReadAhead::kBytesAhead + 2 * ReadAhead::kLargestFile + 64 * 1024)
+        << "and stop there, each after the file it was reading";
+    for (std::size_t f = 0; f < kFiles; ++f) {
+        DataFile F;
+        ASSERT_TRUE(ahead.open(f, F)) << f;
+        ASSERT_FALSE(atEndOfData(F)) << f;
+        const TElem E = readRecord(F);
+        EXPECT_EQ(Szoveg(E.Varos), " N" + std::to_string(f));
+        EXPECT_TRUE(atEndOfData(F)) << f;
+        EXPECT_EQ(F.bytesRead, kFileBytes) << f;
+        closeDataFile(F);
+    }
+}
+
+// One thread less than the processors the process may run on (as taskset allows them),
+// two at most, none on one; the tests' variable sets the number instead.
+TEST(ReadAheadThreads, OneLessThanTheProcessorsAllowedAtMostTwo) {
+    cpu_set_t original;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof original, &original), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &original)) cpus.push_back(cpu);
+    if (cpus.size() < 4) GTEST_SKIP() << "fewer than 4 processors allowed";
+    const char* const set = std::getenv("TALLY_READ_AHEAD_THREADS");
+    const std::optional<std::string> given = set ? std::optional<std::string>(set) : std::nullopt;
+    ::unsetenv("TALLY_READ_AHEAD_THREADS");
+    const auto allow = [&](std::size_t n) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t i = 0; i < n; ++i) CPU_SET(cpus[i], &some);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+    };
+    const unsigned expected[] = {0, 1, 2, 2};
+    for (std::size_t n = 1; n <= 4; ++n) {
+        allow(n);
+        EXPECT_EQ(readAheadThreads(), expected[n - 1]) << n << " processors";
+    }
+    allow(1);
+    for (const auto& [value, threads] :
+         {std::pair{"2", 2u}, std::pair{"1", 1u}, std::pair{"0", 0u}, std::pair{"3", 0u},
+          std::pair{"", 0u}, std::pair{"12", 0u}}) {
+        ::setenv("TALLY_READ_AHEAD_THREADS", value, 1);
+        EXPECT_EQ(readAheadThreads(), threads) << "\"" << value << "\" on one processor";
+    }
+    ::sched_setaffinity(0, sizeof original, &original);
+    if (given) {
+        ::setenv("TALLY_READ_AHEAD_THREADS", given->c_str(), 1);
+    } else {
+        ::unsetenv("TALLY_READ_AHEAD_THREADS");
+    }
 }
 #endif
 

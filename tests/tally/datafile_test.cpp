@@ -720,13 +720,23 @@ TEST_F(DataFileTest, MissingFilesAndFoldersCountAsMissing) {
     }
 }
 
-TEST_F(DataFileTest, BackslashIsAFolderSeparator) {
+// The name is the file's as given: a '\\' is a byte of it on POSIX (the dialogue turns a
+// typed one into '/' itself) and a folder separator on Windows, as the systems take it.
+TEST_F(DataFileTest, BackslashIsTheSystemsOwn) {
     dir.write("sub/deeper/data.txt", "5 6 Vac\n");
-    std::string name = (dir.path() / "sub\\deeper\\data.txt").string();
-    openDataFile(F, name, noInput);
+    const std::string separated = (dir.path() / "sub\\deeper\\data.txt").string();
+#ifdef _WIN32
+    openDataFile(F, separated, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
-    const ReadResult r = readAll(F);
-    EXPECT_EQ(r.records, (std::vector<Record>{{5, 6, " Vac"}}));
+    EXPECT_EQ(readAll(F).records, (std::vector<Record>{{5, 6, " Vac"}}));
+#else
+    openDataFile(F, separated, noInput);
+    EXPECT_EQ(fetchError(F), kFileNotFound) << "no folder sub\\deeper";
+    EXPECT_EQ(F.failure.systemError, ENOENT);
+    openDataFile(F, dir.write("back\\slash.txt", "7 8 Zirc\n"), noInput);
+    ASSERT_EQ(fetchError(F), kNoError);
+    EXPECT_EQ(readAll(F).records, (std::vector<Record>{{7, 8, " Zirc"}}));
+#endif
 }
 
 TEST_F(DataFileTest, RemainingBytesCountWhatIsNotConsumed) {
