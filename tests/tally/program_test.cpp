@@ -106,6 +106,7 @@ TEST(ProgramMemory, EveryShortageIsTheStopForWantOfMemory) {
     const std::string a = dir.write("a.txt", "1 2 Baja\n3 4 Abony\n");
     const std::string b = dir.write("b.txt", "5 6 Celld\x94m\x94lk\n");
     const std::string typed = "5 5 Zirc\n";
+    const std::string list = dir.write("list", a + '\0' + b + '\0');
     struct Mode {
         const char* what;
         std::vector<std::string> args;
@@ -117,6 +118,8 @@ TEST(ProgramMemory, EveryShortageIsTheStopForWantOfMemory) {
         {"batch mode, text", {a, b, "-"}, typed, {"0", "2"}},
         {"batch mode, csv", {"--format=csv", a, "-", b}, typed, {"0", "2"}},
         {"batch mode, json", {"--format", "json", "-", a, b}, typed, {"0", "2"}},
+        {"batch mode, per city", {"--per-city", a, b, "-"}, typed, {"0", "2"}},
+        {"batch mode, a list of files", {"--files0-from=" + list, "-"}, typed, {"0", "2"}},
         {"--version", {"--version"}, "", {"0"}},
     };
     const std::vector<std::string> files = {a, b, "-"};
