@@ -267,7 +267,7 @@ void runSession(FuzzInput& in, std::uint8_t settings, const termios& original, u
     // Standard input as a file holds a line, which a dialogue's stream mode echoes, the
     // line terminal does not (the terminal has shown it), and report mode never reads.
     const bool readsALine = !inOnTerminal;
-    const std::string echo = dialogue && !both ? "Eger\n" : "";
+    const std::string echo = readsALine && dialogue ? "Eger\n" : "";
 
     PseudoTerminal& pty = pseudoTerminal();
     static const MemoryFile input, output;
