@@ -125,13 +125,17 @@ PseudoTerminal& pseudoTerminal() {
     return pty;
 }
 
-// Standard input is the pseudo-terminal while it lives.
+// Standard input is the pseudo-terminal while it lives (closed again after, if it was).
 class StandardInputOn {
   public:
     explicit StandardInputOn(int fd) : saved_(dup(STDIN_FILENO)) {
-        FUZZ_REQUIRE(saved_ >= 0 && dup2(fd, STDIN_FILENO) == STDIN_FILENO);
+        FUZZ_REQUIRE(dup2(fd, STDIN_FILENO) == STDIN_FILENO);
     }
     ~StandardInputOn() {
+        if (saved_ < 0) {
+            close(STDIN_FILENO);
+            return;
+        }
         dup2(saved_, STDIN_FILENO);
         close(saved_);
     }

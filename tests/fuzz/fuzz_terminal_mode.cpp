@@ -199,13 +199,17 @@ void runMode(FuzzInput& in, bool raw, const termios& original) {
     FUZZ_REQUIRE(pty.written() == (colorsNoted ? kReset : ""));
 }
 
-// A standard descriptor on another file while it lives.
+// A standard descriptor on another file while it lives (closed again after, if it was).
 class StandardDescriptorOn {
   public:
     StandardDescriptorOn(int standard, int fd) : standard_(standard), saved_(dup(standard)) {
-        FUZZ_REQUIRE(saved_ >= 0 && dup2(fd, standard) == standard);
+        FUZZ_REQUIRE(dup2(fd, standard) == standard);
     }
     ~StandardDescriptorOn() {
+        if (saved_ < 0) {
+            close(standard_);
+            return;
+        }
         dup2(saved_, standard_);
         close(saved_);
     }

@@ -22,12 +22,11 @@
 class PseudoTerminal {
   public:
     PseudoTerminal() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        FUZZ_REQUIRE(master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0);
+        master_ = aboveTheStandardOnes(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK));
+        FUZZ_REQUIRE(grantpt(master_) == 0 && unlockpt(master_) == 0);
         const char* const name = ptsname(master_);
         FUZZ_REQUIRE(name != nullptr);
-        slave_ = open(name, O_RDWR | O_NOCTTY);
-        FUZZ_REQUIRE(slave_ >= 0);
+        slave_ = aboveTheStandardOnes(open(name, O_RDWR | O_NOCTTY));
         termios mode{};
         FUZZ_REQUIRE(tcgetattr(slave_, &mode) == 0);
         mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -86,6 +85,17 @@ class PseudoTerminal {
     }
 
   private:
+    // A standard descriptor that was closed is free for the next open; the targets put
+    // the terminal on the standard ones themselves.
+    static int aboveTheStandardOnes(int fd) {
+        FUZZ_REQUIRE(fd >= 0);
+        if (fd > STDERR_FILENO) return fd;
+        const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        FUZZ_REQUIRE(moved > STDERR_FILENO);
+        close(fd);
+        return moved;
+    }
+
     int master_ = -1;
     int slave_ = -1;
     termios usual_{};
