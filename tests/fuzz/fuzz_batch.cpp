@@ -199,7 +199,7 @@ Run runOf(FuzzInput& in) {
     // shortened), quiet (-q, --quiet, --qu), before or after the files, "--" before the
     // files, and at most one argument that decides alone (maybe joined to -q).
     static const char* const kForms[] = {nullptr, "text", "csv", "json"};
-    static const char* const kFormatNames[] = {"--format", "--form", "--fo", "--f"};
+    static const char* const kFormatNames[] = {"--format", "--form", "--for", "--fo"};
     static const char* const kQuietNames[] = {nullptr, "-q", "--quiet", "--qu"};
     r.form = (form & 3) == 2 ? Form::Csv : (form & 3) == 3 ? Form::Json : Form::Text;
     std::vector<std::string> optionArguments;

@@ -1,5 +1,6 @@
 // The whole run of the dialogue and the reports, on the memory console against the
-// screen it must show, or in stream mode against the bytes it must write.
+// screen it must show, or in stream mode, on a stream or on a terminal in its own line
+// mode (TERM=dumb), against the bytes it must write.
 //
 // Each pass names a data file (a file in memory in one of two slots, by slashes or
 // backslashes), standard input (an empty name), a file that does not exist or a folder,
@@ -8,8 +9,11 @@
 // time up to Ctrl+D on an empty line, the answer any key, a key without a character among
 // them. In stream mode everything is one input of lines, read in pieces of sizes the
 // fuzzer picks: names of any length with or without CR, answers, data up to byte 26, and
-// the input may end anywhere. The slots' reads come in pieces too and may fail at an
-// offset the fuzzer picks (read_plan.h); in stream mode so may standard input's.
+// the input may end anywhere. On the line terminal it is typed: each read gives a line,
+// or what was typed before a Ctrl+D, or nothing for a Ctrl+D on an empty line (every read
+// once they are used up), and a read may fail as on a terminal gone. The slots' reads
+// come in pieces too and may fail at an offset the fuzzer picks (read_plan.h); in stream
+// mode so may standard input's.
 //
 // The reference is the dialogue and the reports as the rules describe them, on a model
 // console of its own (support/oracle_display.h): the window's cells and colours and the
@@ -19,15 +23,18 @@
 // of one where the reference does), and end with its exit code.
 //
 // A failing read of standard input met by line input or a key wait is the console's to
-// decide; there the output must agree up to that read.
+// decide; there the output must agree up to that read. On the line terminal it ends the
+// run as a terminal gone, with everything before it written; there the output written
+// by each read of the terminal must be the reference's too (what is typed comes after
+// the prompt shows).
 //
 // Input: a byte for the mode (bit 0 stream mode; bits 1 and 2 the slots' reads may fail,
-// bit 3 standard input's), two bytes for the window or the stream's read sizes and output
-// buffer, a word for the offset of standard input's failing read, for each slot a byte of
-// read sizes, a word for the failing offset and a word for the length, the slots' bytes,
-// then passes: a byte choosing the name and the answer, with what they need (the tail of
-// a missing name, the data of standard input), and after the passes the keys of the
-// reports (in stream mode the rest of the input).
+// bit 3 standard input's, bit 4 with bit 0 the line terminal), two bytes for the window or the
+// stream's read sizes and output buffer, a word for the offset of standard input's failing read,
+// for each slot a byte of read sizes, a word for the failing offset and a word for the length, the
+// slots' bytes, then passes: a byte choosing the name and the answer, with what they need (the tail
+// of a missing name, the data of standard input), and after the passes the keys of the reports (in
+// stream mode the rest of the input).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
@@ -52,6 +60,8 @@
 #include "support/oracle_display.h"
 #include "support/shown_texts.h"
 #include "tally/dialogue.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -284,6 +294,101 @@ class StreamModel : public ModelConsole {
     std::size_t end_;
     std::size_t pos_ = 0;
     bool failed_ = false;
+};
+
+// A terminal in its own line mode (TERM=dumb): the bytes the program writes, and what each
+// read of the terminal gives (a typed line with its line feed, what was typed before a
+// Ctrl+D, nothing for a Ctrl+D on an empty line). The terminal shows what is typed and
+// moves to a new row at Enter itself: line input writes nothing back, a line ended by
+// Ctrl+D gets its line end from the program; after a key line ended by Enter the line feed
+// of the program's next line end is the terminal's, and is not written. A line goes on
+// over reads until its line feed or a Ctrl+D on an empty line; standard input as data is
+// the reads up to a Ctrl+D on an empty line, taken as the reader asks for them, and what
+// follows a mark in a read is lost with it. Once the reads are used up, every read is a
+// Ctrl+D; a failing read is a terminal gone. The output written by each read is noted.
+class LineTerminalModel : public ModelConsole {
+  public:
+    LineTerminalModel(std::vector<std::string> reads, std::optional<std::size_t> failAt)
+        : reads_(std::move(reads)), failAt_(failAt) {}
+
+    void setColor(std::uint8_t) override {}
+    void clear() override {}
+    void move(int, int) override {}
+    int x() const override { return 1; }
+    int y() const override { return 1; }
+    void write(std::string_view bytes, std::size_t dataLength, oracle::Encoding encoding) override {
+        if (std::exchange(lineEndShown_, false) && dataLength == 0) {
+            const std::size_t lineFeed = bytes.find_first_not_of('\r');
+            if (lineFeed != std::string_view::npos && bytes[lineFeed] == '\n')
+                bytes.remove_prefix(lineFeed + 1);
+        }
+        output += oracle::streamText(bytes, dataLength, encoding);
+    }
+
+    std::optional<std::string> readLine() override {
+        lineEndShown_ = false;
+        bool lineFeedCame = false;
+        std::optional<std::string> line = typedLine(lineFeedCame);
+        if (!line) return std::nullopt;
+        if (lineFeedCame && !line->empty() && line->back() == '\r') line->pop_back();
+        const std::vector<std::string> chars = charactersOf(*line);
+        if (chars.size() > kMaxLine) {
+            line->clear();
+            for (std::size_t i = 0; i < kMaxLine; ++i) *line += chars[i];
+        }
+        if (!lineFeedCame) output += "\n";
+        return line;
+    }
+    std::optional<std::uint8_t> nextKeyByte(bool&, std::uint8_t&) override {
+        bool lineFeedCame = false;
+        const std::optional<std::string> line = typedLine(lineFeedCame);
+        if (!line) return std::nullopt;
+        lineEndShown_ = lineFeedCame;
+        return line->empty() ? 13 : static_cast<std::uint8_t>((*line)[0]);
+    }
+    bool readData(oracle::FileRead& read) override {
+        lineEndShown_ = false;
+        std::string bytes;
+        for (;;) {
+            read = oracle::readByRules(bytes);
+            if (read.looked <= bytes.size()) return true;
+            const std::optional<std::string> more = nextRead();
+            if (!more) return false;
+            if (more->empty()) return true;
+            bytes += *more;
+        }
+    }
+
+    std::string output;
+    std::vector<std::size_t> writtenAtReads; // the output's length at each read
+
+  private:
+    // nullopt: the terminal went away.
+    std::optional<std::string> nextRead() {
+        writtenAtReads.push_back(output.size());
+        if (failAt_ && next_ >= *failAt_) return std::nullopt;
+        return next_ < reads_.size() ? reads_[next_++] : std::string();
+    }
+    // A line without its line feed.
+    std::optional<std::string> typedLine(bool& lineFeedCame) {
+        std::string line;
+        for (;;) {
+            const std::optional<std::string> more = nextRead();
+            if (!more) return std::nullopt;
+            if (more->empty()) return line;
+            line += *more;
+            if (line.back() == '\n') {
+                line.pop_back();
+                lineFeedCame = true;
+                return line;
+            }
+        }
+    }
+
+    std::vector<std::string> reads_;
+    std::optional<std::size_t> failAt_;
+    std::size_t next_ = 0;
+    bool lineEndShown_ = false; // the terminal moved to a new row at a key line's Enter
 };
 
 // ---------------------------------------------------------------------------------------
@@ -529,11 +634,60 @@ StreamScript streamScript(FuzzInput& in, std::optional<std::uint16_t> failChoice
     return s;
 }
 
+// Typed on a terminal in its own line mode, byte 4 for each Ctrl+D: a line per name and
+// per answer, ended by Enter or by Ctrl+D (twice after text: the first hands the text
+// over, the second ends the line), the data of standard input after an empty name (ended
+// by a Ctrl+D on an empty line or not), then whatever else. Taken apart into the reads
+// the terminal gives: a line with its line feed, the text before a Ctrl+D, at most 4095
+// bytes a read.
+std::vector<std::string> typedReads(FuzzInput& in) {
+    std::string typed;
+    const auto ctrlD = [&] {
+        const bool lineStart = typed.empty() || typed.back() == '\n' || typed.back() == '\x04';
+        typed += lineStart ? "\x04" : "\x04\x04";
+    };
+    for (int pass = 0; pass < 6 && !in.empty(); ++pass) {
+        const std::uint8_t choice = in.byte();
+        const std::string name = oneLine(nameOf(in, choice));
+        typed += name;
+        if (choice & 0x40) {
+            ctrlD();
+        } else {
+            typed += '\n';
+        }
+        if (name.empty()) {
+            typed += in.bytes(in.word() % 1024);
+            if (choice & 0x80) ctrlD();
+        }
+        const std::uint8_t answer = in.byte();
+        typed += oneLine(in.bytes(answer % 4));
+        if (answer & 4) {
+            ctrlD();
+        } else {
+            typed += '\n';
+        }
+    }
+    typed += in.rest();
+    std::vector<std::string> reads;
+    std::string line;
+    for (const char c : typed) {
+        if (c == '\x04') {
+            reads.push_back(std::exchange(line, {}));
+            continue;
+        }
+        line += c;
+        if (c == '\n' || line.size() == 4095) reads.push_back(std::exchange(line, {}));
+    }
+    if (!line.empty()) reads.push_back(line);
+    return reads;
+}
+
 // ---------------------------------------------------------------------------------------
 
 struct Run {
     int exitCode = -1;
     bool noKey = false;   // the memory console's script was used up
+    bool gone = false;    // the terminal went away
     bool failure = false; // another exception
 };
 
@@ -546,6 +700,8 @@ Run runProgram() {
         console::flush();
     } catch (const console::NoMoreInput&) {
         r.noKey = true;
+    } catch (const console::TerminalGone&) {
+        r.gone = true;
     } catch (const std::exception&) {
         r.failure = true;
     }
@@ -629,6 +785,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!run.noKey) FUZZ_REQUIRE(run.exitCode == (ending == Ending::Done ? 0 : 1));
         FUZZ_REQUIRE(x == model.window.x() && y == model.window.y());
         FUZZ_REQUIRE(keysLeft == (model.keysLeft() != 0));
+        return 0;
+    }
+
+    if (mode & 16) {
+        const std::vector<std::string> reads = typedReads(in);
+        std::optional<std::size_t> failAt;
+        if (mode & 8) failAt = streamFail % (reads.size() + 1);
+        LineTerminalModel model(reads, failAt);
+        const Ending ending = runModel(model, slots);
+
+        static const MemoryFile terminal, output;
+        terminal.fill("");
+        output.fill("");
+        std::vector<std::size_t> writtenAtReads;
+        fuzz::typeLines(terminal.fd(),
+                        {reads, failAt, [&] {
+                             struct stat info {};
+                             FUZZ_REQUIRE(fstat(output.fd(), &info) == 0);
+                             writtenAtReads.push_back(static_cast<std::size_t>(info.st_size));
+                         }});
+        Run run;
+        {
+            console::LineTerminalBackend line(terminal.fd(), output.fd());
+            console::InstalledBackend installed(line);
+            run = runProgram();
+        }
+        fuzz::clearReadPlans();
+        const std::string written = output.contents();
+        FUZZ_REQUIRE(!run.noKey && !run.failure);
+        FUZZ_REQUIRE(written == model.output);
+        FUZZ_REQUIRE(writtenAtReads == model.writtenAtReads);
+        FUZZ_REQUIRE(run.gone == (ending == Ending::NoKey));
+        if (!run.gone) FUZZ_REQUIRE(run.exitCode == (ending == Ending::Done ? 0 : 1));
         return 0;
     }
 

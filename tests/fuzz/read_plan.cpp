@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -21,6 +22,8 @@ struct Planned {
     std::size_t reads = 0;
     std::size_t handedOut = 0;
     bool failed = false;
+    std::optional<TypedLines> typed{};
+    std::size_t typedTaken = 0; // of the current typed line, by reads that took part of it
 };
 
 // Batch mode reads files ahead on other threads.
@@ -53,6 +56,39 @@ int planReads(int fd, ReadPlan plan) {
     return static_cast<int>(plans().size()) - 1;
 }
 
+void typeLines(int fd, TypedLines lines) {
+    const std::lock_guard lock(plansMutex());
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return;
+    Planned typed{info.st_dev, info.st_ino, {}};
+    typed.typed = std::move(lines);
+    plans().push_back(std::move(typed));
+}
+
+namespace {
+
+// The next typed line, or what of it fits: a read takes one line at most.
+ssize_t readTyped(Planned& p, void* into, std::size_t size) {
+    TypedLines& t = *p.typed;
+    if (t.beforeRead) t.beforeRead();
+    if (t.failAt && p.reads >= *t.failAt) {
+        errno = EIO;
+        return -1;
+    }
+    if (p.reads >= t.reads.size()) return 0;
+    const std::string& line = t.reads[p.reads];
+    const std::size_t n = std::min(size, line.size() - p.typedTaken);
+    std::memcpy(into, line.data() + p.typedTaken, n);
+    p.typedTaken += n;
+    if (p.typedTaken == line.size()) {
+        ++p.reads;
+        p.typedTaken = 0;
+    }
+    return static_cast<ssize_t>(n);
+}
+
+} // namespace
+
 void clearReadPlans() {
     const std::lock_guard lock(plansMutex());
     plans().clear();
@@ -74,6 +110,7 @@ extern "C" ssize_t __wrap_read(int fd, void* into, std::size_t size) {
     // Held over a planned read too: those are of files in memory, which never wait.
     std::unique_lock lock(fuzz::plansMutex());
     fuzz::Planned* const p = fuzz::planFor(fd);
+    if (p != nullptr && p->typed) return fuzz::readTyped(*p, into, size);
     const off_t at = p == nullptr ? -1 : lseek(fd, 0, SEEK_CUR);
     if (at < 0) {
         lock.unlock();

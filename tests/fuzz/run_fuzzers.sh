@@ -10,7 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 declare -A max_len=([fuzz_merge]=4096 [fuzz_batch]=4096 [fuzz_dialogue]=4096 [fuzz_keys]=512
                     [fuzz_console_keys]=1024 [fuzz_line_editor]=1024 [fuzz_stream_input]=8192
-                    [fuzz_terminal_output]=1024 [fuzz_stream_output]=4096)
+                    [fuzz_terminal_output]=1024 [fuzz_stream_output]=4096 [fuzz_progress]=1024
+                    [fuzz_terminal_mode]=512)
 pids=()
 names=()
 for name in "${!max_len[@]}"; do
