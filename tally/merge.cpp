@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "tally/merge_sort.h"
@@ -40,13 +41,13 @@ bool moreRecords(std::string_view FN, DataFile& F) {
 
 // A run of the file's records as they come, while their names keep going one way: up
 // (each new record after the last one) or down (each before the first), equal names
-// later-first either way. `first_` is the node where the next record with the name read
-// last goes: the first of those names.
+// later-first either way. `first_` is the first node of the records with the name read
+// last.
 //
-// Going up, a record equal to the last ones takes a new node at the end of the run and
-// the values of the equal ones move one node on, so that the run's nodes lie in memory in
-// the run's order, which the merges and the walks over the list like; a long group of
-// equal names takes its nodes by linking instead, so that this costs little.
+// Going up, the nodes are appended in reading order, so that the run's nodes lie in
+// memory in the run's order, which the merges and the walks over the list like; a group
+// of equal names is appended too, and its values are turned round once the group ends,
+// which puts it later-first. Going down, each record is linked in before the run's first.
 class NaturalRun {
   public:
     explicit NaturalRun(TLista& L) : L_(L) {}
@@ -63,24 +64,23 @@ class NaturalRun {
         }
         const std::strong_ordering order = n->Ertek.Varos <=> first_->Ertek.Varos;
         if (order == 0) {
-            if (direction_ != Direction::Down && equal_ < kMovedAtMost) {
-                const TElem E = n->Ertek;
-                append(n);
-                for (TMut p = n; p != first_; p = p->Elo) p->Ertek = p->Elo->Ertek;
-                first_->Ertek = E;
-            } else {
+            if (direction_ == Direction::Down) {
                 linkBefore(n, first_);
                 first_ = n;
+            } else {
+                append(n);
             }
             ++equal_;
         } else if (order > 0) {
             if (direction_ == Direction::Down) return false;
+            turnGroupRound();
             direction_ = Direction::Up;
             append(n);
             first_ = n;
             equal_ = 1;
         } else {
             if (direction_ == Direction::Up) return false;
+            turnGroupRound();
             direction_ = Direction::Down;
             linkBefore(n, run_.Fej);
             first_ = n;
@@ -91,13 +91,14 @@ class NaturalRun {
     }
     // Gives the run to the list; the next record starts a new one.
     void handOver() {
+        turnGroupRound();
         FutamotAd(L_, run_);
         run_ = {};
+        equal_ = 0;
     }
 
   private:
     enum class Direction { None, Up, Down };
-    static constexpr int kMovedAtMost = 32;
 
     void append(TMut n) {
         run_.Vege->Kov = n;
@@ -113,6 +114,19 @@ class NaturalRun {
             run_.Fej = n;
         }
         at->Elo = n;
+    }
+    // The group of equal names appended last (from first_ to the run's end), later-first:
+    // its values swapped end for end.
+    void turnGroupRound() {
+        if (direction_ == Direction::Down || equal_ < 2) return;
+        TMut a = first_;
+        TMut b = run_.Vege;
+        for (int k = equal_ / 2; k > 0; --k) {
+            std::swap(a->Ertek, b->Ertek);
+            a = a->Kov;
+            b = b->Elo;
+        }
+        equal_ = 1;
     }
 
     TLista& L_;
