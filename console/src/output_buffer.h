@@ -74,6 +74,22 @@ class OutputBuffer {
         used_ += bytes.size();
     }
 
+    // For a write that goes out in one piece or not at all (StreamBackend::write): room
+    // for `size` bytes more (written out first when there is not; false when even an
+    // empty buffer has not), where the bytes gathered end, and the bytes put after such a
+    // mark taken back. The puts below stay within the room made.
+    bool makeRoom(std::size_t size);
+    std::size_t mark() const { return used_; }
+    void backTo(std::size_t at) { used_ = at; }
+    // The glyph of each data byte, or of each one-cell sequence in UTF-8 data, as the
+    // display rule draws data (console.h); returns the glyphs, one cell each. Room for
+    // kMaxByteUtf8 bytes per byte and one more.
+    std::size_t putDataGlyphs(std::string_view bytes, DataEncoding encoding);
+    // Printable ASCII as it is; false at the first other byte (what came before it is
+    // put). Room for its size and a word more.
+    bool putPlainText(std::string_view text);
+    void putByte(char c) { block_[used_++] = c; }
+
     // The program's own text of batch mode's forms (csv, json) as it is, of any length.
     void appendText(std::string_view bytes);
     // Data bytes in their encoding as the console shows them (console::dataAsUtf8: each

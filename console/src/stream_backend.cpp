@@ -76,8 +76,37 @@ struct StreamBackend::Drawing {
 };
 
 void StreamBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
+    if (writeOnTheRow(bytes, dataLength, encoding)) return;
     Drawing drawing{out_};
     drawBytes(screen, bytes, dataLength, encoding, drawing);
+}
+
+// Data, then printable ASCII, then at most a line end: what drawBytes makes of it, put in
+// one piece, when it all stays on the cursor's row. A list's line is such a write.
+bool StreamBackend::writeOnTheRow(std::string_view bytes, std::size_t dataLength,
+                                  DataEncoding encoding) {
+    std::string_view text = bytes.substr(dataLength);
+    const bool lineEnd = text.ends_with("\r\n");
+    if (lineEnd) text.remove_suffix(2);
+    // Each glyph takes a byte at least, so the row holds them wherever the data's
+    // sequences lie, and nothing wraps.
+    const auto width = static_cast<std::size_t>(screen.width);
+    if (static_cast<std::size_t>(screen.x) + dataLength + text.size() > width) return false;
+    constexpr std::size_t kWordMore = 8;
+    if (!out_.makeRoom(dataLength * kMaxByteUtf8 + text.size() + kWordMore + 1)) return false;
+    const std::size_t mark = out_.mark();
+    const std::size_t glyphs = out_.putDataGlyphs(bytes.substr(0, dataLength), encoding);
+    if (!out_.putPlainText(text)) {
+        out_.backTo(mark);
+        return false;
+    }
+    screen.x += static_cast<int>(glyphs + text.size());
+    if (lineEnd) {
+        carriageReturn(screen);
+        out_.putByte('\n');
+        lineFeed(screen);
+    }
+    return true;
 }
 
 void StreamBackend::writeFormText(std::string_view text) {

@@ -71,6 +71,9 @@ class StreamBackend : public Backend {
 
   private:
     struct Drawing; // what the glyphs and controls of a write put out
+    // The write in one piece when it stays on the row (a list's line); false, with nothing
+    // done, otherwise.
+    bool writeOnTheRow(std::string_view bytes, std::size_t dataLength, DataEncoding encoding);
     // Takes the next line without its line end, keeping at most its first `keep` bytes:
     // the rest is dropped as it arrives, so an endless line costs no memory. False when
     // the input ended first (`line` then holds what was left, possibly nothing).
