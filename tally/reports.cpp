@@ -1,6 +1,6 @@
 #include "tally/reports.h"
 
-#include <charconv>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +19,46 @@ void title(std::string_view text) {
     console::endLine();
 }
 
+// The decimal digits of every number below 100, two by two.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// A count in decimal at `at`, as std::to_chars writes it; returns the end. Two digits at a
+// time from the end into a scratch of fixed size, then copied whole: the bytes past the
+// end are scratch too, so the room at `at` is kCountRoom. (A list's line is mostly its two
+// counts; this takes a third of to_chars' instructions.)
+constexpr std::size_t kCountRoom = 12;
+char* putCount(char* at, std::int32_t count) {
+    std::uint32_t u = static_cast<std::uint32_t>(count);
+    if (count < 0) {
+        *at++ = '-';
+        u = 0 - u;
+    }
+    char digits[20] = {}; // ten digits at most, before ten of scratch copied with them
+    char* first = digits + 10;
+    while (u >= 100) {
+        const std::uint32_t rest = u / 100;
+        first -= 2;
+        std::memcpy(first, &kDigitPairs[2 * (u - 100 * rest)], 2);
+        u = rest;
+    }
+    if (u >= 10) {
+        first -= 2;
+        std::memcpy(first, &kDigitPairs[2 * u], 2);
+    } else {
+        *--first = static_cast<char>('0' + u);
+    }
+    const auto length = static_cast<std::size_t>(digits + 10 - first);
+    std::memcpy(at, first, 10); // the digits and scratch: a fixed size needs no call
+    return at + length;
+}
+
 } // namespace
 
 // The city, ": ", Loki, " / ", Livi and the line end go out as one piece: the console
@@ -26,16 +66,17 @@ void title(std::string_view text) {
 // character spans two of them). The city is data: its control bytes are drawn as
 // glyphs, so a city can never move the cursor over what is shown already.
 void ElemKi(const TElem& E) {
-    constexpr std::size_t kCount = 11; // "-2147483648"
-    char line[kVarosMax + 2 + kCount + 3 + kCount + 2];
+    // "-2147483648" twice, the name and what stands between, and the scratch after the
+    // last count.
+    char line[kVarosMax + 2 + 11 + 3 + 1 + kCountRoom + 2];
     char* put = line;
     std::memcpy(put, E.Varos.Betu, kVarosMax); // all 30: a fixed size needs no call
     put += E.Varos.Hossz;
     *put++ = ':';
     *put++ = ' ';
-    put = std::to_chars(put, put + kCount, E.Loki).ptr;
+    put = putCount(put, E.Loki);
     std::memcpy(put, " / ", 3);
-    put = std::to_chars(put + 3, put + 3 + kCount, E.Livi).ptr;
+    put = putCount(put + 3, E.Livi);
     *put++ = '\r'; // the console's line end, as endLine writes it
     *put++ = '\n';
     console::writeWithData({line, static_cast<std::size_t>(put - line)}, E.Varos.Hossz,
