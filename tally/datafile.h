@@ -140,6 +140,10 @@ std::uint64_t remainingBytes(const DataFile& F);
 // Whether everything the file holds has been read: what is left of it is in memory (a
 // short file after its first read, say).
 bool allBytesRead(const DataFile& F);
+// Bytes read and not yet consumed: of a file read whole, all that is left of it.
+inline std::size_t bytesInHand(const DataFile& F) {
+    return F.end - F.pos;
+}
 // When standard input's data ended at byte 26, what was read after the mark goes back to
 // the source: the data ends at the mark, whatever the sizes of the pieces.
 void closeDataFile(DataFile& F);

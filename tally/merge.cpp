@@ -263,12 +263,16 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
 // descending order is one run. From the first record that breaks a run, the rest of the
 // file waits to be sorted, in pieces of a fixed number of records, and each piece becomes
 // a run whose nodes lie in name order, which the walks over the list like. A short file,
-// read whole already, waits whole, with the files before it. When no room for the waiting
-// records is to be had, the records go on into runs as they come.
+// read whole already, waits whole, with the files before it (kGatheredBelow). When no room for the
+// waiting records is to be had, the records go on into runs as they come. A file read whole waits
+// with the others only when it is short: then its own run would be one of many short ones. A longer
+// one (2,000 records and more) makes a run of its own as it is read, without the sort.
+constexpr std::size_t kGatheredBelow = 64 * 1024;
+
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
     NaturalRun run(L);
     PendingUtf8Names names;
-    bool gathering = allBytesRead(F) && reserveWaiting(waiting);
+    bool gathering = allBytesRead(F) && bytesInHand(F) < kGatheredBelow && reserveWaiting(waiting);
     // A file of runs of its own comes after the records waiting before it.
     if (!gathering) handOverWaiting(L, waiting);
     std::size_t fileFirst = waiting.records.size(); // the file's first waiting record
