@@ -161,9 +161,6 @@ void setUp(TMergeOfRuns& m, const TFutam* runs, int count) {
     const TMut after = n->Kov;
     m.next[w] = after;
     if (after != Sehova) {
-        // The run's element after that one is read when this one is taken: on its way
-        // by then, wherever the run's nodes lie.
-        __builtin_prefetch(after->Kov);
         const std::uint64_t key = nameKey(after);
         // The same name again in the same run still comes before every other.
         if (key == m.key[w] && laterWords(after->Ertek.Varos, n->Ertek.Varos) == 0) return n;
