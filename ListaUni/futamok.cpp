@@ -92,33 +92,13 @@ TFutam Fesul(const TFutam& korabbi, const TFutam& kesobbi) {
 // used up has the largest key and no element, and loses to every other.
 constexpr std::uint64_t kUsedUp = ~std::uint64_t{0};
 
-// The 8 bytes of a name from `at` (0, 8, 16 or 22: the last word overlaps the one before,
-// so that every read stays within the 30 bytes) as a big-endian number, with the bytes
-// from `length` on as zeros.
-[[gnu::always_inline]] inline std::uint64_t nameWord(const TVaros& v, unsigned at,
-                                                     unsigned length) {
-    std::uint64_t w;
-    std::memcpy(&w, v.Betu + at, 8);
-    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-    if (length >= at + 8) return w;
-    return length <= at ? 0 : w & ~std::uint64_t{0} << (8 * (at + 8 - length));
-}
-
 std::uint64_t nameKey(TMut n) {
-    return nameWord(n->Ertek.Varos, 0, n->Ertek.Varos.Hossz);
-}
-
-// The name order (operator<=> on TVaros) word by word, for names whose first 8 bytes
-// are the same: the bytes over the common length, then the length.
-[[gnu::always_inline]] inline std::strong_ordering laterWords(const TVaros& a, const TVaros& b) {
-    const unsigned common = a.Hossz < b.Hossz ? a.Hossz : b.Hossz;
-    for (const unsigned at : {8u, 16u, 22u}) {
-        if (common <= at) break;
-        const std::uint64_t x = nameWord(a, at, common);
-        const std::uint64_t y = nameWord(b, at, common);
-        if (x != y) return x <=> y;
-    }
-    return a.Hossz <=> b.Hossz;
+    std::uint64_t w;
+    std::memcpy(&w, n->Ertek.Varos.Betu, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    const unsigned length = n->Ertek.Varos.Hossz;
+    if (length < 8) w &= length == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - length));
+    return w;
 }
 
 // The next element of leaf i comes before that of leaf j: by name, and on equal names
@@ -128,7 +108,7 @@ bool goesFirst(const TMergeOfRuns& m, int i, int j) {
     const TMut a = m.next[i];
     const TMut b = m.next[j];
     if (a == Sehova || b == Sehova) return b == Sehova && a != Sehova;
-    const std::strong_ordering order = laterWords(a->Ertek.Varos, b->Ertek.Varos);
+    const std::strong_ordering order = a->Ertek.Varos <=> b->Ertek.Varos;
     if (order != 0) return order < 0;
     return i > j;
 }
@@ -163,7 +143,7 @@ void setUp(TMergeOfRuns& m, const TFutam* runs, int count) {
     if (after != Sehova) {
         const std::uint64_t key = nameKey(after);
         // The same name again in the same run still comes before every other.
-        if (key == m.key[w] && laterWords(after->Ertek.Varos, n->Ertek.Varos) == 0) return n;
+        if (key == m.key[w] && (after->Ertek.Varos <=> n->Ertek.Varos) == 0) return n;
         m.key[w] = key;
     } else {
         m.key[w] = kUsedUp;
