@@ -16,7 +16,7 @@ exits with 1 when one is missed.
   with --floor the floor too: bench/floor.cpp, the shared floor program (`floor -m
      FILES`), built with g++ -O2 -std=c++20 into build/floor/ (or the one at PATH); the
      list, totals and maxima must agree, its code page 852 names read as the program
-     shows them. Not on the many-files sets (it scans every file's head per record).
+     shows them. Only on sorted sets of few files (it scans every file's head per record).
   with --floor-merge PATH also bench/floor_merge (make bench), a second, slower
      reference: every line from the list title on must be the same.
   B, with --against PATH: another build of the program, given the same answers; the whole
@@ -518,9 +518,11 @@ def against_pipeline(args, sets):
             m = {"ds": ds, "program rss": a_rss}
             names = ["program", "pipeline"]
             commands = [program_run(args.program, ds), (pipeline(ds.paths, merge), None)]
-            # The floors scan the head of every file for each record: not for many files.
+            # The floor merges sorted files only, and it scans the head of every file for
+            # each record: not for many files either (nor floor_merge, which merges each file
+            # into the whole list).
             few = ds.files <= 100
-            if args.floor and few:
+            if args.floor and few and ds.order == "sorted":
                 _, m["floor rss"] = check_floor(args.program, args.floor, ds, tmp)
                 names.append("floor")
                 commands.append(floor_run(args.floor, ds))
