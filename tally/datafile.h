@@ -127,6 +127,8 @@ bool atEndOfData(DataFile& F);
 // city's encoding is the file's as far as it is known when the record has been read
 // (namesEncoding).
 TElem readRecord(DataFile& F);
+// The same into E, every field of it.
+void readRecord(DataFile& F, TElem& E);
 // The encoding of the file's names as far as the bytes read so far tell: UTF-8 while they
 // are valid UTF-8, code page 852 from the first byte that is not. Final once the end of
 // the data is reached (atEndOfData gave true); until then a later byte can still make a

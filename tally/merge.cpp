@@ -15,19 +15,23 @@ namespace tally {
 namespace {
 
 // FN is the name of the file being merged, for a stop.
-[[noreturn]] void stopWith(std::string_view FN, std::string_view text) {
+[[noreturn, gnu::cold, gnu::noinline]] void stopWith(std::string_view FN, std::string_view text) {
     throw MergeStop{FN, text};
 }
 
 // Reading standard input grows its buffer: a shortage there is one for the record too.
-TElem nextRecord(std::string_view FN, DataFile& F) {
-    TElem E;
+void readInto(std::string_view FN, DataFile& F, TElem& E) {
     try {
-        E = readRecord(F);
+        readRecord(F, E);
     } catch (const std::bad_alloc&) {
         stopWith(FN, kNincsEleg);
     }
     if (fetchError(F) != kNoError) throw MergeStop{FN, kOlvasasiHiba, F.failure};
+}
+
+TElem nextRecord(std::string_view FN, DataFile& F) {
+    TElem E;
+    readInto(FN, F, E);
     return E;
 }
 
@@ -199,7 +203,8 @@ class PendingUtf8Names {
 
 // A node for E, remembered for the file's encoding, or the stop when no memory is left
 // for either.
-TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E, std::string_view FN) {
+[[gnu::always_inline]] inline TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E,
+                                           std::string_view FN) {
     TMut n = UjFutamElem(L, E);
     if (n == Sehova || !names.remember(n)) stopWith(FN, kNincsEleg);
     return n;
@@ -258,17 +263,18 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
     return nextRecord(FN, F);
 }
 
+// A file read whole waits with the others only when it is short: then its own run would
+// be one of many short ones. A longer one (2,000 records and more) makes a run of its own
+// as it is read, without the sort.
+constexpr std::size_t kGatheredBelow = 64 * 1024;
+
 // Records are linked into runs of their own as they come, and each run goes to the list,
 // which merges them by name before it is read (ListaUni.h). A file in ascending or
 // descending order is one run. From the first record that breaks a run, the rest of the
 // file waits to be sorted, in pieces of a fixed number of records, and each piece becomes
 // a run whose nodes lie in name order, which the walks over the list like. A short file,
-// read whole already, waits whole, with the files before it (kGatheredBelow). When no room for the
-// waiting records is to be had, the records go on into runs as they come. A file read whole waits
-// with the others only when it is short: then its own run would be one of many short ones. A longer
-// one (2,000 records and more) makes a run of its own as it is read, without the sort.
-constexpr std::size_t kGatheredBelow = 64 * 1024;
-
+// read whole already, waits whole, with the files before it (kGatheredBelow). When no room
+// for the waiting records is to be had, the records go on into runs as they come.
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
     NaturalRun run(L);
     PendingUtf8Names names;
@@ -278,13 +284,21 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
     std::size_t fileFirst = waiting.records.size(); // the file's first waiting record
     try {
         do {
-            const TElem E = nextRecord(FN, F);
-            names.settle(E.Varos.Kodolas, waiting.records, fileFirst);
             if (gathering) {
+                const TElem E = nextRecord(FN, F);
+                names.settle(E.Varos.Kodolas, waiting.records, fileFirst);
                 gather(L, waiting, fileFirst, names, E, FN);
                 continue;
             }
-            TMut n = nodeFor(L, names, E, FN);
+            // The record is read into its node: it is written once, where it stays.
+            const TMut n = UjFutamElem(L, TElem{});
+            if (n == Sehova) {
+                nextRecord(FN, F); // a read error of the record is the stop, as ever
+                stopWith(FN, kNincsEleg);
+            }
+            readInto(FN, F, n->Ertek);
+            names.settle(n->Ertek.Varos.Kodolas, waiting.records, fileFirst);
+            if (!names.remember(n)) stopWith(FN, kNincsEleg);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);
