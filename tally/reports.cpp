@@ -1,6 +1,7 @@
 #include "tally/reports.h"
 
-#include <array>
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -19,46 +20,6 @@ void title(std::string_view text) {
     console::endLine();
 }
 
-// The decimal digits of every number below 100, two by two.
-constexpr auto kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[2 * i] = static_cast<char>('0' + i / 10);
-        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return pairs;
-}();
-
-// A count in decimal at `at`, as std::to_chars writes it; returns the end. Two digits at a
-// time from the end into a scratch of fixed size, then copied whole: the bytes past the
-// end are scratch too, so the room at `at` is kCountRoom. (A list's line is mostly its two
-// counts; this takes a third of to_chars' instructions.)
-constexpr std::size_t kCountRoom = 12;
-char* putCount(char* at, std::int32_t count) {
-    std::uint32_t u = static_cast<std::uint32_t>(count);
-    if (count < 0) {
-        *at++ = '-';
-        u = 0 - u;
-    }
-    char digits[20] = {}; // ten digits at most, before ten of scratch copied with them
-    char* first = digits + 10;
-    while (u >= 100) {
-        const std::uint32_t rest = u / 100;
-        first -= 2;
-        std::memcpy(first, &kDigitPairs[2 * (u - 100 * rest)], 2);
-        u = rest;
-    }
-    if (u >= 10) {
-        first -= 2;
-        std::memcpy(first, &kDigitPairs[2 * u], 2);
-    } else {
-        *--first = static_cast<char>('0' + u);
-    }
-    const auto length = static_cast<std::size_t>(digits + 10 - first);
-    std::memcpy(at, first, 10); // the digits and scratch: a fixed size needs no call
-    return at + length;
-}
-
 } // namespace
 
 // The city, ": ", Loki, " / ", Livi and the line end go out as one piece: the console
@@ -66,20 +27,22 @@ char* putCount(char* at, std::int32_t count) {
 // character spans two of them). The city is data: its control bytes are drawn as
 // glyphs, so a city can never move the cursor over what is shown already.
 void ElemKi(const TElem& E) {
-    // "-2147483648" twice, the name and what stands between, and the scratch after the
-    // last count.
-    char line[kVarosMax + 2 + 11 + 3 + 1 + kCountRoom + 2];
-    char* put = line;
-    std::memcpy(put, E.Varos.Betu, kVarosMax); // all 30: a fixed size needs no call
-    put += E.Varos.Hossz;
+    constexpr std::size_t kCount = 11; // "-2147483648"
+    char line[sizeof(TVaros) + 2 + kCount + 3 + kCount + 2];
+    // The whole name record, its length byte first, as it was copied into E: read back
+    // in the pieces it was written in, it is forwarded from those writes, where the 30
+    // bytes on their own would wait for them to land.
+    std::memcpy(line, &E.Varos, sizeof(TVaros));
+    const char* const city = line + offsetof(TVaros, Betu);
+    char* put = line + offsetof(TVaros, Betu) + E.Varos.Hossz;
     *put++ = ':';
     *put++ = ' ';
-    put = putCount(put, E.Loki);
+    put = std::to_chars(put, put + kCount, E.Loki).ptr;
     std::memcpy(put, " / ", 3);
-    put = putCount(put + 3, E.Livi);
+    put = std::to_chars(put + 3, put + 3 + kCount, E.Livi).ptr;
     *put++ = '\r'; // the console's line end, as endLine writes it
     *put++ = '\n';
-    console::writeWithData({line, static_cast<std::size_t>(put - line)}, E.Varos.Hossz,
+    console::writeWithData({city, static_cast<std::size_t>(put - city)}, E.Varos.Hossz,
                            shownAs(E.Varos.Kodolas));
 }
 
