@@ -170,8 +170,11 @@ def run(cmd, stdin_bytes=None, stdout=subprocess.DEVNULL, pause=True):
         time.sleep(PAUSE)
     argument_bytes = sum(len(a) + 9 for a in cmd)
     start = time.perf_counter()
+    # The timed runs' remarks (the empty files of a many-files set) are not shown; the
+    # runs that check the output show them.
     p = subprocess.Popen(cmd, stdin=subprocess.PIPE if stdin_bytes else subprocess.DEVNULL,
-                         stdout=stdout, preexec_fn=child_setup(argument_bytes))
+                         stdout=stdout, stderr=subprocess.DEVNULL if pause else None,
+                         preexec_fn=child_setup(argument_bytes))
     if stdin_bytes:
         p.stdin.write(stdin_bytes)
         p.stdin.close()
