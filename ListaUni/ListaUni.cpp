@@ -98,6 +98,33 @@ void Ures(TLista& L) {
     L.merge.lastLinked = Sehova;
 }
 
+void takeRunsOf(TLista& L, TLista& M) {
+    if (M.Blokkok != nullptr) {
+        // Behind L's newest block, the one L takes its next nodes from.
+        TBlokk* last = M.Blokkok;
+        while (last->Elozo != nullptr) last = last->Elozo;
+        if (L.Blokkok != nullptr) {
+            last->Elozo = L.Blokkok->Elozo;
+            L.Blokkok->Elozo = M.Blokkok;
+        } else {
+            L.Blokkok = M.Blokkok;
+        }
+    }
+    if (M.merge.lastLinked != Sehova) Osszefesul(M); // the rest of a walk begun
+    if (M.Fej != Sehova && M.FutamDb == 0) {
+        TMut vege = M.Fej;
+        while (vege->Kov != Sehova) vege = vege->Kov;
+        FutamotAd(L, {M.Fej, vege, M.Db});
+    }
+    for (int i = 0; i < M.FutamDb; ++i) FutamotAd(L, M.Futamok[i]);
+    M.Fej = Sehova;
+    M.Akt = Sehova;
+    M.Db = 0;
+    M.Blokkok = nullptr;
+    M.FutamDb = 0;
+    M.merge.lastLinked = Sehova;
+}
+
 bool Urese(const TLista& L) {
     return L.Fej == Sehova && L.FutamDb == 0;
 }

@@ -139,6 +139,11 @@ void FutamotAd(TLista& L, const TFutam& f);
 // and no merge under way it changes nothing.
 void Osszefesul(TLista& L);
 
+// Takes M's elements as runs handed over to L after everything before (M's chain, if it
+// has one, as the earliest, then its runs in their order), and M's blocks with them; M is
+// left empty. For a list filled on a thread of its own. No memory is needed.
+void takeRunsOf(TLista& L, TLista& M);
+
 // The merge the walk makes (futamok.cpp): starts it over the waiting runs, and links the
 // element after lastLinked.
 void startMergeOfRuns(TLista& L);

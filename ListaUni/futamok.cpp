@@ -254,10 +254,21 @@ void FutamotAd(TLista& L, const TFutam& f) {
         L.Fej = Sehova;
         L.Akt = Sehova;
     }
+    L.Db += f.Db;
+    // A run that does not overlap the one on top (the next part of a file read in parts,
+    // files in name order) is joined to it end to end at once.
+    if (L.FutamDb != 0) {
+        TFutam& top = L.Futamok[L.FutamDb - 1];
+        if (!utana(f.Vege->Ertek.Varos, top.Fej->Ertek.Varos) ||
+            top.Vege->Ertek.Varos < f.Fej->Ertek.Varos) {
+            top = Fesul(top, f);
+            keepOrder(L);
+            return;
+        }
+    }
     // The rule keeps the stack far shallower than its room; a full one still merges.
     if (L.FutamDb == kFutamokMax) mergeTop(L, L.FutamDb - 2);
     L.Futamok[L.FutamDb++] = f;
-    L.Db += f.Db;
     keepOrder(L);
 }
 

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/file_io.h"
 #include "console/session.h"
+#include "tally/file_parts.h"
 #include "tally/merge.h"
 #include "tally/read_ahead.h"
 #include "tally/report_formats.h"
@@ -170,7 +171,7 @@ int runBatch(TLista& L, const CommandLine& line) {
     bool fileMissing;
     try {
         fileMissing = mergeFiles(L, line.files, standardInput, remarks,
-                                 {line.quiet, shown, readAheadThreads()});
+                                 {line.quiet, shown, readAheadThreads(), partHelpers()});
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.
@@ -200,6 +201,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
     std::optional<FileProgress> progress;
     if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
     WaitingRecords waiting; // records of the files merged so far, not yet in the list
+    waiting.helpers = options.partHelpers;
     std::optional<ReadAhead> ahead;
     if (options.readAheadThreads != 0 && files.size() > 1) {
         try {

@@ -33,6 +33,7 @@ struct MergeOptions {
     bool quiet = false;               // no remarks for empty files
     ProgressLine* progress = nullptr; // updated as blocks are read and files merged
     unsigned readAheadThreads = 0;    // threads that read files ahead (read_ahead.h)
+    unsigned partHelpers = 0;         // threads a large file is read in parts on (file_parts.h)
 };
 
 // Merges the files in order into L (emptied first); "-" reads `standardInput`. A file

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "tally/file_parts.h"
 #include "tally/merge_sort.h"
+#include "tally/pending_utf8_names.h"
 #include "tally/texts.h"
 
 namespace tally {
@@ -140,67 +142,6 @@ class NaturalRun {
     Direction direction_ = Direction::None;
 };
 
-// A file's names are UTF-8 only when the whole file is valid UTF-8, which is known at its
-// end, but its records are placed before that, each with the encoding known when it was
-// read. So while the file is still valid UTF-8 the nodes placed for it are remembered,
-// and should a later byte break the rule they become code page 852, with the file's
-// records still waiting.
-//
-// Nodes never move (runs only relink them), and the list mostly gives them out one after
-// another from its blocks, so what is remembered is stretches of nodes that follow each
-// other: 16 bytes for each, one per block of the list (up to 65,536 nodes) when nothing
-// else takes nodes meanwhile, and 16 bytes per node at the very worst. This is kept only
-// while a file is read that is valid UTF-8 so far, and given back at its end or as soon as
-// the file is found not to be UTF-8. The values that a run of equal names moves along stay
-// among the remembered nodes, and so do those of a piece of waiting records, since a
-// piece handed over while a file is merged holds that file's records only.
-class PendingUtf8Names {
-  public:
-    // Remembers n, a node just placed for the file; false when no memory is left for
-    // that.
-    bool remember(TMut n) noexcept {
-        if (n == end_) {
-            ++end_;
-            return true;
-        }
-        if (file_ == TKodolas::Kodlap852) return true;
-        try {
-            if (first_ != Sehova) stretches_.push_back({first_, end_});
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        first_ = n;
-        end_ = n + 1;
-        return true;
-    }
-    // Takes the file's encoding as far as it is known (of the record read last, or of the
-    // whole file at its end): once it is code page 852, so is every name of the file
-    // placed before, and every one waiting from the record `fileFirst` on.
-    void settle(TKodolas fileSoFar, NameSortedRecords& waiting, std::size_t fileFirst) {
-        if (fileSoFar == file_ || fileSoFar != TKodolas::Kodlap852) return;
-        file_ = fileSoFar;
-        if (first_ != Sehova) showAsCodePage852({first_, end_});
-        for (const Stretch& s : stretches_) showAsCodePage852(s);
-        std::vector<Stretch>().swap(stretches_);
-        first_ = end_ = Sehova;
-        waiting.showAsCodePage852(fileFirst);
-    }
-
-  private:
-    struct Stretch {
-        TMut first;
-        TMut end; // just after the last
-    };
-    static void showAsCodePage852(const Stretch& s) {
-        for (TMut n = s.first; n != s.end; ++n) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
-    }
-    TKodolas file_ = TKodolas::Utf8; // as far as it is known
-    // The stretch that the next node may lengthen, and those before it.
-    TMut first_ = Sehova;
-    TMut end_ = Sehova;
-    std::vector<Stretch> stretches_;
-};
-
 // A node for E, remembered for the file's encoding, or the stop when no memory is left
 // for either.
 [[gnu::always_inline]] inline TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E,
@@ -275,12 +216,9 @@ constexpr std::size_t kGatheredBelow = 64 * 1024;
 // a run whose nodes lie in name order, which the walks over the list like. A short file,
 // read whole already, waits whole, with the files before it (kGatheredBelow). When no room
 // for the waiting records is to be had, the records go on into runs as they come.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
+void mergeRecords(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting,
+                  PendingUtf8Names& names, bool gathering, std::uint64_t stopAt) {
     NaturalRun run(L);
-    PendingUtf8Names names;
-    bool gathering = allBytesRead(F) && bytesInHand(F) < kGatheredBelow && reserveWaiting(waiting);
-    // A file of runs of its own comes after the records waiting before it.
-    if (!gathering) handOverWaiting(L, waiting);
     std::size_t fileFirst = waiting.records.size(); // the file's first waiting record
     try {
         do {
@@ -307,7 +245,7 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
                 gathering = true;
                 fileFirst = waiting.records.size();
             }
-        } while (moreRecords(FN, F));
+        } while (consumedTo(F) < stopAt && moreRecords(FN, F));
         run.handOver();
         names.settle(namesEncoding(F), waiting.records, fileFirst);
     } catch (const MergeStop&) {
@@ -318,6 +256,19 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
         handOverWaiting(L, waiting);
         throw;
     }
+}
+
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
+    const bool gathering =
+        allBytesRead(F) && bytesInHand(F) < kGatheredBelow && reserveWaiting(waiting);
+    if (!gathering) {
+        // A file of runs of its own comes after the records waiting before it.
+        handOverWaiting(L, waiting);
+        if (waiting.helpers != 0 && mergeInParts(L, FN, F, waiting.helpers, waiting.partsFrom))
+            return;
+    }
+    PendingUtf8Names names;
+    mergeRecords(L, FN, F, waiting, names, gathering, kWholeFile);
 }
 
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
