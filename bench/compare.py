@@ -32,7 +32,8 @@ ru_maxrss /usr/bin/time reports (for the pipeline, its largest process).
                                      sorted-1m-utf8, shuffled-1m-utf8 and sorted-1m-ascii,
                                      names in UTF-8 and in ASCII, only when named here)
   bench/compare.py --floor [PATH]    the floor too (built from bench/floor.cpp when no PATH)
-  bench/compare.py --cores N         every timed command on N of the allowed processors
+  bench/compare.py --cores N         every timed command on N of the allowed processors (the
+                                     idlest at the start)
   bench/compare.py --pause 3         one-off mode: a pause of 3 s before each timed run
   bench/compare.py --forms           csv and json against the text form too (batch mode)
   bench/compare.py --with-100m       add sorted-100m (about 3 GB of data; made on demand)
@@ -145,6 +146,31 @@ def allowed_cpus():
 
 def timed_cpus():
     return CPUS if CPUS else allowed_cpus()
+
+
+def idlest_cpus(count):
+    """The `count` allowed processors that were idle the most over half a second (others
+    share this machine), from /proc/stat; the last ones allowed where that is unknown."""
+    allowed = allowed_cpus()
+
+    def idle_times():
+        times = {}
+        with open("/proc/stat") as f:
+            for line in f:
+                name, *fields = line.split()
+                if name.startswith("cpu") and name[3:].isdigit():
+                    times[int(name[3:])] = int(fields[3]) + int(fields[4])  # idle, iowait
+        return times
+
+    try:
+        before = idle_times()
+        time.sleep(0.5)
+        after = idle_times()
+    except (OSError, ValueError, IndexError):
+        return allowed[-count:]
+    ranked = sorted(allowed, key=lambda cpu: after.get(cpu, 0) - before.get(cpu, 0),
+                    reverse=True)
+    return sorted(ranked[:count])
 
 
 def child_setup(argument_bytes):
@@ -581,8 +607,8 @@ def main(argv):
     parser.add_argument("--pause", type=float, default=0.0, metavar="SECONDS",
                         help="one-off mode: a pause before each timed run")
     parser.add_argument("--cores", type=int, default=0, metavar="N",
-                        help="run every timed command on N of the allowed processors (the last "
-                             "N), as taskset would")
+                        help="run every timed command on N of the allowed processors (the N "
+                             "idlest at the start), as taskset would")
     parser.add_argument("--forms", action="store_true",
                         help="also time csv and json against the text form (batch mode)")
     parser.add_argument("--with-100m", action="store_true",
@@ -605,7 +631,7 @@ def main(argv):
         allowed = allowed_cpus()
         if not 0 < args.cores <= len(allowed):
             sys.exit("--cores: %d of the %d allowed processors?" % (args.cores, len(allowed)))
-        CPUS = allowed[-args.cores:]
+        CPUS = idlest_cpus(args.cores)
     if args.floor == "":
         args.floor = built_floor()
     if not os.access(args.program, os.X_OK):

@@ -1,12 +1,14 @@
 // The public console functions: each one acts on the installed backend.
 #include "console/console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 
 #include "console/src/backend.h"
 #include "console/src/display.h"
+#include "console/src/output_buffer.h"
 
 namespace console {
 
@@ -103,6 +105,29 @@ void writeNumber(std::int64_t n) {
 void endLine() {
     installed().write("\r\n", 0, DataEncoding::Utf8);
 }
+bool addDataLine(DataLines& lines, std::string_view data, DataEncoding encoding,
+                 std::string_view text) {
+    if (!text.ends_with("\r\n")) return false;
+    text.remove_suffix(2);
+    // Room for the longest glyphs, the text, a word more and the line feed.
+    const std::size_t most = data.size() * kMaxByteUtf8 + text.size() + 8 + 1;
+    if (lines.bytes.size() - lines.size < most)
+        lines.bytes.resize(std::max(2 * lines.bytes.size(), lines.size + most));
+    char* const start = lines.bytes.data() + lines.size;
+    std::size_t glyphs = 0;
+    char* out = putDataGlyphs(start, data, encoding, glyphs);
+    if (!putPlainText(out, text)) return false;
+    *out++ = '\n';
+    lines.size = static_cast<std::size_t>(out - lines.bytes.data());
+    ++lines.lines;
+    lines.widest = std::max(lines.widest, glyphs + text.size());
+    return true;
+}
+
+bool writeDataLines(const DataLines& lines) {
+    return installed().writeDataLines(lines);
+}
+
 void writeFormText(std::string_view text) {
     installed().writeFormText(text);
 }

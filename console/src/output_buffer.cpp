@@ -101,10 +101,9 @@ bool OutputBuffer::makeRoom(std::size_t size) {
     return capacity_ >= size;
 }
 
-std::size_t OutputBuffer::putDataGlyphs(std::string_view bytes, DataEncoding encoding) {
+char* putDataGlyphs(char* out, std::string_view bytes, DataEncoding encoding, std::size_t& glyphs) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
-    char* out = block_.get() + used_;
     if (encoding == DataEncoding::CodePage852) {
         // A glyph per byte from the table: no byte is taken with another.
         for (; p < end; ++p) {
@@ -112,10 +111,10 @@ std::size_t OutputBuffer::putDataGlyphs(std::string_view bytes, DataEncoding enc
             std::memcpy(out, &utf8, sizeof utf8); // the bytes past the length do not count
             out += utf8.length;
         }
-        used_ = static_cast<std::size_t>(out - block_.get());
-        return bytes.size();
+        glyphs = bytes.size();
+        return out;
     }
-    std::size_t glyphs = 0;
+    glyphs = 0;
     while (p < end) {
         // Printable ASCII eight bytes at a time, while there are eight.
         if (end - p >= static_cast<std::ptrdiff_t>(kWord)) {
@@ -142,14 +141,13 @@ std::size_t OutputBuffer::putDataGlyphs(std::string_view bytes, DataEncoding enc
         ++p;
         ++glyphs;
     }
-    used_ = static_cast<std::size_t>(out - block_.get());
-    return glyphs;
+    return out;
 }
 
-bool OutputBuffer::putPlainText(std::string_view text) {
+bool putPlainText(char*& at, std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
-    char* out = block_.get() + used_;
+    char* out = at;
     bool plain = true;
     while (end - p >= static_cast<std::ptrdiff_t>(kWord)) {
         if (putPrintable(loadWord(p), p, out) < kWord) {
@@ -168,6 +166,20 @@ bool OutputBuffer::putPlainText(std::string_view text) {
             plain = p == end;
         }
     }
+    at = out;
+    return plain;
+}
+
+std::size_t OutputBuffer::putDataGlyphs(std::string_view bytes, DataEncoding encoding) {
+    std::size_t glyphs = 0;
+    char* const end = console::putDataGlyphs(block_.get() + used_, bytes, encoding, glyphs);
+    used_ = static_cast<std::size_t>(end - block_.get());
+    return glyphs;
+}
+
+bool OutputBuffer::putPlainText(std::string_view text) {
+    char* out = block_.get() + used_;
+    const bool plain = console::putPlainText(out, text);
     used_ = static_cast<std::size_t>(out - block_.get());
     return plain;
 }
@@ -209,6 +221,19 @@ void OutputBuffer::appendFormRow(std::string_view before, std::string_view bytes
     appendText(before);
     appendDataAsUtf8(bytes, escaped, escape, encoding);
     appendText(after);
+}
+
+void OutputBuffer::writeThrough(std::string_view bytes) {
+    if (bytes.size() < capacity_) {
+        appendText(bytes);
+        return;
+    }
+    flush();
+    if (failed_ || bytes.empty()) return;
+    if (const int error = device_.writeAll(bytes.data(), bytes.size()); error != 0) {
+        failed_ = true;
+        throw OutputFailed(error);
+    }
 }
 
 void OutputBuffer::flush() {

@@ -109,6 +109,21 @@ bool StreamBackend::writeOnTheRow(std::string_view bytes, std::size_t dataLength
     return true;
 }
 
+bool StreamBackend::writeDataLines(const DataLines& lines) {
+    if (screen.x != 1 || lines.widest >= static_cast<std::size_t>(screen.width)) return false;
+    out_.writeThrough({lines.bytes.data(), lines.size});
+    // Each line ends back at the first column, one row down.
+    const auto rows = static_cast<std::uint64_t>(lines.lines);
+    const auto room = static_cast<std::uint64_t>(screen.height - screen.y);
+    if (rows <= room) {
+        screen.y += static_cast<int>(rows);
+    } else {
+        screen.scrolls += rows - room;
+        screen.y = screen.height;
+    }
+    return true;
+}
+
 void StreamBackend::writeFormText(std::string_view text) {
     if (!reportMode_) Backend::writeFormText(text);
     out_.appendText(text);

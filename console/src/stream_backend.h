@@ -43,6 +43,7 @@ class StreamBackend : public Backend {
     void useReportMode() { reportMode_ = true; }
 
     void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
+    bool writeDataLines(const DataLines& lines) override;
     void writeFormText(std::string_view text) override;
     void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
                       char escape, DataEncoding encoding, std::string_view after) override;
@@ -103,6 +104,8 @@ class LineTerminalBackend : public StreamBackend {
     LineTerminalBackend(int inputFd, int outputFd);
 
     void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
+    // Its writes follow what the terminal has echoed: the lines go one by one.
+    bool writeDataLines(const DataLines&) override { return false; }
     std::string readLine() override;
     Key nextKey() override;
     InputResult readStandardInput(std::string& chunk) override;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -80,6 +81,12 @@ Started startWith(const std::string& program, const std::filesystem::path& workD
             const rlimit limit{static_cast<rlim_t>(setup.addressSpaceLimit),
                                static_cast<rlim_t>(setup.addressSpaceLimit)};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
+        if (!setup.processors.empty()) {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            for (const int cpu : setup.processors) CPU_SET(cpu, &allowed);
+            if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
         }
         if (chdir(workDir.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());

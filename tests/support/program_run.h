@@ -45,6 +45,7 @@ struct Setup {
     std::vector<std::string> args;        // after the program's name
     long long fileSizeLimit = -1;         // bytes a write may reach in a file (EFBIG beyond)
     long long addressSpaceLimit = -1;     // bytes of address space (RLIMIT_AS, ulimit -v)
+    std::vector<int> processors;          // the only ones it may run on, when any are given
 };
 
 // Starts `program` in `workDir` with the test's descriptors `in`, `out` and `err` as its
