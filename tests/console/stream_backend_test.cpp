@@ -178,6 +178,76 @@ TEST(StreamOutput, DataThenTextAgreesWithTheDisplayRule) {
     }
 }
 
+// Lines put together apart (addDataLine) and written in one piece give what writeWithData
+// gives line by line, bytes, cursor and scrolls; a console that cannot take them so says
+// so and writes nothing.
+TEST(StreamOutput, DataLinesAreWhatWritingEachLineGives) {
+    const std::vector<std::string> pieces = {"A",    " ",    "\x01",     "\x07", "\x0D",
+                                             "\x7F", "\xA0", "\xC3\xA1", "\xC3", "\xE4\xB8\xAD",
+                                             "\xFF", "z"};
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 100; ++round) {
+        const int width = round % 4 == 0 ? 12 + static_cast<int>(next(20)) : 80;
+        const int height = 1 + static_cast<int>(next(30));
+        std::vector<std::pair<std::string, console::DataEncoding>> data;
+        console::DataLines lines;
+        for (std::uint32_t n = 1 + next(40); n > 0; --n) {
+            std::string city;
+            for (std::uint32_t i = next(10); i > 0; --i)
+                city += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+            const auto encoding =
+                next(2) == 0 ? console::DataEncoding::CodePage852 : console::DataEncoding::Utf8;
+            data.emplace_back(city, encoding);
+            ASSERT_TRUE(console::addDataLine(lines, city, encoding, ": 1 / 2\r\n"));
+        }
+        EXPECT_FALSE(console::addDataLine(lines, "x", console::DataEncoding::Utf8, ": 1\x07\r\n"));
+        EXPECT_FALSE(console::addDataLine(lines, "x", console::DataEncoding::Utf8, ": 1"));
+        EXPECT_EQ(lines.lines, data.size());
+
+        InputFile in(""), in2("");
+        OutputFile together, oneByOne;
+        console::StreamBackend a(in.fd, together.fd, width, height);
+        console::StreamBackend b(in2.fd, oneByOne.fd, width, height);
+        const int startY = 1 + static_cast<int>(next(static_cast<std::uint32_t>(height)));
+        a.moveCursor(1, startY);
+        b.moveCursor(1, startY);
+        bool taken;
+        {
+            console::InstalledBackend installed(a);
+            taken = console::writeDataLines(lines);
+            console::flush();
+        }
+        {
+            console::InstalledBackend installed(b);
+            for (const auto& [city, encoding] : data)
+                console::writeWithData(city + ": 1 / 2\r\n", city.size(), encoding);
+            console::flush();
+        }
+        EXPECT_EQ(taken, lines.widest < static_cast<std::size_t>(width)) << "round " << round;
+        if (!taken) {
+            EXPECT_EQ(together.contents(), "") << "round " << round;
+            continue;
+        }
+        EXPECT_EQ(together.contents(), oneByOne.contents()) << "round " << round;
+        EXPECT_EQ(a.screen.x, b.screen.x) << "round " << round;
+        EXPECT_EQ(a.screen.y, b.screen.y) << "round " << round;
+        EXPECT_EQ(a.screen.scrolls, b.screen.scrolls) << "round " << round;
+    }
+    // Not from a row's first column: nothing taken.
+    InputFile in("");
+    OutputFile out;
+    console::StreamBackend backend(in.fd, out.fd);
+    console::InstalledBackend installed(backend);
+    console::write("x");
+    console::DataLines one;
+    ASSERT_TRUE(console::addDataLine(one, "a", console::DataEncoding::Utf8, ": 1 / 2\r\n"));
+    EXPECT_FALSE(console::writeDataLines(one));
+}
+
 TEST(StreamInput, LinesKeysAndTheRestShareOneBuffer) {
     StreamConsole c("first\r\n\nIgen\n\xA0rv\xA1z\nrest 1\nrest 2\n");
     EXPECT_EQ(console::readLine(), "first");
