@@ -101,7 +101,8 @@ bool OutputBuffer::makeRoom(std::size_t size) {
     return capacity_ >= size;
 }
 
-char* putDataGlyphs(char* out, std::string_view bytes, DataEncoding encoding, std::size_t& glyphs) {
+[[gnu::always_inline]] inline char* putGlyphsOfData(char* out, std::string_view bytes,
+                                                    DataEncoding encoding, std::size_t& glyphs) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     if (encoding == DataEncoding::CodePage852) {
@@ -144,7 +145,7 @@ char* putDataGlyphs(char* out, std::string_view bytes, DataEncoding encoding, st
     return out;
 }
 
-bool putPlainText(char*& at, std::string_view text) {
+[[gnu::always_inline]] inline bool putPlainTextInline(char*& at, std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     char* out = at;
@@ -170,16 +171,24 @@ bool putPlainText(char*& at, std::string_view text) {
     return plain;
 }
 
+char* putDataGlyphs(char* out, std::string_view bytes, DataEncoding encoding, std::size_t& glyphs) {
+    return putGlyphsOfData(out, bytes, encoding, glyphs);
+}
+
+bool putPlainText(char*& at, std::string_view text) {
+    return putPlainTextInline(at, text);
+}
+
 std::size_t OutputBuffer::putDataGlyphs(std::string_view bytes, DataEncoding encoding) {
     std::size_t glyphs = 0;
-    char* const end = console::putDataGlyphs(block_.get() + used_, bytes, encoding, glyphs);
+    char* const end = putGlyphsOfData(block_.get() + used_, bytes, encoding, glyphs);
     used_ = static_cast<std::size_t>(end - block_.get());
     return glyphs;
 }
 
 bool OutputBuffer::putPlainText(std::string_view text) {
     char* out = block_.get() + used_;
-    const bool plain = console::putPlainText(out, text);
+    const bool plain = putPlainTextInline(out, text);
     used_ = static_cast<std::size_t>(out - block_.get());
     return plain;
 }
