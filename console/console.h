@@ -78,6 +78,12 @@ struct DataLines {
 // false, adding nothing, for any other text.
 bool addDataLine(DataLines& lines, std::string_view data, DataEncoding encoding,
                  std::string_view text);
+// Adds, for the forms, text as writeFormText writes it, or a row as writeFormRow writes it
+// (the lines' count and widest are not kept for these).
+void addFormText(DataLines& lines, std::string_view text);
+void addFormRow(DataLines& lines, std::string_view before, std::string_view bytes,
+                std::string_view escaped, char escape, DataEncoding encoding,
+                std::string_view after);
 // Writes the lines as writeWithData would write each in turn; false, writing nothing,
 // when the installed console cannot take them so (one that draws a screen, a cursor not
 // at a row's first column, a line as wide as a row): they are then to be written one by

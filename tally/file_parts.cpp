@@ -141,10 +141,10 @@ bool mergeInParts(TLista& L, std::string_view FN, DataFile& F, unsigned helpers,
         return false;
     const std::uint64_t size = F.sizeAtOpen;
     const std::uint64_t start = consumedTo(F);
-    // Parts smaller than a quarter of the smallest file read in parts are not worth a
-    // thread.
+    // Each part as large as the smallest file read in parts: a part's list wastes up to
+    // half its last block, which the list's own blocks would not.
     const std::uint64_t count = std::min<std::uint64_t>(
-        helpers + 1, (size - start) / std::max<std::uint64_t>(partsFrom / 4, 1));
+        helpers + 1, (size - start) / std::max<std::uint64_t>(partsFrom, 1));
     if (count < 2) return false;
     std::vector<std::uint64_t> starts = {start};
     for (std::uint64_t k = 1; k < count; ++k) {

@@ -20,7 +20,7 @@ unsigned partHelpers();
 
 // Merges every record of the open regular file F (of `partsFrom` bytes at least, not
 // read beyond what openForMerge looked at) into L, on `helpers` threads and this one, as
-// HozzaMasol merges a file; each part holds a quarter of `partsFrom` at least. False, with
+// HozzaMasol merges a file; each part holds `partsFrom` bytes at least. False, with
 // L and F as they were, for any other file, and when a part does not end where the next
 // begins (a record over two lines) or stops (a read error, an invalid number, no memory):
 // the merge of the whole file then tells what and where, as it would with no threads.

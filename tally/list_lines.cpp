@@ -1,6 +1,6 @@
 // The list's lines put together on other threads (list_lines.h). The elements go over in
 // pieces of a fixed number, a ring of them, so that the memory taken stays small whatever
-// the list's length; each piece is written in its turn, once its lines are ready.
+// the list's length; each piece is written in its turn, once its output is ready.
 #include "tally/list_lines.h"
 
 #include <algorithm>
@@ -20,54 +20,38 @@ namespace tally {
 
 namespace {
 
-constexpr std::size_t kPiece = 8192; // elements
+constexpr std::size_t kPiece = 4096; // elements
+// More threads add little (this thread's walk is then what takes the time) and each adds
+// a piece's lines to the memory held: 1,000,000 records stay within 60 bytes each.
+constexpr unsigned kMostHelpers = 3;
 
-// A piece of the list, on a cache line of its own: its lines are put together on another
+// A piece of the list, on a cache line of its own: its output is put together on another
 // thread.
 struct alignas(64) Piece {
     TMut first = Sehova; // its first element, linked to the next ones by the walk
     std::size_t count = 0;
-    console::DataLines lines;
+    bool firstOfList = false;
+    PieceOutput out;
     bool ready = false;
-    bool failed = false; // no room for its lines: written one by one
+    bool failed = false; // its output could not be had: written one by one
 };
 
-// The piece's lines, walking it with a cursor of its own: a list record over its
-// elements, which are read only.
-void putTogether(Piece& piece) noexcept {
-    console::DataLines lines = std::move(piece.lines); // filled here, then handed back
-    lines.size = 0;
-    lines.lines = 0;
-    lines.widest = 0;
-    bool failed = false;
+void putTogether(PieceForm& form, Piece& piece) noexcept {
     try {
-        TLista view{};
-        view.Fej = view.Akt = piece.first;
-        view.Db = static_cast<std::int64_t>(piece.count);
-        TElem E;
-        for (std::size_t i = 0; i < piece.count && !failed; ++i) {
-            ElemErtek(view, E);
-            char text[kCountsRoom];
-            const char* const end = putCounts(text, E);
-            failed = !console::addDataLine(lines, Szoveg(E.Varos), shownAs(E.Varos.Kodolas),
-                                           {text, static_cast<std::size_t>(end - text)});
-            Kovre(view);
-        }
+        piece.failed = !form.putTogether(piece.first, piece.count, piece.firstOfList, piece.out);
     } catch (...) {
-        failed = true;
+        piece.failed = true;
     }
-    piece.lines = std::move(lines);
-    piece.failed = failed;
 }
 
-void write(const Piece& piece) {
-    if (!piece.failed && console::writeDataLines(piece.lines)) return;
+void write(PieceForm& form, const Piece& piece) {
+    if (!piece.failed && form.write(piece.out)) return;
     TLista view{};
     view.Fej = view.Akt = piece.first;
     TElem E;
     for (std::size_t i = 0; i < piece.count; ++i) {
         ElemErtek(view, E);
-        ElemKi(E);
+        form.writeOne(E, piece.firstOfList && i == 0);
         Kovre(view);
     }
 }
@@ -76,7 +60,7 @@ void write(const Piece& piece) {
 // ends (a failed write, say).
 class Helpers {
   public:
-    explicit Helpers(std::vector<Piece>& pieces) : pieces_(pieces) {}
+    Helpers(PieceForm& form, std::vector<Piece>& pieces) : form_(form), pieces_(pieces) {}
     ~Helpers() {
         {
             const std::lock_guard lock(mutex_);
@@ -122,7 +106,7 @@ class Helpers {
             const std::size_t here = *at;
             waiting_.erase(at);
             lock.unlock();
-            putTogether(pieces_[here]);
+            putTogether(form_, pieces_[here]);
             lock.lock();
             pieces_[here].ready = true;
         }
@@ -141,13 +125,14 @@ class Helpers {
             const std::size_t piece = waiting_.front();
             waiting_.pop_front();
             lock.unlock();
-            putTogether(pieces_[piece]);
+            putTogether(form_, pieces_[piece]);
             lock.lock();
             pieces_[piece].ready = true;
             ready_.notify_all();
         }
     }
 
+    PieceForm& form_;
     std::vector<Piece>& pieces_;
     std::mutex mutex_;
     std::condition_variable work_;
@@ -157,33 +142,62 @@ class Helpers {
     std::vector<std::thread> threads_;
 };
 
-void writeOneByOne(TLista& L, Figures& gathered) {
+void writeOneByOne(TLista& L, Figures& gathered, PieceForm& form) {
+    bool first = true;
     walk(L, [&](const TElem& E) {
-        ElemKi(E);
+        form.writeOne(E, first);
+        first = false;
         addToFigures(gathered, E);
     });
 }
 
+// The list report's lines: the console's lines put together apart.
+class ListLines final : public PieceForm {
+  public:
+    bool takesPieces() override { return console::writeDataLines({}); }
+    bool putTogether(TMut first, std::size_t count, bool, PieceOutput& out) override {
+        console::DataLines& lines = out.lines;
+        lines.size = 0;
+        lines.lines = 0;
+        lines.widest = 0;
+        TLista view{};
+        view.Fej = view.Akt = first;
+        TElem E;
+        for (std::size_t i = 0; i < count; ++i) {
+            ElemErtek(view, E);
+            char text[kCountsRoom];
+            const char* const end = putCounts(text, E);
+            if (!console::addDataLine(lines, Szoveg(E.Varos), shownAs(E.Varos.Kodolas),
+                                      {text, static_cast<std::size_t>(end - text)}))
+                return false;
+            Kovre(view);
+        }
+        return true;
+    }
+    bool write(const PieceOutput& out) override { return console::writeDataLines(out.lines); }
+    void writeOne(const TElem& E, bool) override { ElemKi(E); }
+};
+
 } // namespace
 
-void writeList(TLista& L, Figures& gathered, unsigned helpers) {
-    // Threads only for a list of many pieces, and a console that takes lines so.
-    if (helpers == 0 || L.Db < static_cast<std::int64_t>(4 * kPiece) ||
-        !console::writeDataLines({})) {
-        writeOneByOne(L, gathered);
+void writeInPieces(TLista& L, Figures& gathered, unsigned helpers, PieceForm& form) {
+    // Threads only for a list of many pieces, and where pieces can be written.
+    if (helpers == 0 || L.Db < static_cast<std::int64_t>(4 * kPiece) || !form.takesPieces()) {
+        writeOneByOne(L, gathered, form);
         return;
     }
+    helpers = std::min(helpers, kMostHelpers);
     std::vector<Piece> pieces;
     try {
-        pieces.resize(2 * static_cast<std::size_t>(helpers) + 2);
+        pieces.resize(static_cast<std::size_t>(helpers) + 2);
     } catch (const std::bad_alloc&) {
-        writeOneByOne(L, gathered);
+        writeOneByOne(L, gathered, form);
         return;
     }
-    Helpers threads(pieces);
+    Helpers threads(form, pieces);
     threads.start(helpers);
     if (!threads.any()) {
-        writeOneByOne(L, gathered);
+        writeOneByOne(L, gathered, form);
         return;
     }
     const std::size_t ring = pieces.size();
@@ -193,12 +207,13 @@ void writeList(TLista& L, Figures& gathered, unsigned helpers) {
     for (bool more = true; more;) {
         if (filled - written == ring) {
             threads.waitFor(written % ring);
-            write(pieces[written++ % ring]);
+            write(form, pieces[written++ % ring]);
         }
         // The piece's elements are walked here first: the walk merges the runs and links
         // each element, and the figures are gathered in list order.
         Piece& piece = pieces[filled % ring];
         piece.first = L.Akt;
+        piece.firstOfList = filled == 0;
         std::size_t count = 0;
         TElem E;
         while (count < kPiece) {
@@ -213,12 +228,18 @@ void writeList(TLista& L, Figures& gathered, unsigned helpers) {
         }
         piece.count = count;
         threads.hand(filled++ % ring);
-        while (written < filled && threads.isReady(written % ring)) write(pieces[written++ % ring]);
+        while (written < filled && threads.isReady(written % ring))
+            write(form, pieces[written++ % ring]);
     }
     while (written < filled) {
         threads.waitFor(written % ring);
-        write(pieces[written++ % ring]);
+        write(form, pieces[written++ % ring]);
     }
+}
+
+void writeList(TLista& L, Figures& gathered, unsigned helpers) {
+    ListLines lines;
+    writeInPieces(L, gathered, helpers, lines);
 }
 
 } // namespace tally

@@ -126,7 +126,7 @@ bool StreamBackend::writeDataLines(const DataLines& lines) {
 
 void StreamBackend::writeFormText(std::string_view text) {
     if (!reportMode_) Backend::writeFormText(text);
-    out_.appendText(text);
+    out_.writeThrough(text);
 }
 
 void StreamBackend::writeFormRow(std::string_view before, std::string_view bytes,

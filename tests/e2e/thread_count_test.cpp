@@ -33,9 +33,11 @@ std::vector<int> allowedProcessors() {
 // shuffled or descending: past the size a file is read in parts from (4 MiB).
 std::string dataFile(std::mt19937& random, const char* order, bool utf8, int records) {
     std::vector<std::string> names;
+    // Some with what the forms quote or escape, and a control byte.
     for (int i = 0; i < 2000; ++i)
         names.push_back(" V" + std::to_string(100000 + random() % 900000) +
-                        (i % 4 == 0 ? (utf8 ? "\xC5\x91s" : "\x8Bs") : "d"));
+                        (i % 4 == 0 ? (utf8 ? "\xC5\x91s" : "\x8Bs") : "d") +
+                        (i % 50 == 0 ? "\"q,b\\\x01" : ""));
     std::sort(names.begin(), names.end());
     std::vector<std::size_t> which(static_cast<std::size_t>(records));
     for (std::size_t& w : which) w = random() % names.size();
