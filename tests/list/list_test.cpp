@@ -200,6 +200,26 @@ TEST_F(ListTest, RunsOfEverySizeWalkInOneOrder) {
     EXPECT_FALSE(L.Hiba);
 }
 
+TEST_F(ListTest, NamesAlikeInTheirFirstBytesWalkInTheOrderOfTheirWholeNames) {
+    // The walk's merge sorts on a name's first 8 bytes first: names that share them, and
+    // more, decide on the rest.
+    std::mt19937 random(3);
+    std::vector<std::pair<std::string, int>> all;
+    for (int r = 0; r < 6; ++r) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 300; ++i)
+            names.push_back(" Alsobere" + std::string(1, static_cast<char>('a' + random() % 4)) +
+                            (random() % 2 ? "x" : "") + std::string(random() % 3, 'y'));
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) all.emplace_back(name, r);
+        handOverRun(L, names, r);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    EXPECT_EQ(walked(L), all);
+}
+
 // While runs wait the list has elements and no cursor: every cursor operation but Elsore
 // fails as it does on a list without a current node (Hiba, nothing changed), and Elsore
 // then finds exactly the runs' elements.
