@@ -80,9 +80,10 @@ void LFelszabadit(TMut& p, TBlokk*& blokkok) {
 
 // The node an insert puts in: Sehova, with Hiba set, when the list has elements but no
 // cursor (checked first, so there is nothing to obtain and release again) or when no
-// node can be obtained.
+// node can be obtained. Runs waiting are elements, and while they wait there is no
+// cursor.
 TMut UjElemBeszurasra(TLista& L, const TElem& e) {
-    TMut uj = L.Fej != Sehova && L.Akt == Sehova ? Sehova : UjElem(L, e);
+    TMut uj = !Urese(L) && L.Akt == Sehova ? Sehova : UjElem(L, e);
     if (uj == Sehova) L.Hiba = true;
     return uj;
 }
@@ -94,6 +95,34 @@ void Ures(TLista& L) {
     L.Akt = Sehova;
     L.Db = 0;
     L.FutamDb = 0; // their nodes were in the blocks
+    L.merge.lastLinked = Sehova;
+}
+
+void takeRunsOf(TLista& L, TLista& M) {
+    if (M.Blokkok != nullptr) {
+        // Behind L's newest block, the one L takes its next nodes from.
+        TBlokk* last = M.Blokkok;
+        while (last->Elozo != nullptr) last = last->Elozo;
+        if (L.Blokkok != nullptr) {
+            last->Elozo = L.Blokkok->Elozo;
+            L.Blokkok->Elozo = M.Blokkok;
+        } else {
+            L.Blokkok = M.Blokkok;
+        }
+    }
+    if (M.merge.lastLinked != Sehova) Osszefesul(M); // the rest of a walk begun
+    if (M.Fej != Sehova && M.FutamDb == 0) {
+        TMut vege = M.Fej;
+        while (vege->Kov != Sehova) vege = vege->Kov;
+        FutamotAd(L, {M.Fej, vege, M.Db});
+    }
+    for (int i = 0; i < M.FutamDb; ++i) FutamotAd(L, M.Futamok[i]);
+    M.Fej = Sehova;
+    M.Akt = Sehova;
+    M.Db = 0;
+    M.Blokkok = nullptr;
+    M.FutamDb = 0;
+    M.merge.lastLinked = Sehova;
 }
 
 bool Urese(const TLista& L) {
@@ -101,7 +130,7 @@ bool Urese(const TLista& L) {
 }
 
 void Elsore(TLista& L) {
-    if (L.FutamDb != 0) Osszefesul(L);
+    if (L.FutamDb != 0) startMergeOfRuns(L);
     if (L.Fej == Sehova) L.Hiba = true;
     L.Akt = L.Fej;
 }
@@ -153,6 +182,8 @@ void Kovre(TLista& L) {
         return;
     }
     L.Akt = L.Akt->Kov;
+    // A merge under way links the element after the cursor's as the cursor gets there.
+    if (L.Akt == L.merge.lastLinked && L.Akt != Sehova) linkNextOfRuns(L);
 }
 
 void ElemErtek(TLista& L, TElem& e) {

@@ -7,8 +7,9 @@
 //
 // Besides the cursor's inserts, the list takes sorted runs of nodes (TFutam): whoever
 // fills a list with many records links them into runs of its own and hands each run
-// over; the list merges the runs into itself by name, relinking the nodes, before it is
-// next read (Elsore), so a record never has to be placed by a walk over the whole list.
+// over; the list merges the runs into itself by name, relinking the nodes, as it is next
+// read (Elsore starts the merge, and each step of the walk links the next element), so a
+// record never has to be placed by a walk over the whole list.
 #pragma once
 
 #include <compare>
@@ -80,10 +81,26 @@ struct TFutam {
     std::int64_t Db = 0;
 };
 
-// Runs waiting at most: their lengths grow at least as fast as the Fibonacci numbers
-// from the top of the stack down (futamok.cpp), so more would take more records than
-// memory holds.
-inline constexpr int kFutamokMax = 96;
+// Runs waiting at most. Runs of one size class (futamok.cpp) are merged once 32 of them
+// wait, and a run never waits on a smaller one, so this many hold more records than
+// memory ever could; a full stack still merges.
+inline constexpr int kFutamokMax = 256;
+
+// The merge that the walk over the list makes (Elsore with runs waiting): each run's next
+// element, a tournament of them that gives the next element in name order, and the last
+// element linked into the list's chain so far. The chain is whole from Fej up to the
+// element after the cursor: the walk (Kovre) links the next element as it gets there,
+// and anything that needs the whole chain links the rest at once (Osszefesul).
+struct TMergeOfRuns {
+    TMut lastLinked = Sehova; // its Kov is still its run's; Sehova: no merge under way
+    int leaves = 0;           // a power of two; the leaves past the runs are used up
+    int winner = 0;           // the leaf whose element comes next
+    TMut next[kFutamokMax];   // each run's next element, Sehova when it is used up
+    // The first 8 bytes of that element's name, big-endian, zeros past its end: most
+    // comparisons are settled by these numbers alone.
+    std::uint64_t key[kFutamokMax];
+    std::uint16_t loser[kFutamokMax]; // loser[t]: the leaf that lost at tree node t
+};
 
 struct TLista {
     TMut Fej = Sehova;         // first node
@@ -95,11 +112,13 @@ struct TLista {
     // they hold every element (Fej and Akt are Sehova) and Db counts them.
     TFutam Futamok[kFutamokMax] = {};
     int FutamDb = 0;
+    TMergeOfRuns merge; // under way from Elsore on, until the walk has linked every element
 };
 
 void Ures(TLista& L);
 bool Urese(const TLista& L);
-// Merges the waiting runs into the list first (Osszefesul).
+// With runs waiting, starts their merge (TMergeOfRuns): the first element is linked, and
+// each Kovre links the next.
 void Elsore(TLista& L);
 void BeszurMoge(TLista& L, const TElem& e);
 void BeszurEle(TLista& L, const TElem& e);
@@ -115,6 +134,17 @@ TMut UjFutamElem(TLista& L, const TElem& e);
 // first. Db counts its elements at once; no memory is needed.
 void FutamotAd(TLista& L, const TFutam& f);
 // Merges every waiting run into the list by name (the list's own elements, in name
-// order, counting as the earliest run) and leaves the cursor on the first element; with
-// no run waiting it changes nothing.
+// order, counting as the earliest run), links the whole chain (also the rest of a merge
+// the walk has begun) and leaves the cursor on the first element; with no run waiting
+// and no merge under way it changes nothing.
 void Osszefesul(TLista& L);
+
+// Takes M's elements as runs handed over to L after everything before (M's chain, if it
+// has one, as the earliest, then its runs in their order), and M's blocks with them; M is
+// left empty. For a list filled on a thread of its own. No memory is needed.
+void takeRunsOf(TLista& L, TLista& M);
+
+// The merge the walk makes (futamok.cpp): starts it over the waiting runs, and links the
+// element after lastLinked.
+void startMergeOfRuns(TLista& L);
+void linkNextOfRuns(TLista& L);

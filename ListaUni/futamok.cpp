@@ -1,12 +1,29 @@
 // The runs a list takes (ListaUni.h): kept on a stack, earliest at the bottom, and merged
-// by relinking their nodes. Adjacent runs are merged as the stack's rule asks (the one of
-// natural merge sorts), so runs of any lengths cost about their records times the
-// logarithm of their number, and the stack stays shallow.
+// by relinking their nodes.
+//
+// Most of the merging is left to the walk over the list: Elsore sets up a tournament of
+// the waiting runs (TMergeOfRuns), and each step of the walk takes the next element from
+// it and links it, so each node is linked as it is read anyway, in one pass however many
+// runs wait, and each run is read in its own order, mostly the order of its nodes in
+// memory. Only where many runs come is some of it done as they come: runs are kept in
+// size classes (a class is a factor of 32 in length), a run never waits on one of a
+// smaller class (those are merged with it), and 32 runs of one class are merged into one
+// of a larger class, so each record is merged a few times at most and few runs wait.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "ListaUni/ListaUni.h"
 
 namespace {
+
+constexpr int kWay = 32;      // runs of one class merged into one
+constexpr int kClassBits = 5; // log2(kWay)
+
+// The size class of a run of db elements: 0 below 32, 1 below 1024, ...
+int sizeClass(std::int64_t db) {
+    return (std::bit_width(static_cast<std::uint64_t>(db)) - 1) / kClassBits;
+}
 
 // a's name comes after b's.
 bool utana(const TVaros& a, const TVaros& b) {
@@ -71,26 +88,122 @@ TFutam Fesul(const TFutam& korabbi, const TFutam& kesobbi) {
     return {fej, vege, egyben.Db};
 }
 
-// Merges the runs at i and i + 1 of the stack into i.
-void FesulHelyen(TLista& L, int i) {
-    L.Futamok[i] = Fesul(L.Futamok[i], L.Futamok[i + 1]);
-    for (int j = i + 1; j + 1 < L.FutamDb; ++j) L.Futamok[j] = L.Futamok[j + 1];
-    --L.FutamDb;
+// The tournament (TMergeOfRuns): a loser tree over the runs' next elements. A run that is
+// used up has the largest key and no element, and loses to every other.
+constexpr std::uint64_t kUsedUp = ~std::uint64_t{0};
+
+std::uint64_t nameKey(TMut n) {
+    std::uint64_t w;
+    std::memcpy(&w, n->Ertek.Varos.Betu, 8);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    const unsigned length = n->Ertek.Varos.Hossz;
+    if (length < 8) w &= length == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - length));
+    return w;
 }
 
-// Keeps the stack's lengths falling faster than the Fibonacci numbers towards the top:
-// A > B + C and B > C for any three runs A, B, C in a row, checked on the top four.
-void Rendez(TLista& L) {
-    while (L.FutamDb > 1) {
-        int i = L.FutamDb - 2;
-        const TFutam* f = L.Futamok;
-        if ((i > 0 && f[i - 1].Db <= f[i].Db + f[i + 1].Db) ||
-            (i > 1 && f[i - 2].Db <= f[i - 1].Db + f[i].Db)) {
-            if (f[i - 1].Db < f[i + 1].Db) --i;
-        } else if (f[i].Db > f[i + 1].Db) {
-            break;
+// The next element of leaf i comes before that of leaf j: by name, and on equal names
+// the later run's (the higher leaf) first.
+bool goesFirst(const TMergeOfRuns& m, int i, int j) {
+    if (m.key[i] != m.key[j]) return m.key[i] < m.key[j];
+    const TMut a = m.next[i];
+    const TMut b = m.next[j];
+    if (a == Sehova || b == Sehova) return b == Sehova && a != Sehova;
+    const std::strong_ordering order = a->Ertek.Varos <=> b->Ertek.Varos;
+    if (order != 0) return order < 0;
+    return i > j;
+}
+
+void setUp(TMergeOfRuns& m, const TFutam* runs, int count) {
+    m.leaves = static_cast<int>(std::bit_ceil(static_cast<unsigned>(count)));
+    for (int i = 0; i < m.leaves; ++i) {
+        m.next[i] = i < count ? runs[i].Fej : Sehova;
+        m.key[i] = m.next[i] != Sehova ? nameKey(m.next[i]) : kUsedUp;
+    }
+    std::uint16_t won[2 * kFutamokMax];
+    for (int i = 0; i < m.leaves; ++i) won[m.leaves + i] = static_cast<std::uint16_t>(i);
+    for (int t = m.leaves - 1; t >= 1; --t) {
+        const std::uint16_t a = won[2 * t];
+        const std::uint16_t b = won[2 * t + 1];
+        const bool aFirst = goesFirst(m, a, b);
+        won[t] = aFirst ? a : b;
+        m.loser[t] = aFirst ? b : a;
+    }
+    m.winner = won[1];
+}
+
+// The next element in name order, taken from its run (its Kov is still the run's), or
+// Sehova when every run is used up. Once per element of the list: inlined where it is
+// called.
+[[gnu::always_inline]] inline TMut take(TMergeOfRuns& m) {
+    int w = m.winner;
+    const TMut n = m.next[w];
+    if (n == Sehova) return Sehova;
+    const TMut after = n->Kov;
+    m.next[w] = after;
+    if (after != Sehova) {
+        const std::uint64_t key = nameKey(after);
+        // The same name again in the same run still comes before every other.
+        if (key == m.key[w] && (after->Ertek.Varos <=> n->Ertek.Varos) == 0) return n;
+        m.key[w] = key;
+    } else {
+        m.key[w] = kUsedUp;
+    }
+    for (int t = (w + m.leaves) >> 1; t > 0; t >>= 1) {
+        const int l = m.loser[t];
+        if (goesFirst(m, l, w)) {
+            m.loser[t] = static_cast<std::uint16_t>(w);
+            w = l;
         }
-        FesulHelyen(L, i);
+    }
+    m.winner = w;
+    return n;
+}
+
+// The runs as one, linked whole: two by Fesul, more through the tournament.
+TFutam mergeRuns(const TFutam* runs, int count) {
+    if (count == 1) return runs[0];
+    if (count == 2) return Fesul(runs[0], runs[1]);
+    std::int64_t db = 0;
+    for (int i = 0; i < count; ++i) db += runs[i].Db;
+    TMergeOfRuns m;
+    setUp(m, runs, count);
+    const TMut first = take(m);
+    first->Elo = Sehova;
+    TMut last = first;
+    for (TMut n; (n = take(m)) != Sehova; last = n) {
+        last->Kov = n;
+        n->Elo = last;
+    }
+    last->Kov = Sehova;
+    return {first, last, db};
+}
+
+// The runs from `from` to the top of the stack as one run in their place.
+void mergeTop(TLista& L, int from) {
+    L.Futamok[from] = mergeRuns(L.Futamok + from, L.FutamDb - from);
+    L.FutamDb = from + 1;
+}
+
+// Keeps the stack's classes falling (or level) towards the top, with fewer than kWay runs
+// of one class: a run on top of runs of a smaller class is merged with them, and kWay
+// runs of one class become one. Each merge puts its records into a run of a larger class
+// than their own (or it is the first merge of a new run), so a record is merged at most
+// once per class.
+void keepOrder(TLista& L) {
+    for (;;) {
+        const int top = L.FutamDb - 1;
+        const int topClass = sizeClass(L.Futamok[top].Db);
+        int from = top;
+        while (from > 0 && sizeClass(L.Futamok[from - 1].Db) < topClass) --from;
+        if (from < top) {
+            mergeTop(L, from);
+            continue;
+        }
+        int same = 1;
+        while (same < kWay && same <= top && sizeClass(L.Futamok[top - same].Db) == topClass)
+            ++same;
+        if (same < kWay) return;
+        mergeTop(L, top - kWay + 1);
     }
 }
 
@@ -101,26 +214,67 @@ TFutam ListaFutamkent(TLista& L) {
     return {L.Fej, vege, L.Db};
 }
 
+// Links every element the merge under way has not linked yet.
+void linkTheRest(TLista& L) {
+    while (L.merge.lastLinked != Sehova) linkNextOfRuns(L);
+}
+
 } // namespace
+
+void startMergeOfRuns(TLista& L) {
+    const int count = L.FutamDb;
+    L.FutamDb = 0;
+    if (count == 1) {
+        L.Fej = L.Futamok[0].Fej;
+        return;
+    }
+    TMergeOfRuns& m = L.merge;
+    setUp(m, L.Futamok, count);
+    L.Fej = take(m);
+    L.Fej->Elo = Sehova;
+    m.lastLinked = L.Fej;
+    // The cursor may stand on the first element: its Kov must be the list's.
+    linkNextOfRuns(L);
+}
+
+void linkNextOfRuns(TLista& L) {
+    TMergeOfRuns& m = L.merge;
+    const TMut last = m.lastLinked;
+    const TMut n = take(m);
+    last->Kov = n;
+    if (n != Sehova) n->Elo = last;
+    m.lastLinked = n;
+}
 
 void FutamotAd(TLista& L, const TFutam& f) {
     if (f.Db == 0) return;
+    linkTheRest(L);
     if (L.FutamDb == 0 && L.Fej != Sehova) {
         L.Futamok[L.FutamDb++] = ListaFutamkent(L);
         L.Fej = Sehova;
         L.Akt = Sehova;
     }
-    // The rule keeps the stack far shallower than its room; a full one still merges.
-    if (L.FutamDb == kFutamokMax) FesulHelyen(L, L.FutamDb - 2);
-    L.Futamok[L.FutamDb++] = f;
     L.Db += f.Db;
-    Rendez(L);
+    // A run that does not overlap the one on top (the next part of a file read in parts,
+    // files in name order) is joined to it end to end at once.
+    if (L.FutamDb != 0) {
+        TFutam& top = L.Futamok[L.FutamDb - 1];
+        if (!utana(f.Vege->Ertek.Varos, top.Fej->Ertek.Varos) ||
+            top.Vege->Ertek.Varos < f.Fej->Ertek.Varos) {
+            top = Fesul(top, f);
+            keepOrder(L);
+            return;
+        }
+    }
+    // The rule keeps the stack far shallower than its room; a full one still merges.
+    if (L.FutamDb == kFutamokMax) mergeTop(L, L.FutamDb - 2);
+    L.Futamok[L.FutamDb++] = f;
+    keepOrder(L);
 }
 
 void Osszefesul(TLista& L) {
-    if (L.FutamDb == 0) return;
-    while (L.FutamDb > 1) FesulHelyen(L, L.FutamDb - 2);
-    L.Fej = L.Futamok[0].Fej;
+    if (L.FutamDb == 0 && L.merge.lastLinked == Sehova) return;
+    if (L.FutamDb != 0) startMergeOfRuns(L);
+    linkTheRest(L);
     L.Akt = L.Fej;
-    L.FutamDb = 0;
 }

@@ -65,6 +65,31 @@ void writeWithData(std::string_view bytes, std::size_t dataLength, DataEncoding 
 void writeNumber(std::int64_t n); // decimal, as many characters as needed
 void endLine();                   // writes 13, 10
 
+// Lines of a report put together away from the console, on any thread, and written in one
+// piece (writeDataLines): each line is what writeWithData(data + text, data.size(),
+// encoding) writes on a stream from a row's first column.
+struct DataLines {
+    std::string bytes; // the lines; bytes past `size` are room
+    std::size_t size = 0;
+    std::size_t lines = 0;
+    std::size_t widest = 0; // the cells of the widest line
+};
+// Adds such a line: `data` in its encoding, then `text`, printable ASCII ending in CR LF;
+// false, adding nothing, for any other text.
+bool addDataLine(DataLines& lines, std::string_view data, DataEncoding encoding,
+                 std::string_view text);
+// Adds, for the forms, text as writeFormText writes it, or a row as writeFormRow writes it
+// (the lines' count and widest are not kept for these).
+void addFormText(DataLines& lines, std::string_view text);
+void addFormRow(DataLines& lines, std::string_view before, std::string_view bytes,
+                std::string_view escaped, char escape, DataEncoding encoding,
+                std::string_view after);
+// Writes the lines as writeWithData would write each in turn; false, writing nothing,
+// when the installed console cannot take them so (one that draws a screen, a cursor not
+// at a row's first column, a line as wide as a row): they are then to be written one by
+// one.
+bool writeDataLines(const DataLines& lines);
+
 // Number of cells the bytes take when written (controls aside).
 int displayWidth(std::string_view bytes);
 // What the console shows for bytes of a data file (writeData), as UTF-8: the same

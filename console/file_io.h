@@ -24,6 +24,12 @@ enum class WhenEmpty : std::uint8_t {
 ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got,
                     WhenEmpty whenEmpty = WhenEmpty::Wait);
 
+// Reads up to `size` bytes of a regular file from byte `offset` on, so that several
+// threads may read one file at once; `got` is the count for Data, End at or past the
+// file's end. After Failed, errno tells why. On POSIX the read position does not move;
+// on Windows it does.
+ReadStatus readFileAt(int fd, void* into, std::size_t size, std::uint64_t offset, std::size_t& got);
+
 // Writes every byte: short writes are continued, interrupted calls retried, and while a
 // descriptor set to not block is full the write waits for room, at most `waitLimitMs` at
 // a time when that is not negative (then EAGAIN). Returns 0, or the errno of the write

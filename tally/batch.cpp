@@ -13,6 +13,7 @@
 #include "console/session.h"
 #include "console/status_line.h"
 #include "tally/file_list.h"
+#include "tally/file_parts.h"
 #include "tally/merge.h"
 #include "tally/per_city.h"
 #include "tally/read_ahead.h"
@@ -252,7 +253,8 @@ int runBatch(TLista& L, const CommandLine& line) {
     bool fileMissing;
     try {
         fileMissing = mergeFiles(L, *files, standardInput, remarks,
-                                 {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr});
+                                 {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr,
+                                  partHelpers()});
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.
@@ -282,6 +284,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
     std::optional<FileProgress> progress;
     if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
     WaitingRecords waiting; // records of the files merged so far, not yet in the list
+    waiting.helpers = options.partHelpers;
     std::optional<ReadAhead> ahead;
     if (options.readAheadThreads != 0 && files.size() > 1) {
         try {

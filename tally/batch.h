@@ -35,6 +35,7 @@ struct MergeOptions {
     ProgressLine* progress = nullptr;  // updated as blocks are read and files merged
     unsigned readAheadThreads = 0;     // threads that read files ahead (read_ahead.h)
     const ListedFiles* list = nullptr; // where the names of --files0-from's list stand
+    unsigned partHelpers = 0;          // threads a large file is read in parts on (file_parts.h)
 };
 
 // Merges the files in order into L (emptied first); "-" reads `standardInput`. A file

@@ -98,6 +98,12 @@ struct DataFile {
     // A regular file's size at its open (0 when unknown): a short read that reaches it is
     // the end, so the read that would give nothing is not made.
     std::uint64_t sizeAtOpen = 0;
+    // A part of a file (openDataFilePart): its bytes from the file's byte partStart on,
+    // read at readAt without moving the descriptor's position; the descriptor is not
+    // this file's to close.
+    bool readsAPart = false;
+    std::uint64_t partStart = 0;
+    std::uint64_t readAt = 0;
     std::string piece; // standard input arrives here first
 
     ReadFailure failure;
@@ -129,6 +135,8 @@ bool atEndOfData(DataFile& F);
 // city's encoding is the file's as far as it is known when the record has been read
 // (namesEncoding).
 TElem readRecord(DataFile& F);
+// The same into E, every field of it.
+void readRecord(DataFile& F, TElem& E);
 // The encoding of the file's names as far as the bytes read so far tell: UTF-8 while they
 // are valid UTF-8, code page 852 from the first byte that is not. Final once the end of
 // the data is reached (atEndOfData gave true); until then a later byte can still make a
@@ -137,11 +145,28 @@ TKodolas namesEncoding(const DataFile& F);
 // The line of the last byte a record or a field consumed (1 before any): where a record
 // just read stands. Line ends are LF, CR and CR LF, as the reader takes them.
 std::uint64_t currentLine(const DataFile& F);
+// The open regular file's bytes from byte `from` to its end (of `size` bytes, as it was
+// when it was opened), as a data file of their own, for reading a part of a file on a
+// thread of its own: fd is read at offsets only, and not closed by closeDataFile. Its
+// lines count from `from`.
+void openDataFilePart(DataFile& F, int fd, std::uint64_t from, std::uint64_t size);
+// The file's byte just after the last one consumed (a part's counted from the file's
+// start).
+inline std::uint64_t consumedTo(const DataFile& F) {
+    return F.partStart + F.bytesRead - (F.end - F.pos);
+}
+// F, read in parts elsewhere, as read to its end: its `records` records, the encoding of
+// its names `encoding`.
+void readInParts(DataFile& F, std::uint64_t records, TKodolas encoding);
 // Bytes not yet read of a regular file (0 when unknown, as for standard input).
 std::uint64_t remainingBytes(const DataFile& F);
 // Whether everything the file holds has been read: what is left of it is in memory (a
 // short file after its first read, say).
 bool allBytesRead(const DataFile& F);
+// Bytes read and not yet consumed: of a file read whole, all that is left of it.
+inline std::size_t bytesInHand(const DataFile& F) {
+    return F.end - F.pos;
+}
 // When standard input's data ended at byte 26, what was read after the mark goes back to
 // the source: the data ends at the mark, whatever the sizes of the pieces.
 void closeDataFile(DataFile& F);

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "tally/datafile.h"
+#include "tally/file_parts.h"
 #include "tally/merge.h"
 #include "tally/reports.h"
 #include "tally/texts.h"
@@ -75,6 +76,7 @@ bool A(TLista& L) {
     console::write(CRLF);
     console::endLine();
     WaitingRecords waiting; // records of the files typed so far, not yet in the list
+    waiting.helpers = partHelpers();
     bool NincsTobb;
     do {
         console::write(CRLF);

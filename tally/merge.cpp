@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "tally/file_parts.h"
 #include "tally/merge_sort.h"
+#include "tally/pending_utf8_names.h"
 #include "tally/texts.h"
 
 namespace tally {
@@ -14,19 +17,23 @@ namespace tally {
 namespace {
 
 // FN is the name of the file being merged, for a stop.
-[[noreturn]] void stopWith(std::string_view FN, std::string_view text) {
+[[noreturn, gnu::cold, gnu::noinline]] void stopWith(std::string_view FN, std::string_view text) {
     throw MergeStop{FN, text};
 }
 
 // Reading standard input grows its buffer: a shortage there is one for the record too.
-TElem nextRecord(std::string_view FN, DataFile& F) {
-    TElem E;
+void readInto(std::string_view FN, DataFile& F, TElem& E) {
     try {
-        E = readRecord(F);
+        readRecord(F, E);
     } catch (const std::bad_alloc&) {
         stopWith(FN, kNincsEleg);
     }
     if (fetchError(F) != kNoError) throw MergeStop{FN, kOlvasasiHiba, F.failure};
+}
+
+TElem nextRecord(std::string_view FN, DataFile& F) {
+    TElem E;
+    readInto(FN, F, E);
     return E;
 }
 
@@ -40,13 +47,13 @@ bool moreRecords(std::string_view FN, DataFile& F) {
 
 // A run of the file's records as they come, while their names keep going one way: up
 // (each new record after the last one) or down (each before the first), equal names
-// later-first either way. `first_` is the node where the next record with the name read
-// last goes: the first of those names.
+// later-first either way. `first_` is the first node of the records with the name read
+// last.
 //
-// Going up, a record equal to the last ones takes a new node at the end of the run and
-// the values of the equal ones move one node on, so that the run's nodes lie in memory in
-// the run's order, which the merges and the walks over the list like; a long group of
-// equal names takes its nodes by linking instead, so that this costs little.
+// Going up, the nodes are appended in reading order, so that the run's nodes lie in
+// memory in the run's order, which the merges and the walks over the list like; a group
+// of equal names is appended too, and its values are turned round once the group ends,
+// which puts it later-first. Going down, each record is linked in before the run's first.
 class NaturalRun {
   public:
     explicit NaturalRun(TLista& L) : L_(L) {}
@@ -63,24 +70,23 @@ class NaturalRun {
         }
         const std::strong_ordering order = n->Ertek.Varos <=> first_->Ertek.Varos;
         if (order == 0) {
-            if (direction_ != Direction::Down && equal_ < kMovedAtMost) {
-                const TElem E = n->Ertek;
-                append(n);
-                for (TMut p = n; p != first_; p = p->Elo) p->Ertek = p->Elo->Ertek;
-                first_->Ertek = E;
-            } else {
+            if (direction_ == Direction::Down) {
                 linkBefore(n, first_);
                 first_ = n;
+            } else {
+                append(n);
             }
             ++equal_;
         } else if (order > 0) {
             if (direction_ == Direction::Down) return false;
+            turnGroupRound();
             direction_ = Direction::Up;
             append(n);
             first_ = n;
             equal_ = 1;
         } else {
             if (direction_ == Direction::Up) return false;
+            turnGroupRound();
             direction_ = Direction::Down;
             linkBefore(n, run_.Fej);
             first_ = n;
@@ -91,13 +97,14 @@ class NaturalRun {
     }
     // Gives the run to the list; the next record starts a new one.
     void handOver() {
+        turnGroupRound();
         FutamotAd(L_, run_);
         run_ = {};
+        equal_ = 0;
     }
 
   private:
     enum class Direction { None, Up, Down };
-    static constexpr int kMovedAtMost = 32;
 
     void append(TMut n) {
         run_.Vege->Kov = n;
@@ -114,6 +121,19 @@ class NaturalRun {
         }
         at->Elo = n;
     }
+    // The group of equal names appended last (from first_ to the run's end), later-first:
+    // its values swapped end for end.
+    void turnGroupRound() {
+        if (direction_ == Direction::Down || equal_ < 2) return;
+        TMut a = first_;
+        TMut b = run_.Vege;
+        for (int k = equal_ / 2; k > 0; --k) {
+            std::swap(a->Ertek, b->Ertek);
+            a = a->Kov;
+            b = b->Elo;
+        }
+        equal_ = 1;
+    }
 
     TLista& L_;
     TFutam run_;
@@ -122,70 +142,10 @@ class NaturalRun {
     Direction direction_ = Direction::None;
 };
 
-// A file's names are UTF-8 only when the whole file is valid UTF-8, which is known at its
-// end, but its records are placed before that, each with the encoding known when it was
-// read. So while the file is still valid UTF-8 the nodes placed for it are remembered,
-// and should a later byte break the rule they become code page 852, with the file's
-// records still waiting.
-//
-// Nodes never move (runs only relink them), and the list mostly gives them out one after
-// another from its blocks, so what is remembered is stretches of nodes that follow each
-// other: 16 bytes for each, one per block of the list (up to 65,536 nodes) when nothing
-// else takes nodes meanwhile, and 16 bytes per node at the very worst. This is kept only
-// while a file is read that is valid UTF-8 so far, and given back at its end or as soon as
-// the file is found not to be UTF-8. The values that a run of equal names moves along stay
-// among the remembered nodes, and so do those of a piece of waiting records, since a
-// piece handed over while a file is merged holds that file's records only.
-class PendingUtf8Names {
-  public:
-    // Remembers n, a node just placed for the file; false when no memory is left for
-    // that.
-    bool remember(TMut n) noexcept {
-        if (n == end_) {
-            ++end_;
-            return true;
-        }
-        if (file_ == TKodolas::Kodlap852) return true;
-        try {
-            if (first_ != Sehova) stretches_.push_back({first_, end_});
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        first_ = n;
-        end_ = n + 1;
-        return true;
-    }
-    // Takes the file's encoding as far as it is known (of the record read last, or of the
-    // whole file at its end): once it is code page 852, so is every name of the file
-    // placed before, and every one waiting from the record `fileFirst` on.
-    void settle(TKodolas fileSoFar, NameSortedRecords& waiting, std::size_t fileFirst) {
-        if (fileSoFar == file_ || fileSoFar != TKodolas::Kodlap852) return;
-        file_ = fileSoFar;
-        if (first_ != Sehova) showAsCodePage852({first_, end_});
-        for (const Stretch& s : stretches_) showAsCodePage852(s);
-        std::vector<Stretch>().swap(stretches_);
-        first_ = end_ = Sehova;
-        waiting.showAsCodePage852(fileFirst);
-    }
-
-  private:
-    struct Stretch {
-        TMut first;
-        TMut end; // just after the last
-    };
-    static void showAsCodePage852(const Stretch& s) {
-        for (TMut n = s.first; n != s.end; ++n) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
-    }
-    TKodolas file_ = TKodolas::Utf8; // as far as it is known
-    // The stretch that the next node may lengthen, and those before it.
-    TMut first_ = Sehova;
-    TMut end_ = Sehova;
-    std::vector<Stretch> stretches_;
-};
-
 // A node for E, remembered for the file's encoding, or the stop when no memory is left
 // for either.
-TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E, std::string_view FN) {
+[[gnu::always_inline]] inline TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E,
+                                           std::string_view FN) {
     TMut n = UjFutamElem(L, E);
     if (n == Sehova || !names.remember(n)) stopWith(FN, kNincsEleg);
     return n;
@@ -244,29 +204,39 @@ TElem ElemBe(std::string_view FN, DataFile& F) {
     return nextRecord(FN, F);
 }
 
+// A file read whole waits with the others only when it is short: then its own run would
+// be one of many short ones. A longer one (2,000 records and more) makes a run of its own
+// as it is read, without the sort.
+constexpr std::size_t kGatheredBelow = 64 * 1024;
+
 // Records are linked into runs of their own as they come, and each run goes to the list,
 // which merges them by name before it is read (ListaUni.h). A file in ascending or
 // descending order is one run. From the first record that breaks a run, the rest of the
 // file waits to be sorted, in pieces of a fixed number of records, and each piece becomes
 // a run whose nodes lie in name order, which the walks over the list like. A short file,
-// read whole already, waits whole, with the files before it. When no room for the waiting
-// records is to be had, the records go on into runs as they come.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
+// read whole already, waits whole, with the files before it (kGatheredBelow). When no room
+// for the waiting records is to be had, the records go on into runs as they come.
+void mergeRecords(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting,
+                  PendingUtf8Names& names, bool gathering, std::uint64_t stopAt) {
     NaturalRun run(L);
-    PendingUtf8Names names;
-    bool gathering = allBytesRead(F) && reserveWaiting(waiting);
-    // A file of runs of its own comes after the records waiting before it.
-    if (!gathering) handOverWaiting(L, waiting);
     std::size_t fileFirst = waiting.records.size(); // the file's first waiting record
     try {
         do {
-            const TElem E = nextRecord(FN, F);
-            names.settle(E.Varos.Kodolas, waiting.records, fileFirst);
             if (gathering) {
+                const TElem E = nextRecord(FN, F);
+                names.settle(E.Varos.Kodolas, waiting.records, fileFirst);
                 gather(L, waiting, fileFirst, names, E, FN);
                 continue;
             }
-            TMut n = nodeFor(L, names, E, FN);
+            // The record is read into its node: it is written once, where it stays.
+            const TMut n = UjFutamElem(L, TElem{});
+            if (n == Sehova) {
+                nextRecord(FN, F); // a read error of the record is the stop, as ever
+                stopWith(FN, kNincsEleg);
+            }
+            readInto(FN, F, n->Ertek);
+            names.settle(n->Ertek.Varos.Kodolas, waiting.records, fileFirst);
+            if (!names.remember(n)) stopWith(FN, kNincsEleg);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);
@@ -275,7 +245,7 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
                 gathering = true;
                 fileFirst = waiting.records.size();
             }
-        } while (moreRecords(FN, F));
+        } while (consumedTo(F) < stopAt && moreRecords(FN, F));
         run.handOver();
         names.settle(namesEncoding(F), waiting.records, fileFirst);
     } catch (const MergeStop&) {
@@ -286,6 +256,19 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
         handOverWaiting(L, waiting);
         throw;
     }
+}
+
+void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting) {
+    const bool gathering =
+        allBytesRead(F) && bytesInHand(F) < kGatheredBelow && reserveWaiting(waiting);
+    if (!gathering) {
+        // A file of runs of its own comes after the records waiting before it.
+        handOverWaiting(L, waiting);
+        if (waiting.helpers != 0 && mergeInParts(L, FN, F, waiting.helpers, waiting.partsFrom))
+            return;
+    }
+    PendingUtf8Names names;
+    mergeRecords(L, FN, F, waiting, names, gathering, kWholeFile);
 }
 
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {

@@ -11,12 +11,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string_view>
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
 #include "tally/datafile.h"
+#include "tally/file_parts.h"
 #include "tally/merge_sort.h"
 #include "tally/texts.h"
 
@@ -67,6 +69,10 @@ struct WaitingRecords {
     // Records that make a full piece, handed over as one run: 1 to kMostRecords (fewer for
     // the fuzz targets, whose inputs of a few KiB would never fill a piece otherwise).
     std::size_t pieceRecords = NameSortedRecords::kMostRecords;
+    // Threads besides the merge's own that a regular file of partsFrom bytes or more may
+    // be read in parts on (file_parts.h); none unless the caller says so.
+    unsigned helpers = 0;
+    std::uint64_t partsFrom = kPartsFrom;
 };
 
 // Merges every record of the open file F (not at its end) into L, keeping L in
@@ -79,5 +85,14 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
 // Gives the waiting records to L as one run, sorted (equal names later-first), after
 // everything handed over before; `waiting` is empty after it.
 void handOverWaiting(TLista& L, WaitingRecords& waiting);
+
+class PendingUtf8Names;
+inline constexpr std::uint64_t kWholeFile = ~std::uint64_t{0};
+// HozzaMasol's merge of F's records (F not at its end) as it comes: each into its node
+// (or, `gathering`, among the waiting records), until the first record that starts at or
+// after the file's byte `stopAt` (kWholeFile: to the end), the nodes of names placed as
+// UTF-8 in `names`, settled by F's encoding as far as it is read.
+void mergeRecords(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting,
+                  PendingUtf8Names& names, bool gathering, std::uint64_t stopAt);
 
 } // namespace tally

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "console/console.h"
+#include "tally/file_parts.h"
+#include "tally/list_lines.h"
 #include "tally/reports.h"
-#include "tally/walk.h"
 
 namespace tally {
 
@@ -85,26 +87,65 @@ void putJsonCity(ReportSink& out, const TVaros& city) {
     out.putRow("\"", cityBytes(city), kJsonEscaped, '\\', shownAs(city.Kodolas), "\"");
 }
 
-// The list, the totals and the maxima on one walk: `eachRow` gives each element of L, or
-// each city's row, to the function it is given, in order.
-template <class EachRow> void writeJsonRows(ReportSink& out, EachRow&& eachRow) {
-    out.put("{\n  \"list\": [");
-    bool first = true;
-    Figures f;
-    eachRow([&](const auto& E) {
-        Piece after;
-        after.text("\", \"loki\": ")
-            .number(E.Loki)
-            .text(", \"liverpool\": ")
-            .number(E.Livi)
-            .text("}");
-        out.putRow(first ? "\n    {\"city\": \"" : ",\n    {\"city\": \"", cityBytes(E.Varos),
-                   kJsonEscaped, '\\', shownAs(E.Varos.Kodolas), after.text());
-        first = false;
-        addToFigures(f, E);
-    });
-    out.put(first ? "],\n" : "\n  ],\n");
+template <class Row> void putJsonRow(ReportSink& out, const Row& E, bool first) {
+    Piece after;
+    after.text("\", \"loki\": ").number(E.Loki).text(", \"liverpool\": ").number(E.Livi).text("}");
+    out.putRow(first ? "\n    {\"city\": \"" : ",\n    {\"city\": \"", cityBytes(E.Varos),
+               kJsonEscaped, '\\', shownAs(E.Varos.Kodolas), after.text());
+}
 
+void putCsvListRow(ReportSink& out, const TElem& E, bool) {
+    putCsvRow(out, E);
+}
+
+void putJsonListRow(ReportSink& out, const TElem& E, bool first) {
+    putJsonRow(out, E, first);
+}
+
+// A form's text kept as it is put, on any thread, as the console writes it.
+class LinesSink final : public ReportSink {
+  public:
+    explicit LinesSink(console::DataLines& lines) : lines_(lines) {}
+    void put(std::string_view text) override { console::addFormText(lines_, text); }
+    void putRow(std::string_view before, std::string_view bytes, std::string_view escaped,
+                char escape, console::DataEncoding encoding, std::string_view after) override {
+        console::addFormRow(lines_, before, bytes, escaped, escape, encoding, after);
+    }
+
+  private:
+    console::DataLines& lines_;
+};
+
+// A form's rows, pieces of the list put together on other threads (list_lines.h).
+template <void (*Row)(ReportSink&, const TElem&, bool)> class FormRows final : public PieceForm {
+  public:
+    explicit FormRows(ReportSink& out) : out_(out) {}
+    bool takesPieces() override { return true; }
+    bool putTogether(TMut first, std::size_t count, bool firstOfList, PieceOutput& piece) override {
+        piece.lines.size = 0;
+        LinesSink sink(piece.lines);
+        TLista view{};
+        view.Fej = view.Akt = first;
+        TElem E;
+        for (std::size_t i = 0; i < count; ++i) {
+            ElemErtek(view, E);
+            Row(sink, E, firstOfList && i == 0);
+            Kovre(view);
+        }
+        return true;
+    }
+    bool write(const PieceOutput& piece) override {
+        out_.put({piece.lines.bytes.data(), piece.lines.size});
+        return true;
+    }
+    void writeOne(const TElem& E, bool firstOfList) override { Row(out_, E, firstOfList); }
+
+  private:
+    ReportSink& out_;
+};
+
+// What follows the list in the json form.
+void putJsonFigures(ReportSink& out, const Figures& f) {
     out.put("  \"totals\": {\"loki\": ");
     putNumber(out, f.sum.loki);
     out.put(", \"liverpool\": ");
@@ -124,15 +165,22 @@ template <class EachRow> void writeJsonRows(ReportSink& out, EachRow&& eachRow) 
 
 } // namespace
 
-// The list's csv has a walk of its own: in a template shared with the rows it ran
-// measurably slower, for the same instructions.
 void writeCsv(TLista& L, ReportSink& out) {
     out.put("city,loki,liverpool\r\n");
-    walk(L, [&](const TElem& E) { putCsvRow(out, E); });
+    FormRows<putCsvListRow> rows(out);
+    Figures unused;
+    writeInPieces(L, unused, partHelpers(), rows);
 }
 
+// The list, the totals and the maxima on one walk.
 void writeJson(TLista& L, ReportSink& out) {
-    writeJsonRows(out, [&L](auto&& handle) { walk(L, handle); });
+    out.put("{\n  \"list\": [");
+    const bool none = Urese(L);
+    Figures f;
+    FormRows<putJsonListRow> rows(out);
+    writeInPieces(L, f, partHelpers(), rows);
+    out.put(none ? "],\n" : "\n  ],\n");
+    putJsonFigures(out, f);
 }
 
 void writeCsv(const std::vector<CityRow>& rows, ReportSink& out) {
@@ -141,9 +189,14 @@ void writeCsv(const std::vector<CityRow>& rows, ReportSink& out) {
 }
 
 void writeJson(const std::vector<CityRow>& rows, ReportSink& out) {
-    writeJsonRows(out, [&rows](auto&& handle) {
-        for (const CityRow& row : rows) handle(row);
-    });
+    out.put("{\n  \"list\": [");
+    Figures f;
+    for (const CityRow& row : rows) {
+        putJsonRow(out, row, &row == &rows.front());
+        addToFigures(f, row);
+    }
+    out.put(rows.empty() ? "],\n" : "\n  ],\n");
+    putJsonFigures(out, f);
 }
 
 } // namespace tally

@@ -1,10 +1,13 @@
 #include "tally/reports.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "console/console.h"
+#include "tally/file_parts.h"
+#include "tally/list_lines.h"
 #include "tally/texts.h"
 #include "tally/walk.h"
 
@@ -25,20 +28,27 @@ void title(std::string_view text) {
 // shows the same as for the separate writes (only ASCII follows the city, so no
 // character spans two of them). The city is data: its control bytes are drawn as
 // glyphs, so a city can never move the cursor over what is shown already.
-void ElemKi(const TElem& E) {
+char* putCounts(char* at, const TElem& E) {
     constexpr std::size_t kCount = 11; // "-2147483648"
-    char line[kVarosMax + 2 + kCount + 3 + kCount + 2];
-    char* put = line;
-    std::memcpy(put, E.Varos.Betu, kVarosMax); // all 30: a fixed size needs no call
-    put += E.Varos.Hossz;
-    *put++ = ':';
-    *put++ = ' ';
-    put = std::to_chars(put, put + kCount, E.Loki).ptr;
-    std::memcpy(put, " / ", 3);
-    put = std::to_chars(put + 3, put + 3 + kCount, E.Livi).ptr;
-    *put++ = '\r'; // the console's line end, as endLine writes it
-    *put++ = '\n';
-    console::writeWithData({line, static_cast<std::size_t>(put - line)}, E.Varos.Hossz,
+    *at++ = ':';
+    *at++ = ' ';
+    at = std::to_chars(at, at + kCount, E.Loki).ptr;
+    std::memcpy(at, " / ", 3);
+    at = std::to_chars(at + 3, at + 3 + kCount, E.Livi).ptr;
+    *at++ = '\r'; // the console's line end, as endLine writes it
+    *at++ = '\n';
+    return at;
+}
+
+void ElemKi(const TElem& E) {
+    char line[sizeof(TVaros) + kCountsRoom];
+    // The whole name record, its length byte first, as it was copied into E: read back
+    // in the pieces it was written in, it is forwarded from those writes, where the 30
+    // bytes on their own would wait for them to land.
+    std::memcpy(line, &E.Varos, sizeof(TVaros));
+    const char* const city = line + offsetof(TVaros, Betu);
+    const char* const put = putCounts(line + offsetof(TVaros, Betu) + E.Varos.Hossz, E);
+    console::writeWithData({city, static_cast<std::size_t>(put - city)}, E.Varos.Hossz,
                            shownAs(E.Varos.Kodolas));
 }
 
@@ -96,10 +106,7 @@ void listPerCity(const std::vector<CityRow>& rows, Figures& gathered) {
 
 void B(TLista& L, Figures& gathered) {
     title(kListaCim);
-    walk(L, [&](const TElem& E) {
-        ElemKi(E);
-        addToFigures(gathered, E);
-    });
+    writeList(L, gathered, partHelpers());
     console::waitKey();
 }
 

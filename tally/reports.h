@@ -3,6 +3,7 @@
 // three reports walk the list once; C and D alone walk it for their own figures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <vector>
@@ -20,6 +21,10 @@ inline console::DataEncoding shownAs(TKodolas encoding) {
 }
 
 void ElemKi(const TElem& E);
+// What follows the city in a list line, ": LOKI / LIVI" and the line end, at `at` (room
+// for kCountsRoom bytes); returns its end.
+inline constexpr std::size_t kCountsRoom = 2 + 11 + 3 + 11 + 2;
+char* putCounts(char* at, const TElem& E);
 
 // The figures of C and D, for every form of the reports. 64-bit sums: a million counts
 // of 2147483647 still add up exactly.

@@ -32,6 +32,8 @@ class Backend {
     virtual void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
         applyBytes(screen, bytes, dataLength, encoding);
     }
+    // Lines put together away from the console (console.h): only a stream writes them.
+    virtual bool writeDataLines(const DataLines&) { return false; }
     // Batch mode's forms (console.h): only a stream in report mode writes them.
     virtual void writeFormText(std::string_view) {
         throw std::logic_error("the forms are written in report mode only");

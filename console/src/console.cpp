@@ -1,12 +1,14 @@
 // The public console functions: each one acts on the installed backend.
 #include "console/console.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
 
 #include "console/src/backend.h"
 #include "console/src/display.h"
+#include "console/src/output_buffer.h"
 
 namespace console {
 
@@ -103,6 +105,82 @@ void writeNumber(std::int64_t n) {
 void endLine() {
     installed().write("\r\n", 0, DataEncoding::Utf8);
 }
+bool addDataLine(DataLines& lines, std::string_view data, DataEncoding encoding,
+                 std::string_view text) {
+    if (!text.ends_with("\r\n")) return false;
+    text.remove_suffix(2);
+    // Room for the longest glyphs, the text, a word more and the line feed.
+    const std::size_t most = data.size() * kMaxByteUtf8 + text.size() + 8 + 1;
+    // Grown by a fixed step, not doubled: the room is written to as it is made, and a
+    // report holds several such buffers at once.
+    constexpr std::size_t kStep = 16 * 1024;
+    if (lines.bytes.size() - lines.size < most) lines.bytes.resize(lines.size + most + kStep);
+    char* const start = lines.bytes.data() + lines.size;
+    std::size_t glyphs = 0;
+    char* out = putDataGlyphs(start, data, encoding, glyphs);
+    if (!putPlainText(out, text)) return false;
+    *out++ = '\n';
+    lines.size = static_cast<std::size_t>(out - lines.bytes.data());
+    ++lines.lines;
+    lines.widest = std::max(lines.widest, glyphs + text.size());
+    return true;
+}
+
+namespace {
+
+// Room for `size` more bytes and a word.
+char* roomFor(DataLines& lines, std::size_t size) {
+    constexpr std::size_t kStep = 16 * 1024;
+    if (lines.bytes.size() - lines.size < size + 8)
+        lines.bytes.resize(lines.size + size + 8 + kStep);
+    return lines.bytes.data() + lines.size;
+}
+
+// Bytes at `out`, none from an empty view (whose data may be a null pointer).
+char* putBytes(char* out, std::string_view bytes) {
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+}
+
+} // namespace
+
+void addFormText(DataLines& lines, std::string_view text) {
+    putBytes(roomFor(lines, text.size()), text);
+    lines.size += text.size();
+}
+
+void addFormRow(DataLines& lines, std::string_view before, std::string_view bytes,
+                std::string_view escaped, char escape, DataEncoding encoding,
+                std::string_view after) {
+    // Each byte's glyph, or an escape and the byte: kMaxByteUtf8 bytes at most.
+    char* out = roomFor(lines, before.size() + bytes.size() * kMaxByteUtf8 + after.size());
+    char* const start = lines.bytes.data();
+    out = putBytes(out, before);
+    // Up to each byte to escape, the glyphs as the console shows the data: an ASCII byte
+    // to escape is no part of any sequence.
+    std::size_t from = 0;
+    while (from <= bytes.size()) {
+        std::size_t stop = bytes.size();
+        for (const char e : escaped) {
+            if (stop == from) break;
+            if (const void* at = std::memchr(bytes.data() + from, e, stop - from))
+                stop = static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data());
+        }
+        std::size_t glyphs = 0;
+        out = putDataGlyphs(out, bytes.substr(from, stop - from), encoding, glyphs);
+        if (stop == bytes.size()) break;
+        *out++ = escape;
+        *out++ = bytes[stop];
+        from = stop + 1;
+    }
+    out = putBytes(out, after);
+    lines.size = static_cast<std::size_t>(out - start);
+}
+
+bool writeDataLines(const DataLines& lines) {
+    return installed().writeDataLines(lines);
+}
+
 void writeFormText(std::string_view text) {
     installed().writeFormText(text);
 }

@@ -206,13 +206,14 @@ namespace {
 // Every character of the byte table is displayable (the tests check it) and below
 // U+10000 (the static_assert above), so plain UTF-8 encoding gives what putCharacter
 // would, in kMaxByteUtf8 bytes at most.
-constexpr std::array<Utf8Bytes, 256> makeByteUtf8() {
+constexpr std::array<Utf8Bytes, 256> makeByteUtf8(bool everyByte) {
     std::array<Utf8Bytes, 256> table{};
     const std::array<char32_t, 256> characters = makeByteCharacters(); // at compile time
     for (int b = 0; b < 256; ++b) {
         const char32_t cp = characters[b];
         Utf8Bytes& g = table[b];
-        if (b == 7 || b == 8 || b == 10 || b == 13 || mayStartOneCellSequence(std::uint8_t(b))) {
+        if (!everyByte &&
+            (b == 7 || b == 8 || b == 10 || b == 13 || mayStartOneCellSequence(std::uint8_t(b)))) {
             g.length = 0;
         } else {
             char bytes[4] = {};
@@ -225,7 +226,8 @@ constexpr std::array<Utf8Bytes, 256> makeByteUtf8() {
 
 } // namespace
 
-constinit const std::array<Utf8Bytes, 256> kByteUtf8 = makeByteUtf8();
+constinit const std::array<Utf8Bytes, 256> kByteUtf8 = makeByteUtf8(false);
+constinit const std::array<Utf8Bytes, 256> kDataByteUtf8 = makeByteUtf8(true);
 
 Glyph oneCellSequenceAt(std::string_view bytes, std::size_t pos) {
     const Glyph s = decodeUtf8At(bytes, pos);

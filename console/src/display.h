@@ -128,6 +128,10 @@ struct Utf8Bytes {
     std::uint8_t length;
 };
 extern const std::array<Utf8Bytes, 256> kByteUtf8;
+// Every byte's own glyph as putCharacter writes it, the controls and the bytes that may
+// start a sequence too: how a byte of data is drawn when it is drawn alone (every byte of
+// code page 852 data, and in UTF-8 data each byte that starts no one-cell sequence).
+extern const std::array<Utf8Bytes, 256> kDataByteUtf8;
 
 // Plain UTF-8 encoding (no check), for read-outs in tests and the memory console.
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -54,6 +54,19 @@ ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got, When
     }
 }
 
+ReadStatus readFileAt(int fd, void* into, std::size_t size, std::uint64_t offset,
+                      std::size_t& got) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(offset));
+        if (n > 0) {
+            got = static_cast<std::size_t>(n);
+            return ReadStatus::Data;
+        }
+        if (n == 0) return ReadStatus::End;
+        if (errno != EINTR) return ReadStatus::Failed;
+    }
+}
+
 int writeAll(int fd, const char* data, std::size_t size, int waitLimitMs) {
     std::size_t done = 0;
     while (done < size) {

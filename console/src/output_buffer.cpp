@@ -95,6 +95,104 @@ std::size_t OutputBuffer::appendGlyphRun(std::string_view bytes) {
     return static_cast<std::size_t>(p - begin);
 }
 
+bool OutputBuffer::makeRoom(std::size_t size) {
+    if (capacity_ - used_ >= size) return true;
+    flush();
+    return capacity_ >= size;
+}
+
+[[gnu::always_inline]] inline char* putGlyphsOfData(char* out, std::string_view bytes,
+                                                    DataEncoding encoding, std::size_t& glyphs) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    if (encoding == DataEncoding::CodePage852) {
+        // A glyph per byte from the table: no byte is taken with another.
+        for (; p < end; ++p) {
+            const Utf8Bytes& utf8 = kDataByteUtf8[static_cast<std::uint8_t>(*p)];
+            std::memcpy(out, &utf8, sizeof utf8); // the bytes past the length do not count
+            out += utf8.length;
+        }
+        glyphs = bytes.size();
+        return out;
+    }
+    glyphs = 0;
+    while (p < end) {
+        // Printable ASCII eight bytes at a time, while there are eight.
+        if (end - p >= static_cast<std::ptrdiff_t>(kWord)) {
+            const std::size_t n = putPrintable(loadWord(p), p, out);
+            glyphs += n;
+            if (n == kWord) continue;
+        }
+        if (p == end) break;
+        const auto byte = static_cast<std::uint8_t>(*p);
+        if (mayStartOneCellSequence(byte)) {
+            const Glyph sequence = oneCellSequenceAt({p, static_cast<std::size_t>(end - p)}, 0);
+            if (sequence.length != 0) {
+                // A valid sequence's character takes the same bytes again.
+                std::memcpy(out, p, sequence.length);
+                out += sequence.length;
+                p += sequence.length;
+                ++glyphs;
+                continue;
+            }
+        }
+        const Utf8Bytes& utf8 = kDataByteUtf8[byte];
+        std::memcpy(out, &utf8, sizeof utf8); // the bytes past the length do not count
+        out += utf8.length;
+        ++p;
+        ++glyphs;
+    }
+    return out;
+}
+
+[[gnu::always_inline]] inline bool putPlainTextInline(char*& at, std::string_view text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    char* out = at;
+    bool plain = true;
+    while (end - p >= static_cast<std::ptrdiff_t>(kWord)) {
+        if (putPrintable(loadWord(p), p, out) < kWord) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain && p < end) {
+        // Fewer than eight left: from the word that ends there, shifted down (zeros above
+        // them end the run), or byte by byte in a text that short.
+        const auto left = static_cast<std::size_t>(end - p);
+        if (text.size() >= kWord) {
+            plain = putPrintable(loadWord(end - kWord) >> (8 * (kWord - left)), p, out) == left;
+        } else {
+            for (; p < end && *p >= 0x20 && *p < 0x7F; ++p) *out++ = *p;
+            plain = p == end;
+        }
+    }
+    at = out;
+    return plain;
+}
+
+char* putDataGlyphs(char* out, std::string_view bytes, DataEncoding encoding, std::size_t& glyphs) {
+    return putGlyphsOfData(out, bytes, encoding, glyphs);
+}
+
+bool putPlainText(char*& at, std::string_view text) {
+    return putPlainTextInline(at, text);
+}
+
+std::size_t OutputBuffer::putDataGlyphs(std::string_view bytes, DataEncoding encoding) {
+    std::size_t glyphs = 0;
+    char* const end = putGlyphsOfData(block_.get() + used_, bytes, encoding, glyphs);
+    used_ = static_cast<std::size_t>(end - block_.get());
+    return glyphs;
+}
+
+bool OutputBuffer::putPlainText(std::string_view text) {
+    char* out = block_.get() + used_;
+    const bool plain = putPlainTextInline(out, text);
+    used_ = static_cast<std::size_t>(out - block_.get());
+    return plain;
+}
+
 void OutputBuffer::appendText(std::string_view bytes) {
     while (!bytes.empty()) {
         if (used_ == capacity_) flush();
@@ -132,6 +230,19 @@ void OutputBuffer::appendFormRow(std::string_view before, std::string_view bytes
     appendText(before);
     appendDataAsUtf8(bytes, escaped, escape, encoding);
     appendText(after);
+}
+
+void OutputBuffer::writeThrough(std::string_view bytes) {
+    if (bytes.size() < capacity_) {
+        appendText(bytes);
+        return;
+    }
+    flush();
+    if (failed_ || bytes.empty()) return;
+    if (const int error = device_.writeAll(bytes.data(), bytes.size()); error != 0) {
+        failed_ = true;
+        throw OutputFailed(error);
+    }
 }
 
 void OutputBuffer::flush() {

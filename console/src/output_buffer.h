@@ -4,7 +4,8 @@
 // character, appendGlyphRun for a run of bytes that are each drawn as their own glyph
 // (the fast path of long reports), appendDataAsUtf8 for a city in batch mode's forms,
 // made of the two. appendControl takes the backend's own line ends and the sequences of
-// terminal_backend.h, never data; appendText the forms' own text, never data. The buffer is written
+// terminal_backend.h, never data; appendText the forms' own text and the lines of addDataLine
+// (console.h: their data through the same glyphs), never raw data. The buffer is written
 // out when it is full, before every blocking read and at exit; a write loops on short writes. The
 // first failure throws OutputFailed (console.h) and is kept: nothing is written after it.
 #pragma once
@@ -43,6 +44,14 @@ class FileDevice : public OutputDevice {
     int fd_;
 };
 
+// The glyphs of data bytes (DataEncoding), each as the display rule draws data, put at
+// `out` (room for kMaxByteUtf8 bytes per byte and one more); returns the end, and the
+// glyphs (one cell each) in `glyphs`. Touches nothing else: for any thread.
+char* putDataGlyphs(char* out, std::string_view bytes, DataEncoding encoding, std::size_t& glyphs);
+// Printable ASCII as it is at `at` (room for its size and a word more), which moves past
+// it; false at the first other byte (what came before it is put).
+bool putPlainText(char*& at, std::string_view text);
+
 class OutputBuffer {
   public:
     static constexpr std::size_t kCapacity = 64 * 1024;
@@ -74,8 +83,27 @@ class OutputBuffer {
         used_ += bytes.size();
     }
 
+    // For a write that goes out in one piece or not at all (StreamBackend::write): room
+    // for `size` bytes more (written out first when there is not; false when even an
+    // empty buffer has not), where the bytes gathered end, and the bytes put after such a
+    // mark taken back. The puts below stay within the room made.
+    bool makeRoom(std::size_t size);
+    std::size_t mark() const { return used_; }
+    void backTo(std::size_t at) { used_ = at; }
+    // The glyph of each data byte, or of each one-cell sequence in UTF-8 data, as the
+    // display rule draws data (console.h); returns the glyphs, one cell each. Room for
+    // kMaxByteUtf8 bytes per byte and one more.
+    std::size_t putDataGlyphs(std::string_view bytes, DataEncoding encoding);
+    // Printable ASCII as it is; false at the first other byte (what came before it is
+    // put). Room for its size and a word more.
+    bool putPlainText(std::string_view text);
+    void putByte(char c) { block_[used_++] = c; }
+
     // The program's own text of batch mode's forms (csv, json) as it is, of any length.
     void appendText(std::string_view bytes);
+    // The same for text of many buffers' size: what is gathered is written out, then the
+    // text straight from where it lies.
+    void writeThrough(std::string_view bytes);
     // Data bytes in their encoding as the console shows them (console::dataAsUtf8: each
     // glyph's character through the sanitiser, no screen involved), each ASCII byte of
     // `escaped` preceded by `escape`: a city in the forms, with its quotes escaped.

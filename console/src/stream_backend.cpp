@@ -76,13 +76,57 @@ struct StreamBackend::Drawing {
 };
 
 void StreamBackend::write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) {
+    if (writeOnTheRow(bytes, dataLength, encoding)) return;
     Drawing drawing{out_};
     drawBytes(screen, bytes, dataLength, encoding, drawing);
 }
 
+// Data, then printable ASCII, then at most a line end: what drawBytes makes of it, put in
+// one piece, when it all stays on the cursor's row. A list's line is such a write.
+bool StreamBackend::writeOnTheRow(std::string_view bytes, std::size_t dataLength,
+                                  DataEncoding encoding) {
+    std::string_view text = bytes.substr(dataLength);
+    const bool lineEnd = text.ends_with("\r\n");
+    if (lineEnd) text.remove_suffix(2);
+    // Each glyph takes a byte at least, so the row holds them wherever the data's
+    // sequences lie, and nothing wraps.
+    const auto width = static_cast<std::size_t>(screen.width);
+    if (static_cast<std::size_t>(screen.x) + dataLength + text.size() > width) return false;
+    constexpr std::size_t kWordMore = 8;
+    if (!out_.makeRoom(dataLength * kMaxByteUtf8 + text.size() + kWordMore + 1)) return false;
+    const std::size_t mark = out_.mark();
+    const std::size_t glyphs = out_.putDataGlyphs(bytes.substr(0, dataLength), encoding);
+    if (!out_.putPlainText(text)) {
+        out_.backTo(mark);
+        return false;
+    }
+    screen.x += static_cast<int>(glyphs + text.size());
+    if (lineEnd) {
+        carriageReturn(screen);
+        out_.putByte('\n');
+        lineFeed(screen);
+    }
+    return true;
+}
+
+bool StreamBackend::writeDataLines(const DataLines& lines) {
+    if (screen.x != 1 || lines.widest >= static_cast<std::size_t>(screen.width)) return false;
+    out_.writeThrough({lines.bytes.data(), lines.size});
+    // Each line ends back at the first column, one row down.
+    const auto rows = static_cast<std::uint64_t>(lines.lines);
+    const auto room = static_cast<std::uint64_t>(screen.height - screen.y);
+    if (rows <= room) {
+        screen.y += static_cast<int>(rows);
+    } else {
+        screen.scrolls += rows - room;
+        screen.y = screen.height;
+    }
+    return true;
+}
+
 void StreamBackend::writeFormText(std::string_view text) {
     if (!reportMode_) Backend::writeFormText(text);
-    out_.appendText(text);
+    out_.writeThrough(text);
 }
 
 void StreamBackend::writeFormRow(std::string_view before, std::string_view bytes,

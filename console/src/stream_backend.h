@@ -43,6 +43,7 @@ class StreamBackend : public Backend {
     void useReportMode() { reportMode_ = true; }
 
     void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
+    bool writeDataLines(const DataLines& lines) override;
     void writeFormText(std::string_view text) override;
     void writeFormRow(std::string_view before, std::string_view bytes, std::string_view escaped,
                       char escape, DataEncoding encoding, std::string_view after) override;
@@ -71,6 +72,9 @@ class StreamBackend : public Backend {
 
   private:
     struct Drawing; // what the glyphs and controls of a write put out
+    // The write in one piece when it stays on the row (a list's line); false, with nothing
+    // done, otherwise.
+    bool writeOnTheRow(std::string_view bytes, std::size_t dataLength, DataEncoding encoding);
     // Takes the next line without its line end, keeping at most its first `keep` bytes:
     // the rest is dropped as it arrives, so an endless line costs no memory. False when
     // the input ended first (`line` then holds what was left, possibly nothing).
@@ -100,6 +104,8 @@ class LineTerminalBackend : public StreamBackend {
     LineTerminalBackend(int inputFd, int outputFd);
 
     void write(std::string_view bytes, std::size_t dataLength, DataEncoding encoding) override;
+    // Its writes follow what the terminal has echoed: the lines go one by one.
+    bool writeDataLines(const DataLines&) override { return false; }
     std::string readLine() override;
     Key nextKey() override;
     InputResult readStandardInput(std::string& chunk) override;

@@ -54,6 +54,30 @@ ReadStatus readFile(int fd, void* into, std::size_t size, std::size_t& got, When
     return ReadStatus::Data;
 }
 
+// ReadFile at an offset. On a handle opened for plain reads it moves the file's position
+// too: on Windows this is no read for a file that is also read in order.
+ReadStatus readFileAt(int fd, void* into, std::size_t size, std::uint64_t offset,
+                      std::size_t& got) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return ReadStatus::Failed;
+    }
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD n = 0;
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(size, INT_MAX));
+    if (!::ReadFile(handle, into, asked, &n, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) return ReadStatus::End;
+        errno = EIO;
+        return ReadStatus::Failed;
+    }
+    if (n == 0) return ReadStatus::End;
+    got = n;
+    return ReadStatus::Data;
+}
+
 int writeAll(int fd, const char* data, std::size_t size, int) {
     std::size_t done = 0;
     while (done < size) {

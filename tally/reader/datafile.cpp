@@ -83,10 +83,14 @@ void blockArrived(DataFile& F, std::size_t bytes) {
 bool readMoreFromFile(DataFile& F) {
     ensureRoom(F, F.readSize);
     std::size_t got = 0;
-    switch (console::readFile(F.fd, F.block.get() + F.end, F.readSize, got)) {
+    const console::ReadStatus status =
+        F.readsAPart ? console::readFileAt(F.fd, F.block.get() + F.end, F.readSize, F.readAt, got)
+                     : console::readFile(F.fd, F.block.get() + F.end, F.readSize, got);
+    switch (status) {
     case console::ReadStatus::Data:
+        F.readAt += got;
         blockArrived(F, got);
-        if (got < F.readSize && F.sizeAtOpen != 0 && F.bytesRead >= F.sizeAtOpen) {
+        if (got < F.readSize && F.sizeAtOpen != 0 && F.partStart + F.bytesRead >= F.sizeAtOpen) {
             F.sourceDone = true;
             endUtf8Check(F.utf8);
         }
@@ -144,6 +148,9 @@ void resetReading(DataFile& F, std::size_t readSize) {
     F.bytesRead = 0;
     F.recordsRead = 0;
     F.sizeAtOpen = 0;
+    F.readsAPart = false;
+    F.partStart = 0;
+    F.readAt = 0;
     F.utf8 = Utf8Check{};
     F.readSize = readSize == 0 ? 1 : readSize;
     if (F.capacity < F.readSize + kSpare) {
@@ -175,6 +182,26 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
     F.fd = opened.fd;
     F.sizeAtOpen = opened.size;
     F.isOpen = true;
+}
+
+void openDataFilePart(DataFile& F, int fd, std::uint64_t from, std::uint64_t size) {
+    closeDataFile(F);
+    resetReading(F, kBlockSize);
+    F.fd = fd;
+    F.sizeAtOpen = size;
+    F.readsAPart = true;
+    F.partStart = from;
+    F.readAt = from;
+    F.isOpen = true;
+}
+
+void readInParts(DataFile& F, std::uint64_t records, TKodolas encoding) {
+    F.pos = F.end = 0;
+    F.sourceDone = true;
+    F.bytesRead = F.sizeAtOpen;
+    F.recordsRead = records;
+    F.utf8.valid = encoding == TKodolas::Utf8;
+    F.utf8.ended = true;
 }
 
 std::uint64_t remainingBytes(const DataFile& F) {
@@ -237,7 +264,7 @@ bool atEndOfData(DataFile& F) {
 }
 
 void closeDataFile(DataFile& F) {
-    if (F.fd >= 0) console::closeFile(F.fd);
+    if (F.fd >= 0 && !F.readsAPart) console::closeFile(F.fd);
     // The reader never consumes the mark, so it stands at F.pos when the data ended there.
     if (F.source != nullptr && F.pos < F.end && F.block[F.pos] == kEndOfDataMark) {
         const char* const after = reinterpret_cast<const char*>(F.block.get()) + F.pos + 1;

@@ -88,6 +88,11 @@ void skipLine(DataFile& F) {
 
 TElem readRecord(DataFile& F) {
     TElem E;
+    readRecord(F, E);
+    return E;
+}
+
+void readRecord(DataFile& F, TElem& E) {
     ++F.recordsRead;
     if (F.pendingError != kNoError || !readPlainRecord(F, E)) {
         E.Loki = readNumber(F);
@@ -97,7 +102,6 @@ TElem readRecord(DataFile& F) {
     }
     // After the whole line: the bytes it skipped count too.
     E.Varos.Kodolas = namesEncoding(F);
-    return E;
 }
 
 } // namespace tally

@@ -74,9 +74,12 @@ TEST(FormOutput, CitiesAreTheShownCharactersWithTheirEscapes) {
     for (const DataEncoding encoding : kEncodings) {
         for (const std::string& city : cities) {
             for (const Escaping& e : escapings) {
-                EXPECT_EQ(direct(city, e.escaped, e.escape, encoding),
-                          escapedText(city, e.escaped, e.escape, encoding))
-                    << city;
+                const std::string expected = escapedText(city, e.escaped, e.escape, encoding);
+                EXPECT_EQ(direct(city, e.escaped, e.escape, encoding), expected) << city;
+                // Put together apart, for another thread's piece of the forms.
+                console::DataLines apart;
+                console::addFormRow(apart, {}, city, e.escaped, e.escape, encoding, {});
+                EXPECT_EQ(std::string(apart.bytes.data(), apart.size), expected) << city;
             }
         }
         // At the end of a full buffer: the pieces go out in order.
@@ -115,6 +118,12 @@ TEST(FormOutput, ARowIsItsTextTheCityAndItsTextInOrder) {
                           before + escapedText(city, "\"\\", '\\', encoding) + after)
                     << before.size() << ", " << after.size() << ", " << filled;
             }
+            // Apart, after what was put before: text, then the row.
+            console::DataLines apart;
+            console::addFormText(apart, "head");
+            console::addFormRow(apart, before, city, "\"\\", '\\', encoding, after);
+            EXPECT_EQ(std::string(apart.bytes.data(), apart.size),
+                      "head" + before + escapedText(city, "\"\\", '\\', encoding) + after);
         }
     }
 }

@@ -111,6 +111,143 @@ TEST(StreamOutput, FastPathsAgreeWithTheDisplayRule) {
     }
 }
 
+// A write of data, then text, goes out in one piece when it stays on the row (a list's
+// line); in either encoding, at any column and width, and with text that holds other
+// bytes than printable ASCII and a line end, it writes what the rule gives and leaves the
+// cursor where the model does.
+TEST(StreamOutput, DataThenTextAgreesWithTheDisplayRule) {
+    const std::vector<std::string> pieces = {"A",
+                                             "z",
+                                             " ",
+                                             "\x01",
+                                             "\x07",
+                                             "\x08",
+                                             "\n",
+                                             "\r",
+                                             "\x1A",
+                                             "\x7F",
+                                             "\x80",
+                                             "\xA0",
+                                             "\xC3\xA1",
+                                             "\xC3",
+                                             "\xC5\x91",
+                                             "\xE2\x82\xAC",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xE4\xB8\xAD",
+                                             "\xFF"};
+    const std::vector<std::string> texts = {": 12 / -3\r\n", ": 0 / 0\r\n", "\r\n",       "",
+                                            ", x",           ": 1\x07\r\n", ": 1\r\n\r\n"};
+    std::uint32_t seed = 99;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const auto encoding =
+            round % 2 == 0 ? console::DataEncoding::CodePage852 : console::DataEncoding::Utf8;
+        std::string data;
+        for (std::uint32_t i = next(12); i > 0; --i)
+            data += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+        const std::string text = texts[next(static_cast<std::uint32_t>(texts.size()))];
+        const int width = round % 5 == 0 ? 20 + static_cast<int>(next(30)) : 80;
+        const int startX = 1 + static_cast<int>(next(static_cast<std::uint32_t>(width)));
+
+        InputFile in("");
+        OutputFile out;
+        console::StreamBackend backend(in.fd, out.fd, width, 25);
+        console::InstalledBackend installed(backend);
+        console::Screen model = console::makeScreen(width, 25, false);
+        console::moveCursor(startX, 25);
+        console::placeCursor(model, startX, 25);
+        const std::string bytes = data + text;
+        console::writeWithData(bytes, data.size(), encoding);
+        console::applyBytes(model, bytes, data.size(), encoding);
+        std::string expected;
+        if (encoding == console::DataEncoding::CodePage852) {
+            for (const char b : data)
+                expected += sanitised(console::characterForByte(static_cast<std::uint8_t>(b)));
+        } else {
+            support::appendStreamOutput(data, true, expected);
+        }
+        support::appendStreamOutput(text, false, expected);
+        console::flush();
+        EXPECT_EQ(out.contents(), expected) << "round " << round;
+        EXPECT_EQ(backend.screen.x, model.x) << "round " << round;
+        EXPECT_EQ(backend.screen.y, model.y) << "round " << round;
+        EXPECT_EQ(backend.screen.scrolls, model.scrolls) << "round " << round;
+    }
+}
+
+// Lines put together apart (addDataLine) and written in one piece give what writeWithData
+// gives line by line, bytes, cursor and scrolls; a console that cannot take them so says
+// so and writes nothing.
+TEST(StreamOutput, DataLinesAreWhatWritingEachLineGives) {
+    const std::vector<std::string> pieces = {"A",    " ",    "\x01",     "\x07", "\x0D",
+                                             "\x7F", "\xA0", "\xC3\xA1", "\xC3", "\xE4\xB8\xAD",
+                                             "\xFF", "z"};
+    std::uint32_t seed = 7;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 100; ++round) {
+        const int width = round % 4 == 0 ? 12 + static_cast<int>(next(20)) : 80;
+        const int height = 1 + static_cast<int>(next(30));
+        std::vector<std::pair<std::string, console::DataEncoding>> data;
+        console::DataLines lines;
+        for (std::uint32_t n = 1 + next(40); n > 0; --n) {
+            std::string city;
+            for (std::uint32_t i = next(10); i > 0; --i)
+                city += pieces[next(static_cast<std::uint32_t>(pieces.size()))];
+            const auto encoding =
+                next(2) == 0 ? console::DataEncoding::CodePage852 : console::DataEncoding::Utf8;
+            data.emplace_back(city, encoding);
+            ASSERT_TRUE(console::addDataLine(lines, city, encoding, ": 1 / 2\r\n"));
+        }
+        EXPECT_FALSE(console::addDataLine(lines, "x", console::DataEncoding::Utf8, ": 1\x07\r\n"));
+        EXPECT_FALSE(console::addDataLine(lines, "x", console::DataEncoding::Utf8, ": 1"));
+        EXPECT_EQ(lines.lines, data.size());
+
+        InputFile in(""), in2("");
+        OutputFile together, oneByOne;
+        console::StreamBackend a(in.fd, together.fd, width, height);
+        console::StreamBackend b(in2.fd, oneByOne.fd, width, height);
+        const int startY = 1 + static_cast<int>(next(static_cast<std::uint32_t>(height)));
+        a.moveCursor(1, startY);
+        b.moveCursor(1, startY);
+        bool taken;
+        {
+            console::InstalledBackend installed(a);
+            taken = console::writeDataLines(lines);
+            console::flush();
+        }
+        {
+            console::InstalledBackend installed(b);
+            for (const auto& [city, encoding] : data)
+                console::writeWithData(city + ": 1 / 2\r\n", city.size(), encoding);
+            console::flush();
+        }
+        EXPECT_EQ(taken, lines.widest < static_cast<std::size_t>(width)) << "round " << round;
+        if (!taken) {
+            EXPECT_EQ(together.contents(), "") << "round " << round;
+            continue;
+        }
+        EXPECT_EQ(together.contents(), oneByOne.contents()) << "round " << round;
+        EXPECT_EQ(a.screen.x, b.screen.x) << "round " << round;
+        EXPECT_EQ(a.screen.y, b.screen.y) << "round " << round;
+        EXPECT_EQ(a.screen.scrolls, b.screen.scrolls) << "round " << round;
+    }
+    // Not from a row's first column: nothing taken.
+    InputFile in("");
+    OutputFile out;
+    console::StreamBackend backend(in.fd, out.fd);
+    console::InstalledBackend installed(backend);
+    console::write("x");
+    console::DataLines one;
+    ASSERT_TRUE(console::addDataLine(one, "a", console::DataEncoding::Utf8, ": 1 / 2\r\n"));
+    EXPECT_FALSE(console::writeDataLines(one));
+}
+
 TEST(StreamInput, LinesKeysAndTheRestShareOneBuffer) {
     StreamConsole c("first\r\n\nIgen\n\xA0rv\xA1z\nrest 1\nrest 2\n");
     EXPECT_EQ(console::readLine(), "first");

@@ -151,7 +151,7 @@ TEST_F(ReadAheadLimitsTest, SameOutcomeForAnyNumberOfThreads) {
     // program chooses (none).
     {
         support::Setup setup;
-        setup.processors = 1;
+        setup.processors = {support::allowedProcessors().front()};
         for (const int threads : {-1, 0, 1, 2})
             expectSame(run(args, threads, setup), plain,
                        "one processor, " + std::to_string(threads) + " threads");

@@ -301,17 +301,24 @@ TEST_F(StreamDescriptorsTest, NonBlockingOutputWaitsForTheReader) {
     std::string output;
     bool wasFull = false; // the pipe was full at least once
     std::thread reader([&] {
-        // Full: less room than a page, which the pieces of a write come in.
+        // Full: less room than a page, which the pieces of a write come in; or no more
+        // coming for a while, since a pipe holds its bytes in pages and a write can find
+        // every page taken, some of them only in part, with more than a page left free.
         const int full = capacity - PIPE_BUF;
         const auto until = std::chrono::steady_clock::now() + 30s;
         // False once the time is up (the program hangs: the test ends without it).
         auto fullOrEnded = [&] {
+            int before = -1;
+            int still = 0; // milliseconds without a change
             for (;;) {
                 int queued = 0;
-                if (::ioctl(out.read, FIONREAD, &queued) == 0 && queued >= full) {
+                if (::ioctl(out.read, FIONREAD, &queued) == 0 &&
+                    (queued >= full || (queued > 0 && queued == before && ++still >= 50))) {
                     wasFull = true;
                     return true;
                 }
+                if (queued != before) still = 0;
+                before = queued;
                 pollfd ended{s.pidfd, POLLIN, 0};
                 if (::poll(&ended, 1, 0) != 0) return true;
                 if (std::chrono::steady_clock::now() > until) return false;

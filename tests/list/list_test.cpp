@@ -106,11 +106,18 @@ TEST_F(ListTest, RunsWaitCountedAndAreMergedAtTheFirstRead) {
     EXPECT_EQ(L.Db, 10);
     EXPECT_FALSE(Urese(L));
     EXPECT_EQ(L.Akt, Sehova) << "no element to be on before the runs are merged";
+    // The walk through the cursor links the chain as it goes.
+    std::vector<std::pair<std::string, int>> got;
+    TElem e;
     Elsore(L);
     EXPECT_EQ(Current(L), "0");
-    std::vector<std::pair<std::string, int>> got;
-    for (TMut p = L.Fej; p != Sehova; p = p->Kov)
-        got.emplace_back(Szoveg(p->Ertek.Varos), p->Ertek.Loki);
+    while (!Utolsoe(L)) {
+        ElemErtek(L, e);
+        got.emplace_back(Szoveg(e.Varos), e.Loki);
+        Kovre(L);
+    }
+    ElemErtek(L, e);
+    got.emplace_back(Szoveg(e.Varos), e.Loki);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"0", 4},
                                                              {"a", 1},
                                                              {"b", 2},
@@ -121,10 +128,15 @@ TEST_F(ListTest, RunsWaitCountedAndAreMergedAtTheFirstRead) {
                                                              {"e", 1},
                                                              {"f", 3},
                                                              {"g", 3}}));
+    EXPECT_EQ(Current(L), "g");
+    std::vector<std::pair<std::string, int>> chained;
+    for (TMut p = L.Fej; p != Sehova; p = p->Kov)
+        chained.emplace_back(Szoveg(p->Ertek.Varos), p->Ertek.Loki);
+    EXPECT_EQ(chained, got) << "after the walk the chain holds the list";
     EXPECT_EQ(listNames(L).size(), 10u); // the links both ways and the count
     EXPECT_FALSE(L.Hiba);
     Osszefesul(L); // nothing waits: nothing changes
-    EXPECT_EQ(Current(L), "0");
+    EXPECT_EQ(Current(L), "g");
 }
 
 TEST_F(ListTest, ManyRunsMergeIntoOneOrder) {
@@ -144,6 +156,148 @@ TEST_F(ListTest, ManyRunsMergeIntoOneOrder) {
     std::vector<std::pair<std::string, int>> got;
     for (const TElem& e : support::listElements(L)) got.emplace_back(Szoveg(e.Varos), e.Loki);
     EXPECT_EQ(got, all);
+}
+
+// A walk through the cursor, as the reports make it: every element's name and Loki.
+std::vector<std::pair<std::string, int>> walked(TLista& L) {
+    std::vector<std::pair<std::string, int>> seen;
+    if (Urese(L)) return seen;
+    TElem e;
+    Elsore(L);
+    while (!Utolsoe(L)) {
+        ElemErtek(L, e);
+        seen.emplace_back(Szoveg(e.Varos), e.Loki);
+        Kovre(L);
+    }
+    ElemErtek(L, e);
+    seen.emplace_back(Szoveg(e.Varos), e.Loki);
+    return seen;
+}
+
+TEST_F(ListTest, RunsOfEverySizeWalkInOneOrder) {
+    // Runs from one element to thousands, in an order that makes the list merge some as
+    // they come (a run on smaller ones, many of one size) and leave many to the walk:
+    // the walk against a sort of everything, then the chain it linked.
+    std::mt19937 random(7);
+    std::vector<std::pair<std::string, int>> all;
+    for (int r = 0; r < 400; ++r) {
+        const int size = r % 50 == 49 ? 3000 + static_cast<int>(random() % 3000)
+                                      : 1 + static_cast<int>(random() % (r % 3 == 0 ? 40 : 700));
+        std::vector<std::string> names;
+        for (int i = 0; i < size; ++i) names.push_back(std::to_string(random() % 2000));
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) all.emplace_back(name, r);
+        handOverRun(L, names, r);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    EXPECT_EQ(L.Db, static_cast<std::int64_t>(all.size()));
+    EXPECT_EQ(walked(L), all);
+    std::vector<std::pair<std::string, int>> chained;
+    for (const TElem& e : support::listElements(L)) chained.emplace_back(Szoveg(e.Varos), e.Loki);
+    EXPECT_EQ(chained, all);
+    EXPECT_FALSE(L.Hiba);
+}
+
+TEST_F(ListTest, NamesAlikeInTheirFirstBytesWalkInTheOrderOfTheirWholeNames) {
+    // The walk's merge sorts on a name's first 8 bytes first: names that share them, and
+    // more, decide on the rest.
+    std::mt19937 random(3);
+    std::vector<std::pair<std::string, int>> all;
+    for (int r = 0; r < 6; ++r) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 300; ++i)
+            names.push_back(" Alsobere" + std::string(1, static_cast<char>('a' + random() % 4)) +
+                            (random() % 2 ? "x" : "") + std::string(random() % 3, 'y'));
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) all.emplace_back(name, r);
+        handOverRun(L, names, r);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    EXPECT_EQ(walked(L), all);
+}
+
+// While runs wait the list has elements and no cursor: every cursor operation but Elsore
+// fails as it does on a list without a current node (Hiba, nothing changed), and Elsore
+// then finds exactly the runs' elements.
+TEST_F(ListTest, WhileRunsWaitTheCursorOperationsFailAndChangeNothing) {
+    using Walked = std::vector<std::pair<std::string, int>>;
+    const auto insertBefore = [](TLista& list) { BeszurEle(list, E("q", 9)); };
+    const auto insertAfter = [](TLista& list) { BeszurMoge(list, E("q", 9)); };
+    const auto next = [](TLista& list) { Kovre(list); };
+    const auto value = [](TLista& list) {
+        TElem out = E("untouched", 7);
+        ElemErtek(list, out);
+        EXPECT_EQ(Szoveg(out.Varos), "untouched");
+    };
+    const auto last = [](TLista& list) { EXPECT_TRUE(Utolsoe(list)); };
+    const struct {
+        const char* what;
+        void (*operation)(TLista&);
+    } cases[] = {{"BeszurEle", insertBefore},
+                 {"BeszurMoge", insertAfter},
+                 {"Kovre", next},
+                 {"ElemErtek", value},
+                 {"Utolsoe", last}};
+    for (const auto& c : cases) {
+        for (const bool listHadElements : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (listHadElements ? ", list had elements" : ""));
+            Ures(L);
+            L.Hiba = false;
+            if (listHadElements) BeszurEle(L, E("m", 1));
+            const TMut n = UjFutamElem(L, E("a", 2));
+            FutamotAd(L, {n, n, 1});
+            const std::int64_t count = L.Db;
+            c.operation(L);
+            EXPECT_TRUE(L.Hiba);
+            EXPECT_EQ(L.Db, count);
+            EXPECT_FALSE(Urese(L));
+            EXPECT_EQ(walked(L),
+                      listHadElements ? (Walked{{"a", 2}, {"m", 1}}) : (Walked{{"a", 2}}));
+            EXPECT_EQ(support::listNames(L).size(), static_cast<std::size_t>(count));
+        }
+    }
+}
+
+TEST_F(ListTest, InsertsAndRestartsWhileTheWalkIsMergingKeepTheChain) {
+    handOverRun(L, {"b", "d", "f", "h"}, 1);
+    handOverRun(L, {"a", "c", "e", "g"}, 2);
+    Elsore(L);                 // a
+    Kovre(L);                  // b
+    Kovre(L);                  // c
+    BeszurMoge(L, E("cc", 3)); // after the cursor, ahead of what the walk has linked
+    Kovre(L);                  // d
+    BeszurEle(L, E("ca", 3));  // before the cursor
+    EXPECT_EQ(Current(L), "ca");
+    // From the head again: the linked part, then the rest as the walk reaches it.
+    EXPECT_EQ(walked(L), (std::vector<std::pair<std::string, int>>{{"a", 2},
+                                                                   {"b", 1},
+                                                                   {"c", 2},
+                                                                   {"cc", 3},
+                                                                   {"ca", 3},
+                                                                   {"d", 1},
+                                                                   {"e", 2},
+                                                                   {"f", 1},
+                                                                   {"g", 2},
+                                                                   {"h", 1}}));
+    EXPECT_EQ(L.Db, 10);
+    EXPECT_EQ(support::listNames(L).size(), 10u);
+    EXPECT_FALSE(L.Hiba);
+
+    // A run handed over while the walk is merging: the rest is linked first, and the
+    // list's elements are the earliest run.
+    Ures(L);
+    handOverRun(L, {"b", "d"}, 1);
+    handOverRun(L, {"a", "c"}, 2);
+    Elsore(L);
+    Kovre(L);
+    handOverRun(L, {"b", "e"}, 3);
+    EXPECT_EQ(walked(L), (std::vector<std::pair<std::string, int>>{
+                             {"a", 2}, {"b", 3}, {"b", 1}, {"c", 2}, {"d", 1}, {"e", 3}}));
+    EXPECT_EQ(support::listNames(L).size(), 6u);
 }
 
 TEST_F(ListTest, FreshListIsEmptyAndUnflagged) {

@@ -39,6 +39,16 @@ Started start(const std::string& program, const std::filesystem::path& workDir,
     return s;
 }
 
+std::vector<int> allowedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    return cpus;
+}
+
 Started startWith(const std::string& program, const std::filesystem::path& workDir, int in, int out,
                   int err, const Setup& setup) {
     std::vector<std::string> env;
@@ -98,17 +108,11 @@ Started startWith(const std::string& program, const std::filesystem::path& workD
                                static_cast<rlim_t>(setup.openFilesLimit)};
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
         }
-        if (setup.processors > 0) {
-            cpu_set_t allowed, chosen;
-            CPU_ZERO(&chosen);
-            if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
-            for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < setup.processors; ++cpu) {
-                if (CPU_ISSET(cpu, &allowed)) {
-                    CPU_SET(cpu, &chosen);
-                    ++n;
-                }
-            }
-            if (sched_setaffinity(0, sizeof chosen, &chosen) != 0) _exit(126);
+        if (!setup.processors.empty()) {
+            cpu_set_t allowed;
+            CPU_ZERO(&allowed);
+            for (const int cpu : setup.processors) CPU_SET(cpu, &allowed);
+            if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(126);
         }
         if (chdir(workDir.c_str()) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data());

@@ -27,6 +27,9 @@ struct Started {
     int pidfd = -1;
 };
 
+// The processors this process may run on, in order.
+std::vector<int> allowedProcessors();
+
 // Starts `program` in `workDir` with standard input from `inputFile`, output and error
 // output to the given files, `environment` ("NAME=value") added, and `args` after its
 // name.
@@ -47,7 +50,7 @@ struct Setup {
     long long addressSpaceLimit = -1;     // bytes of address space (RLIMIT_AS, ulimit -v)
     long long openFilesLimit = -1;        // descriptors (RLIMIT_NOFILE, ulimit -n); only the
                                           // three standard ones are then open at the start
-    int processors = 0; // the first this many the test may run on (taskset), or all
+    std::vector<int> processors;          // the only ones it may run on, when any are given
 };
 
 // Starts `program` in `workDir` with the test's descriptors `in`, `out` and `err` as its

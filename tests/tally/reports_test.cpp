@@ -66,6 +66,24 @@ TEST_F(ReportsTest, SmallestCountIsListedWhole) {
                                     " B: 5 / -2147483648");
 }
 
+// Counts of every length, both signs, at the edges where a digit more is needed.
+TEST_F(ReportsTest, CountsOfEveryLengthAreListedInDecimal) {
+    std::vector<std::int32_t> counts = {0, -1, 2147483647, -2147483647 - 1};
+    for (std::int64_t p = 10; p <= 1000000000; p *= 10)
+        for (const std::int64_t c : {p - 1, p, p + 1, -(p - 1), -p, -(p + 1)})
+            counts.push_back(static_cast<std::int32_t>(c));
+    MemoryConsole tall{80, 100}; // every line in the window
+    std::string expected = "\n" + kListTitle + "\n\n";
+    for (const std::int32_t c : counts) {
+        BeszurMoge(L, TElem{VarosBol(" A"), c, -c / 7});
+        expected += " A: " + std::to_string(c) + " / " + std::to_string(-c / 7) + "\n";
+    }
+    expected.pop_back();
+    tall.typeBytes("x");
+    tally::B(L);
+    EXPECT_EQ(tall.text(), expected);
+}
+
 TEST_F(ReportsTest, TotalsAreExactBeyond32BitsAndSumNegativeCounts) {
     list({{" A", 2147483647, -2147483647 - 1}, {" B", 2147483647, -2147483647 - 1}, {" C", -4, 3}});
     EXPECT_EQ(report(tally::C), "\n" + kTotalsTitle + "\n\n" + kLokiTotal + "4294967290\n" +
