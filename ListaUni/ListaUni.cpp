@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "ListaUni/blokk_memoria.h"
+#include "ListaUni/block_memory.h"
 
 TVaros VarosBol(std::string_view bytes) {
     TVaros v;

@@ -81,7 +81,7 @@ struct TFutam {
     std::int64_t Db = 0;
 };
 
-// Runs waiting at most. Runs of one size class (futamok.cpp) are merged once 32 of them
+// Runs waiting at most. Runs of one size class (runs.cpp) are merged once 32 of them
 // wait, and a run never waits on a smaller one, so this many hold more records than
 // memory ever could; a full stack still merges.
 inline constexpr int kFutamokMax = 256;
@@ -144,7 +144,7 @@ void Osszefesul(TLista& L);
 // left empty. For a list filled on a thread of its own. No memory is needed.
 void takeRunsOf(TLista& L, TLista& M);
 
-// The merge the walk makes (futamok.cpp): starts it over the waiting runs, and links the
+// The merge the walk makes (runs.cpp): starts it over the waiting runs, and links the
 // element after lastLinked.
 void startMergeOfRuns(TLista& L);
 void linkNextOfRuns(TLista& L);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_console.h"
+#include "support/memory_console.h"
 #include "console/src/display.h"
 #include "console/src/stream_backend.h"
 #include "console/src/terminal_backend.h"

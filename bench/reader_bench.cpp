@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/datafile.h"
-#include "tally/merge.h"
+#include "tally/reader/datafile.h"
+#include "tally/merge/merge.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

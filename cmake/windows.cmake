@@ -6,9 +6,9 @@ if(TALLY_SANITIZE OR TALLY_TSAN)
   message(FATAL_ERROR "TALLY_SANITIZE, TALLY_TSAN: mingw-w64 has no sanitizers")
 endif()
 
-add_subdirectory(ListaUni)
-add_subdirectory(console)
-add_subdirectory(tally)
+foreach(layer ListaUni text sysio console tally)
+  add_subdirectory(${layer})
+endforeach()
 
 # An optimised tally.exe leaves out its symbol table, two thirds of the file (850 KB to
 # 280 KB), of little use without the debug build's information anyway.
@@ -63,4 +63,5 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 # Listing a suite's tests starts its .exe under wine: allow for a cold start.
 set(TALLY_TEST_DISCOVERY_TIMEOUT 60)
+add_subdirectory(tests/support)
 add_subdirectory(tests)

@@ -9,16 +9,16 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 #include "console/session.h"
 #include "console/status_line.h"
 #include "tally/file_list.h"
-#include "tally/file_parts.h"
-#include "tally/merge.h"
-#include "tally/per_city.h"
+#include "tally/merge/file_parts.h"
+#include "tally/merge/merge.h"
+#include "tally/reports/per_city.h"
 #include "tally/read_ahead.h"
-#include "tally/report_formats.h"
-#include "tally/reports.h"
+#include "tally/reports/report_formats.h"
+#include "tally/reports/reports.h"
 #include "tally/texts.h"
 #include "tally_version.h"
 
@@ -49,18 +49,18 @@ class DescriptorInput : public InputSource {
         }
         if (!sizeLooked_) {
             sizeLooked_ = true;
-            if (!console::bytesLeftInFile(kStandardInputFd, sizeLeft_)) sizeLeft_ = 0;
+            if (!sysio::bytesLeftInFile(kStandardInputFd, sizeLeft_)) sizeLeft_ = 0;
         }
         constexpr std::size_t kPiece = 64 * 1024;
         const std::size_t had = chunk.size();
         chunk.resize(had + kPiece);
         std::size_t got = 0;
-        const console::ReadStatus status =
-            console::readFile(kStandardInputFd, chunk.data() + had, kPiece, got);
-        failure_ = status == console::ReadStatus::Failed ? errno : 0;
-        chunk.resize(had + (status == console::ReadStatus::Data ? got : 0));
-        if (status == console::ReadStatus::Failed) return Result::Error;
-        if (status == console::ReadStatus::End) return Result::End;
+        const sysio::ReadStatus status =
+            sysio::readFile(kStandardInputFd, chunk.data() + had, kPiece, got);
+        failure_ = status == sysio::ReadStatus::Failed ? errno : 0;
+        chunk.resize(had + (status == sysio::ReadStatus::Data ? got : 0));
+        if (status == sysio::ReadStatus::Failed) return Result::Error;
+        if (status == sysio::ReadStatus::End) return Result::End;
         bytesRead_ += got;
         if (got < kPiece && sizeLeft_ != 0 && bytesRead_ >= sizeLeft_) atSize_ = true;
         return Result::Data;
@@ -246,7 +246,7 @@ int runBatch(TLista& L, const CommandLine& line) {
     }
     std::optional<ProgressOnStandardError> terminal;
     std::optional<ProgressLine> progress;
-    if (!line.quiet && console::isTerminal(kStandardErrorFd))
+    if (!line.quiet && sysio::isTerminal(kStandardErrorFd))
         progress.emplace(terminal.emplace(), ProgressClock::now());
     ProgressLine* const shown = progress ? &*progress : nullptr;
     StandardError remarks(shown);

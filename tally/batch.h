@@ -9,15 +9,13 @@
 
 #include "ListaUni/ListaUni.h"
 #include "tally/command_line.h"
-#include "tally/datafile.h"
+#include "tally/reader/datafile.h"
 #include "tally/file_list.h"
-#include "tally/merge.h"
+#include "tally/merge/merge.h"
 #include "tally/progress.h"
 
 namespace tally {
 
-// The name that stands for standard input.
-inline constexpr std::string_view kStandardInputName = "-";
 
 // Where batch mode's remarks and errors go: one UTF-8 line each, without the program's
 // name and the line end (standard error in a run).

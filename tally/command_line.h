@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tally/report_formats.h"
-
 namespace tally {
+
+enum class ReportFormat { Text, Csv, Json };
 
 struct CommandLine {
     enum class Action { Dialogue, Batch, Help, Version, UsageError };

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "tally/datafile.h"
-#include "tally/file_parts.h"
-#include "tally/merge.h"
-#include "tally/reports.h"
+#include "tally/reader/datafile.h"
+#include "tally/merge/file_parts.h"
+#include "tally/merge/merge.h"
+#include "tally/reports/reports.h"
 #include "tally/texts.h"
 
 namespace tally {

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "console/console.h"
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 
 namespace tally {
 
@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kStandardInput = "-";
 
 int readNamedList(std::string_view name, std::string& bytes) {
-    const console::OpenedFile opened = console::openForReading(name);
+    const sysio::OpenedFile opened = sysio::openForReading(name);
     if (opened.fd < 0) return opened.error != 0 ? opened.error : EIO;
     constexpr std::size_t kPiece = 64 * 1024;
     int error = 0;
@@ -20,13 +20,13 @@ int readNamedList(std::string_view name, std::string& bytes) {
         const std::size_t had = bytes.size();
         bytes.resize(had + kPiece);
         std::size_t got = 0;
-        const console::ReadStatus status =
-            console::readFile(opened.fd, bytes.data() + had, kPiece, got);
-        if (status == console::ReadStatus::Failed) error = errno != 0 ? errno : EIO;
-        bytes.resize(had + (status == console::ReadStatus::Data ? got : 0));
-        if (status != console::ReadStatus::Data) break;
+        const sysio::ReadStatus status =
+            sysio::readFile(opened.fd, bytes.data() + had, kPiece, got);
+        if (status == sysio::ReadStatus::Failed) error = errno != 0 ? errno : EIO;
+        bytes.resize(had + (status == sysio::ReadStatus::Data ? got : 0));
+        if (status != sysio::ReadStatus::Data) break;
     }
-    console::closeFile(opened.fd);
+    sysio::closeFile(opened.fd);
     return error;
 }
 

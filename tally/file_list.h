@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tally/datafile.h"
+#include "tally/reader/datafile.h"
 
 namespace tally {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 #include "console/session.h"
 #include "tally/batch.h"
 #include "tally/command_line.h"
@@ -28,7 +28,7 @@ constexpr int kStandardErrorFd = 2;
 // Written as it is, without memory of its own.
 int noMemory() {
     static constexpr std::string_view kLine = "tally: nincs el\u00e9g mem\u00f3ria\n";
-    console::writeAll(kStandardErrorFd, kLine.data(), kLine.size());
+    sysio::writeAll(kStandardErrorFd, kLine.data(), kLine.size());
     return 1;
 }
 
@@ -60,7 +60,7 @@ int run(const std::vector<std::string>& arguments, TLista& L) {
 // The run with every failure of the program's own caught; the arguments are copied inside,
 // where a shortage is caught too.
 template <class Copy> int runCaught(Copy&& copyArguments, TLista& L) {
-    console::reserveStandardStreams();
+    sysio::reserveStandardStreams();
     if (!roomToStart()) return noMemory();
     try {
         return run(copyArguments(), L);
@@ -75,7 +75,7 @@ template <class Copy> int runCaught(Copy&& copyArguments, TLista& L) {
 #ifdef _WIN32
 // The arguments come as UTF-16 and go on as UTF-8, the form file names have everywhere in
 // the program (the ANSI code page would turn "ő" into "o"): a name then opens by its wide
-// name, as a typed one does (console/file_io.h).
+// name, as a typed one does (sysio/file_io.h).
 std::string utf8(const wchar_t* wide) {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
     if (n <= 1) return {};

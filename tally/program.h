@@ -7,7 +7,7 @@
 namespace tally {
 
 // Runs the program on its arguments (argv[0] its name) with L as its one list and returns
-// the exit code. The standard descriptors are reserved first (console/file_io.h), so no
+// the exit code. The standard descriptors are reserved first (sysio/file_io.h), so no
 // file is ever opened in their place. A failure of the program's own is one line on
 // standard error: no memory left, wherever that happens once the run has begun,
 // "tally: nincs elég memória" and 1 (a record that no memory is left for is the merge's

@@ -6,9 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "console/file_io.h"
-#include "tally/batch.h"
-#include "tally/reader/format.h"
+#include "sysio/file_io.h"
 
 namespace tally {
 
@@ -27,9 +25,9 @@ constexpr std::size_t kPiece = 64 * 1024;
 File readWhole(const std::string& name) {
     File file;
     file.state = File::State::LeftToMerge;
-    console::OpenedFile opened;
+    sysio::OpenedFile opened;
     try {
-        opened = console::openRegularFile(name, ReadAhead::kLargestFile); // the name is copied
+        opened = sysio::openRegularFile(name, ReadAhead::kLargestFile); // the name is copied
     } catch (const std::bad_alloc&) {
         return file;
     }
@@ -41,14 +39,14 @@ File readWhole(const std::string& name) {
         while (have <= ReadAhead::kLargestFile) {
             file.bytes.resize(have + want);
             std::size_t got = 0;
-            const console::ReadStatus status = console::readFile(
-                opened.fd, file.bytes.data() + have, want, got, console::WhenEmpty::Return);
-            if (status == console::ReadStatus::Failed) {
+            const sysio::ReadStatus status = sysio::readFile(
+                opened.fd, file.bytes.data() + have, want, got, sysio::WhenEmpty::Return);
+            if (status == sysio::ReadStatus::Failed) {
                 file.readError = errno != 0 ? errno : EIO;
                 whole = true;
                 break;
             }
-            if (status == console::ReadStatus::End) {
+            if (status == sysio::ReadStatus::End) {
                 whole = have >= opened.size;
                 break;
             }
@@ -71,7 +69,7 @@ File readWhole(const std::string& name) {
         file = File{};
         file.state = File::State::LeftToMerge;
     }
-    console::closeFile(opened.fd);
+    sysio::closeFile(opened.fd);
     return file;
 }
 
@@ -81,9 +79,9 @@ File readWhole(const std::string& name) {
 bool anyFileToReadAhead(const std::vector<std::string>& files) {
     for (const std::string& name : files) {
         if (name.empty() || name == kStandardInputName) continue;
-        const console::OpenedFile opened = console::openRegularFile(name, ReadAhead::kLargestFile);
+        const sysio::OpenedFile opened = sysio::openRegularFile(name, ReadAhead::kLargestFile);
         if (opened.fd < 0) continue;
-        console::closeFile(opened.fd);
+        sysio::closeFile(opened.fd);
         return true;
     }
     return false;
@@ -225,7 +223,7 @@ unsigned readAheadThreads() {
             forced[1] == '\0')
             return static_cast<unsigned>(forced[0] - '0');
     }
-    const unsigned allowed = allowedProcessors();
+    const unsigned allowed = sysio::allowedProcessors();
     return allowed <= 1 ? 0 : std::min(allowed - 1, ReadAhead::kMostThreads);
 }
 

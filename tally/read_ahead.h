@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
-#include "tally/datafile.h"
-#include "tally/worker_thread.h"
+#include "tally/reader/datafile.h"
+#include "sysio/worker_thread.h"
 
 namespace tally {
 
@@ -114,7 +114,7 @@ class ReadAhead {
     bool stopping_ = false;
     std::condition_variable ready_; // a file the merge waits for is read
     std::condition_variable room_;  // the threads may go on
-    std::array<WorkerThread, kMostThreads> threads_;
+    std::array<sysio::WorkerThread, kMostThreads> threads_;
     unsigned started_ = 0; // of threads_, from the first
     Bytes current_;
 };

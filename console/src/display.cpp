@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/src/cell_table.h" // the one-cell ranges, made from the Unicode data
-#include "console/src/utf8.h"
+#include "text/utf8.h"
 
 namespace console {
 

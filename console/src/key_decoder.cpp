@@ -53,7 +53,7 @@
 #include <cstring>
 #include <optional>
 
-#include "console/src/utf8.h"
+#include "text/utf8.h"
 
 namespace console {
 

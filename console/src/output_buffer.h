@@ -16,7 +16,7 @@
 #include <memory>
 #include <string_view>
 
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 #include "console/src/display.h"
 
 namespace console {
@@ -30,13 +30,13 @@ class OutputDevice {
     virtual int writeAll(const char* data, std::size_t size) = 0;
 };
 
-// A file descriptor: a terminal, a pipe or a file (written by console/file_io.h, which
+// A file descriptor: a terminal, a pipe or a file (written by sysio/file_io.h, which
 // waits while a descriptor set to not block is full).
 class FileDevice : public OutputDevice {
   public:
     explicit FileDevice(int fd) : fd_(fd) {}
     int writeAll(const char* data, std::size_t size) override {
-        return console::writeAll(fd_, data, size);
+        return sysio::writeAll(fd_, data, size);
     }
     int fd() const { return fd_; }
 

@@ -5,7 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "console/file_io.h"
+#include "console/src/session_system.h"
 #include "console/src/stream_backend.h"
 #include "console/src/terminal_backend.h"
 #include "console/src/terminal_mode.h"
@@ -26,19 +26,12 @@ bool colorsRefused() {
     return noColor != nullptr && *noColor != '\0';
 }
 
-std::unique_ptr<Backend> reportBackend() {
-    constexpr int kNoInput = -1;
-    auto stream = std::make_unique<StreamBackend>(kNoInput, STDOUT_FILENO);
-    stream->useReportMode();
-    return stream;
-}
-
 // The dialogue's backend, and what was done to the terminal for it.
-std::unique_ptr<Backend> terminalBackend(bool& drawn, bool& modeTaken) {
+std::unique_ptr<Backend> terminalBackend(TakenConsole& taken) {
     const bool terminal = ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO);
     const bool drawable = terminal && terminalTakesSequences();
     if (drawable && enterRawMode(STDIN_FILENO)) {
-        drawn = modeTaken = true;
+        taken.drawn = taken.modeTaken = true;
         int width = kDefaultWidth;
         int height = kDefaultHeight;
         winsize size{};
@@ -52,49 +45,34 @@ std::unique_ptr<Backend> terminalBackend(bool& drawn, bool& modeTaken) {
         return drawing;
     }
     if (terminal) {
-        modeTaken = enterLineMode(STDIN_FILENO);
+        taken.modeTaken = enterLineMode(STDIN_FILENO);
         return std::make_unique<LineTerminalBackend>(STDIN_FILENO, STDOUT_FILENO);
     }
     return std::make_unique<StreamBackend>(STDIN_FILENO, STDOUT_FILENO);
 }
 
+} // namespace
+
+std::unique_ptr<Backend> reportBackend() {
+    constexpr int kNoInput = -1;
+    auto stream = std::make_unique<StreamBackend>(kNoInput, STDOUT_FILENO);
+    stream->useReportMode();
+    return stream;
+}
+
 // No memory for the backend, once the terminal's mode is taken, gives the mode back.
-std::unique_ptr<Backend> dialogueBackend(bool& drawn, bool& modeTaken) {
-    checkStandardStreams();
+std::unique_ptr<Backend> dialogueBackend(TakenConsole& taken) {
     try {
-        return terminalBackend(drawn, modeTaken);
+        return terminalBackend(taken);
     } catch (...) {
-        if (modeTaken) leaveTerminalMode();
-        drawn = modeTaken = false;
+        giveBack(taken);
+        taken = {};
         throw;
     }
 }
 
-} // namespace
-
-struct Session::Running {
-    explicit Running(Mode mode)
-        : backend(mode == Mode::Report ? reportBackend() : dialogueBackend(drawn, modeTaken)) {}
-    // The output is out before the terminal is given back; the backend goes after it,
-    // with nothing left to write.
-    ~Running() {
-        backend->flushAtEnd();
-        if (modeTaken) leaveTerminalMode();
-    }
-
-    // Before the backend: set while it is made.
-    bool drawn = false;     // the terminal in raw mode, drawn on
-    bool modeTaken = false; // raw mode or the line mode, given back at the end
-    std::unique_ptr<Backend> backend;
-    InstalledBackend installed{*backend};
-};
-
-Session::Session(Mode mode) : running_(std::make_unique<Running>(mode)) {}
-
-Session::~Session() = default;
-
-bool Session::onTerminal() const {
-    return running_->drawn;
+void giveBack(const TakenConsole& taken) {
+    if (taken.modeTaken) leaveTerminalMode();
 }
 
 } // namespace console

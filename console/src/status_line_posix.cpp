@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 
 namespace console {
 
@@ -67,7 +67,7 @@ int holdAndBlank() {
     const int was = state.exchange(kHeld);
     if (was == kShown) {
         // A terminal set to not block by another process, stalled, is not waited for long.
-        if (inTheForeground(lineFd)) writeAll(lineFd, blanks, blanksLength, 1000);
+        if (inTheForeground(lineFd)) sysio::writeAll(lineFd, blanks, blanksLength, 1000);
         gone.store(true);
     }
     return was;
@@ -184,7 +184,7 @@ void StatusLine::put(std::string_view bytes, std::size_t cells) {
         gone.store(true);
         return;
     }
-    writeAll(fd_, bytes.data(), bytes.size());
+    sysio::writeAll(fd_, bytes.data(), bytes.size());
     // What a stop or an end blanks from now on: the line and the echo of ^Z or ^C after it,
     // short of the last column.
     const std::size_t columns = width();
@@ -199,7 +199,7 @@ void StatusLine::put(std::string_view bytes, std::size_t cells) {
     // A stop came while the line was being written: blanked now, at the continue.
     while (state.load() == kHeld) ::sched_yield();
     state.store(kNone);
-    if (cells > 0 && mayDraw()) writeAll(fd_, blanks, blanksLength);
+    if (cells > 0 && mayDraw()) sysio::writeAll(fd_, blanks, blanksLength);
     gone.store(true);
 }
 

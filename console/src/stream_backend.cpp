@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 #include "console/src/line_editor.h"
 
 namespace console {
@@ -27,22 +27,22 @@ void compactInput(InputBuffer& in) {
 
 // Reads one more block: Data, End (kept in `ended` when the end is final) or Failed
 // (its errno in `readError`).
-ReadStatus readMoreInput(InputBuffer& in) {
-    if (in.ended) return ReadStatus::End;
+sysio::ReadStatus readMoreInput(InputBuffer& in) {
+    if (in.ended) return sysio::ReadStatus::End;
     compactInput(in);
     // Read on the stack and keep what came: growing the string by a whole block first
     // would fill it with zeros before every read, which is most of a short run's start.
     char block[kInputReadSize];
     std::size_t got = 0;
-    const ReadStatus status = readFile(in.fd, block, kInputReadSize, got);
+    const sysio::ReadStatus status = sysio::readFile(in.fd, block, kInputReadSize, got);
     switch (status) {
-    case ReadStatus::Data:
+    case sysio::ReadStatus::Data:
         in.data.append(block, got);
         break;
-    case ReadStatus::End:
+    case sysio::ReadStatus::End:
         in.ended = in.endIsFinal;
         break;
-    case ReadStatus::Failed:
+    case sysio::ReadStatus::Failed:
         in.readError = errno;
         break;
     }
@@ -167,9 +167,9 @@ bool StreamBackend::takeLine(std::string& line, std::size_t keep) {
             scanned = available;
         }
         flush();
-        const ReadStatus status = readMoreInput(in_);
-        if (status == ReadStatus::Failed) answersUnreadable(in_.readError);
-        if (status == ReadStatus::End) {
+        const sysio::ReadStatus status = readMoreInput(in_);
+        if (status == sysio::ReadStatus::Failed) answersUnreadable(in_.readError);
+        if (status == sysio::ReadStatus::End) {
             if (!cut) line.assign(in_.data, in_.pos);
             in_.pos = in_.data.size();
             return false;
@@ -218,11 +218,11 @@ InputResult StreamBackend::readStandardInput(std::string& chunk) {
     if (in_.pos >= in_.data.size()) {
         flush();
         switch (readMoreInput(in_)) {
-        case ReadStatus::Data:
+        case sysio::ReadStatus::Data:
             break;
-        case ReadStatus::End:
+        case sysio::ReadStatus::End:
             return InputResult::End;
-        case ReadStatus::Failed:
+        case sysio::ReadStatus::Failed:
             return InputResult::Error;
         }
     }
@@ -291,13 +291,13 @@ InputResult LineTerminalBackend::readStandardInput(std::string& chunk) {
     flush();
     char line[4096];
     std::size_t got = 0;
-    switch (readFile(inputFd(), line, sizeof line, got)) {
-    case ReadStatus::Data:
+    switch (sysio::readFile(inputFd(), line, sizeof line, got)) {
+    case sysio::ReadStatus::Data:
         chunk.append(line, got);
         return InputResult::Data;
-    case ReadStatus::End:
+    case sysio::ReadStatus::End:
         break;
-    case ReadStatus::Failed:
+    case sysio::ReadStatus::Failed:
         answersUnreadable(errno);
     }
     return InputResult::End;

@@ -52,12 +52,9 @@
 #include "console/src/backend.h"
 #include "console/src/key_decoder.h"
 #include "console/src/output_buffer.h"
+#include "console/src/sequences.h"
 
 namespace console {
-
-inline constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
-inline constexpr std::string_view kEraseRow = "\x1b[2K";
-inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 
 // One sequence with numbers in it.
 struct Sequence {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sys/ioctl.h>
 
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 #include "console/src/terminal_mode.h"
 
 namespace console {
@@ -298,7 +298,7 @@ Key TerminalBackend::nextKey() {
         // a descriptor that does not block (another reader was first) goes back to it.
         char bytes[256];
         std::size_t got = 0;
-        if (readFile(inputFd_, bytes, sizeof bytes, got, WhenEmpty::Return) == ReadStatus::Data) {
+        if (sysio::readFile(inputFd_, bytes, sizeof bytes, got, sysio::WhenEmpty::Return) == sysio::ReadStatus::Data) {
             found.clear();
             decoder_.feed(std::string_view(bytes, got), found);
             keys_.insert(keys_.end(), found.begin(), found.end());

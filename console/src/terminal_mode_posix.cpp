@@ -12,8 +12,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "console/file_io.h"
-#include "console/src/terminal_backend.h"
+#include "sysio/file_io.h"
+#include "console/src/sequences.h"
 
 namespace console {
 
@@ -83,7 +83,7 @@ void giveTerminalBack() {
         colorsFd = -1;
         // A description set to not block by another process may refuse for a moment; a
         // terminal that stays stalled is not waited for long.
-        writeAll(fd, kResetAttributes.data(), kResetAttributes.size(), 1000);
+        sysio::writeAll(fd, kResetAttributes.data(), kResetAttributes.size(), 1000);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "console/console.h"
-#include "console/src/utf8.h"
+#include "text/utf8.h"
 
 namespace console {
 

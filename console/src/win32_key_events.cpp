@@ -37,7 +37,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/src/utf8.h"
+#include "text/utf8.h"
 
 namespace console {
 

@@ -1,6 +1,7 @@
 #include "console/session.h"
 
-#include "console/file_io.h"
+#include "sysio/file_io.h"
+#include "console/src/session_system.h"
 #include "console/src/stream_backend.h"
 #include "console/src/win32_backend.h"
 #include "console/src/win32_system.h"
@@ -15,10 +16,12 @@ constexpr int kStandardOutput = 1;
 // Stream mode: bytes as they are, and a console that shows the UTF-8 written (given back
 // by leaveConsoleMode).
 std::unique_ptr<StreamBackend> streamBackend(int inputFd) {
-    useBinaryStandardStreams();
+    sysio::useBinaryStandardStreams();
     showUtf8OnConsoleOutput();
     return std::make_unique<StreamBackend>(inputFd, kStandardOutput);
 }
+
+} // namespace
 
 std::unique_ptr<Backend> reportBackend() {
     constexpr int kNoInput = -1;
@@ -28,18 +31,17 @@ std::unique_ptr<Backend> reportBackend() {
 }
 
 // Both standard handles consoles: the Win32 backend; otherwise stream mode.
-std::unique_ptr<Backend> dialogueBackend(bool& onConsole) {
-    checkStandardStreams();
+std::unique_ptr<Backend> dialogueBackend(TakenConsole& taken) {
     if (enterConsoleMode()) {
         // No memory for the backend gives the console its modes back.
         try {
             ConsoleWindow window;
             if (std::unique_ptr<Win32Console> system = openSystemConsole(window)) {
-                onConsole = true;
+                taken.drawn = true;
                 return std::make_unique<Win32Backend>(std::move(system), window);
             }
         } catch (...) {
-            onConsole = false;
+            taken.drawn = false;
             leaveConsoleMode();
             throw;
         }
@@ -48,29 +50,8 @@ std::unique_ptr<Backend> dialogueBackend(bool& onConsole) {
     return streamBackend(kStandardInput);
 }
 
-} // namespace
-
-struct Session::Running {
-    explicit Running(Mode mode)
-        : backend(mode == Mode::Report ? reportBackend() : dialogueBackend(onConsole)) {}
-    // The output is out before the console is given back; the backend goes after it,
-    // with nothing left to write.
-    ~Running() {
-        backend->flushAtEnd();
-        leaveConsoleMode();
-    }
-
-    bool onConsole = false; // before the backend: set while it is made
-    std::unique_ptr<Backend> backend;
-    InstalledBackend installed{*backend};
-};
-
-Session::Session(Mode mode) : running_(std::make_unique<Running>(mode)) {}
-
-Session::~Session() = default;
-
-bool Session::onTerminal() const {
-    return running_->onConsole;
+void giveBack(const TakenConsole&) {
+    leaveConsoleMode();
 }
 
 } // namespace console

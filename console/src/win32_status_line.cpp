@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 
 namespace console {
 
@@ -28,11 +28,11 @@ bool StatusLine::mayDraw() const {
 
 // A process has one console: a console as standard input is the one the line is on.
 bool StatusLine::isStandardInput() const {
-    return isTerminal(0) && isTerminal(fd_);
+    return sysio::isTerminal(0) && sysio::isTerminal(fd_);
 }
 
 void StatusLine::put(std::string_view bytes, std::size_t) {
-    writeAll(fd_, bytes.data(), bytes.size());
+    sysio::writeAll(fd_, bytes.data(), bytes.size());
 }
 
 bool StatusLine::takeGone() {

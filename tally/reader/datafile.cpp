@@ -1,12 +1,12 @@
 // Opening and closing data files, block reads, the pending error and the end-of-data
 // test.
-#include "tally/datafile.h"
+#include "tally/reader/datafile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 #include "tally/reader/format.h"
 
 namespace tally {
@@ -83,11 +83,11 @@ void blockArrived(DataFile& F, std::size_t bytes) {
 bool readMoreFromFile(DataFile& F) {
     ensureRoom(F, F.readSize);
     std::size_t got = 0;
-    const console::ReadStatus status =
-        F.readsAPart ? console::readFileAt(F.fd, F.block.get() + F.end, F.readSize, F.readAt, got)
-                     : console::readFile(F.fd, F.block.get() + F.end, F.readSize, got);
+    const sysio::ReadStatus status =
+        F.readsAPart ? sysio::readFileAt(F.fd, F.block.get() + F.end, F.readSize, F.readAt, got)
+                     : sysio::readFile(F.fd, F.block.get() + F.end, F.readSize, got);
     switch (status) {
-    case console::ReadStatus::Data:
+    case sysio::ReadStatus::Data:
         F.readAt += got;
         blockArrived(F, got);
         if (got < F.readSize && F.sizeAtOpen != 0 && F.partStart + F.bytesRead >= F.sizeAtOpen) {
@@ -95,11 +95,11 @@ bool readMoreFromFile(DataFile& F) {
             endUtf8Check(F.utf8);
         }
         return true;
-    case console::ReadStatus::End:
+    case sysio::ReadStatus::End:
         F.sourceDone = true;
         endUtf8Check(F.utf8);
         return false;
-    case console::ReadStatus::Failed:
+    case sysio::ReadStatus::Failed:
         break;
     }
     fail(F, errno);
@@ -174,7 +174,7 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
         F.source = &standardInput;
         return;
     }
-    const console::OpenedFile opened = console::openForReading(name);
+    const sysio::OpenedFile opened = sysio::openForReading(name);
     if (opened.fd < 0) {
         setError(F, kFileNotFound, opened.error, 0);
         return;
@@ -206,7 +206,7 @@ void readInParts(DataFile& F, std::uint64_t records, TKodolas encoding) {
 
 std::uint64_t remainingBytes(const DataFile& F) {
     std::uint64_t inFile = 0;
-    if (F.fd < 0 || !console::bytesLeftInFile(F.fd, inFile)) return 0;
+    if (F.fd < 0 || !sysio::bytesLeftInFile(F.fd, inFile)) return 0;
     return inFile + (F.end - F.pos);
 }
 
@@ -264,7 +264,7 @@ bool atEndOfData(DataFile& F) {
 }
 
 void closeDataFile(DataFile& F) {
-    if (F.fd >= 0 && !F.readsAPart) console::closeFile(F.fd);
+    if (F.fd >= 0 && !F.readsAPart) sysio::closeFile(F.fd);
     // The reader never consumes the mark, so it stands at F.pos when the data ended there.
     if (F.source != nullptr && F.pos < F.end && F.block[F.pos] == kEndOfDataMark) {
         const char* const after = reinterpret_cast<const char*>(F.block.get()) + F.pos + 1;

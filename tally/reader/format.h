@@ -8,13 +8,12 @@
 #include <string_view>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/datafile.h"
+#include "tally/reader/datafile.h"
 
 namespace tally {
 
 inline constexpr unsigned char kLineFeed = 10;
 inline constexpr unsigned char kCarriageReturn = 13;
-inline constexpr unsigned char kEndOfDataMark = 26;
 
 // Bytes asked for by one read from a file.
 inline constexpr std::size_t kBlockSize = 256 * 1024;
@@ -29,11 +28,6 @@ constexpr bool isWhiteSpace(unsigned char c) {
 constexpr bool endsCity(unsigned char c) {
     return c <= kEndOfDataMark && (c == kLineFeed || c == kCarriageReturn || c == kEndOfDataMark);
 }
-
-// openDataFile with the size of one read, so that tests can put the block boundaries
-// anywhere.
-void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput,
-                  std::size_t readSize);
 
 // Line ends in the file before the byte at block[offset].
 std::uint64_t lineEndsBefore(const DataFile& F, std::size_t offset);

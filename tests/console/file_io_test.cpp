@@ -1,6 +1,6 @@
 // The system calls of the console and the reader on POSIX: what an open refuses and why,
 // and reads and writes on descriptors that another process set to not block.
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +42,10 @@ TEST(FileIo, OpenTellsWhyThereIsNoFile) {
         {"", ENOENT},
     };
     for (const Case& c : cases) {
-        const console::OpenedFile opened = console::openForReading(c.name);
+        const sysio::OpenedFile opened = sysio::openForReading(c.name);
         EXPECT_EQ(opened.error, c.error) << c.name;
         EXPECT_EQ(opened.fd >= 0, c.error == 0) << c.name;
-        if (opened.fd >= 0) console::closeFile(opened.fd);
+        if (opened.fd >= 0) sysio::closeFile(opened.fd);
     }
 }
 
@@ -54,8 +54,8 @@ TEST(FileIo, ReadOfADescriptorSetToNotBlockWaitsForTheWriter) {
     ASSERT_EQ(::fcntl(p.read, F_SETFL, O_NONBLOCK), 0);
     char bytes[16];
     std::size_t got = 99;
-    EXPECT_EQ(console::readFile(p.read, bytes, sizeof bytes, got, console::WhenEmpty::Return),
-              console::ReadStatus::Data);
+    EXPECT_EQ(sysio::readFile(p.read, bytes, sizeof bytes, got, sysio::WhenEmpty::Return),
+              sysio::ReadStatus::Data);
     EXPECT_EQ(got, 0u);
 
     std::thread writer([&] {
@@ -63,10 +63,10 @@ TEST(FileIo, ReadOfADescriptorSetToNotBlockWaitsForTheWriter) {
         ASSERT_EQ(::write(p.write, "late", 4), 4);
         p.closeWrite();
     });
-    ASSERT_EQ(console::readFile(p.read, bytes, sizeof bytes, got), console::ReadStatus::Data);
+    ASSERT_EQ(sysio::readFile(p.read, bytes, sizeof bytes, got), sysio::ReadStatus::Data);
     EXPECT_EQ(std::string(bytes, got), "late");
     writer.join();
-    EXPECT_EQ(console::readFile(p.read, bytes, sizeof bytes, got), console::ReadStatus::End);
+    EXPECT_EQ(sysio::readFile(p.read, bytes, sizeof bytes, got), sysio::ReadStatus::End);
 }
 
 TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
@@ -82,7 +82,7 @@ TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
         while ((n = ::read(p.read, buffer, sizeof buffer)) > 0)
             taken.append(buffer, static_cast<std::size_t>(n));
     });
-    EXPECT_EQ(console::writeAll(p.write, block.data(), block.size()), 0);
+    EXPECT_EQ(sysio::writeAll(p.write, block.data(), block.size()), 0);
     p.closeWrite();
     reader.join();
     EXPECT_EQ(taken.size(), block.size());
@@ -91,9 +91,9 @@ TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
     // reader at all the write fails.
     Pipe stalled;
     ASSERT_EQ(::fcntl(stalled.write, F_SETFL, O_NONBLOCK), 0);
-    EXPECT_EQ(console::writeAll(stalled.write, block.data(), block.size(), 10), EAGAIN);
+    EXPECT_EQ(sysio::writeAll(stalled.write, block.data(), block.size(), 10), EAGAIN);
     stalled.closeRead();
-    EXPECT_EQ(console::writeAll(stalled.write, "x", 1), EPIPE);
+    EXPECT_EQ(sysio::writeAll(stalled.write, "x", 1), EPIPE);
 }
 
 // A handler installed without SA_RESTART (as the terminal's are, so that a wait looks at
@@ -116,7 +116,7 @@ TEST(FileIo, WriteInterruptedByASignalGoesOn) {
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 23);
     int result = -1;
     std::thread writer([&] {
-        result = console::writeAll(p.write, block.data(), block.size());
+        result = sysio::writeAll(p.write, block.data(), block.size());
         p.closeWrite();
     });
     interruptions = 0;
@@ -143,18 +143,18 @@ TEST(FileIo, OpenRegularFileOpensOnlyShortRegularFilesAndNeverWaits) {
     const std::string file = dir.write("data.txt", "1 2 A\n");
     const std::string fifo = (dir.path() / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const console::OpenedFile opened = console::openRegularFile(file, 1 << 20);
+    const sysio::OpenedFile opened = sysio::openRegularFile(file, 1 << 20);
     ASSERT_GE(opened.fd, 0);
     EXPECT_EQ(opened.size, 6u);
     EXPECT_NE(::fcntl(opened.fd, F_GETFL) & O_NONBLOCK, 0);
-    console::closeFile(opened.fd);
+    sysio::closeFile(opened.fd);
     for (const std::string& name : {fifo, dir.write("empty.txt", ""), dir.path().string(),
                                     std::string("/proc/self/status"), file + ".none"}) {
-        const console::OpenedFile none = console::openRegularFile(name, 1 << 20);
+        const sysio::OpenedFile none = sysio::openRegularFile(name, 1 << 20);
         EXPECT_EQ(none.fd, -1) << name;
-        if (none.fd >= 0) console::closeFile(none.fd);
+        if (none.fd >= 0) sysio::closeFile(none.fd);
     }
-    EXPECT_EQ(console::openRegularFile(file, 5).fd, -1) << "larger than the largest";
+    EXPECT_EQ(sysio::openRegularFile(file, 5).fd, -1) << "larger than the largest";
 }
 
 } // namespace

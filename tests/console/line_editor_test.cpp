@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/memory_console.h"
+#include "support/memory_console.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -73,7 +73,7 @@ TEST(WindowsSession, ClosedStandardInputIsReservedAndStaysClosed) {
     const int saved = ::_dup(0);
     ASSERT_GE(saved, 0);
     ::_close(0);
-    console::reserveStandardStreams();
+    sysio::reserveStandardStreams();
     const bool reserved = ::_get_osfhandle(0) != -1;
     char byte;
     errno = 0;

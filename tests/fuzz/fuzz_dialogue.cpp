@@ -49,7 +49,7 @@
 
 #include "ListaUni/ListaUni.h"
 #include "console/keys.h"
-#include "console/memory_console.h"
+#include "support/memory_console.h"
 #include "console/src/backend.h"
 #include "console/src/stream_backend.h"
 #include "fuzz_check.h"

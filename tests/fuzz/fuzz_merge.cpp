@@ -44,12 +44,12 @@
 #include "fuzz_input.h"
 #include "support/oracle_data.h"
 #include "support/refusing_heap.h"
-#include "tally/datafile.h"
-#include "tally/merge.h"
+#include "tally/reader/datafile.h"
+#include "tally/merge/merge.h"
 #include "tally/reader/format.h"
-#include "tally/reports.h"
+#include "tally/reports/reports.h"
 #include "tally/texts.h"
-#include "tally/walk.h"
+#include "tally/reports/walk.h"
 
 using namespace tally;
 

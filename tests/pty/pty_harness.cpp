@@ -1,5 +1,5 @@
 #include "pty/pty_harness.h"
-#include "console/src/utf8.h"
+#include "text/utf8.h"
 
 #include <vterm.h>
 

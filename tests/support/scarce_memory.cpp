@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ListaUni/blokk_memoria.h"
+#include "ListaUni/block_memory.h"
 
 namespace {
 bool refusing = false;

@@ -30,7 +30,7 @@
 #include "support/shown_texts.h"
 #include "support/temp_dir.h"
 #include "tally/batch.h"
-#include "tally/merge.h"
+#include "tally/merge/merge.h"
 #include "tally/read_ahead.h"
 #include "tally/reader/format.h"
 #include "tally/texts.h"

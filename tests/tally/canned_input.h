@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tally/datafile.h"
+#include "tally/reader/datafile.h"
 
 class CannedInput : public tally::InputSource {
   public:

@@ -13,7 +13,7 @@
 
 #include "canned_input.h"
 #include "support/temp_dir.h"
-#include "tally/datafile.h"
+#include "tally/reader/datafile.h"
 
 namespace {
 

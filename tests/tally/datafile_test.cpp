@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "canned_input.h"
-#include "console/src/utf8.h"
+#include "text/utf8.h"
 #include "support/temp_dir.h"
 #include "tally/reader/format.h"
 
@@ -422,7 +422,7 @@ TEST_F(DataFileTest, StandardInputGivesBackWhatFollowsByteTwentySix) {
 }
 
 // Valid UTF-8 as the console takes it when it draws: ASCII, or a whole valid sequence at
-// a time (console/src/utf8.h).
+// a time (text/utf8.h).
 bool validByTheConsolesRule(std::string_view bytes) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     for (std::size_t i = 0; i < bytes.size();) {

@@ -10,7 +10,7 @@
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/memory_console.h"
+#include "support/memory_console.h"
 #include "support/list_names.h"
 #include "support/refusing_heap.h"
 #include "support/scarce_memory.h"

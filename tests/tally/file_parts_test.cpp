@@ -10,8 +10,8 @@
 #include "ListaUni/ListaUni.h"
 #include "support/list_names.h"
 #include "support/temp_dir.h"
-#include "tally/file_parts.h"
-#include "tally/merge.h"
+#include "tally/merge/file_parts.h"
+#include "tally/merge/merge.h"
 #include "tally/texts.h"
 
 using namespace tally;

@@ -17,8 +17,8 @@
 #include "support/list_names.h"
 #include "support/scarce_memory.h"
 #include "support/temp_dir.h"
-#include "tally/merge.h"
-#include "tally/merge_sort.h"
+#include "tally/merge/merge.h"
+#include "tally/merge/sorted_records.h"
 #include "tally/reader/format.h"
 #include "tally/texts.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/report_formats.h"
+#include "tally/reports/report_formats.h"
 
 using namespace tally;
 

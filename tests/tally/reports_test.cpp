@@ -7,9 +7,9 @@
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "console/memory_console.h"
+#include "support/memory_console.h"
 #include "support/shown_texts.h"
-#include "tally/reports.h"
+#include "tally/reports/reports.h"
 
 namespace {
 

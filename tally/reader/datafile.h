@@ -120,10 +120,19 @@ struct DataFile {
 
 // Opens the named file read-only (an existing file only; a folder counts as missing).
 // The name is the file's as given (on Windows '/' and '\' both separate folders:
-// console/file_io.h; the dialogue takes a typed '\' as '/' itself). An empty name
+// sysio/file_io.h; the dialogue takes a typed '\' as '/' itself). An empty name
 // opens standard input, whose bytes come from `standardInput`. A failure is recorded as
 // the pending error, never a stop.
 void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput);
+// The same with the size of one read: a file's whole size reads it in one (the
+// read-ahead), and tests put the block boundaries anywhere.
+void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput,
+                  std::size_t readSize);
+// The name that stands for standard input among the names of files (a command line, a
+// list of names), given to openDataFile as the empty name.
+inline constexpr std::string_view kStandardInputName = "-";
+// The byte that ends the data, wherever it stands (the bytes after it are never read).
+inline constexpr unsigned char kEndOfDataMark = 26;
 // Returns the pending error code and clears it.
 int fetchError(DataFile& F);
 // True when nothing but white space remains before the end or before byte 26. The

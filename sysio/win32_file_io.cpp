@@ -2,34 +2,23 @@
 // for a pipe whose writer is gone; there are no interrupted calls and no descriptors that
 // do not block. File names are UTF-8 (typed on the console they arrive as UTF-16 and are
 // kept as UTF-8), so a file is opened through the wide-character functions.
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <io.h>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 
 #include <windows.h>
 
-#include "console/console.h"
+#include "sysio/descriptors.h"
 
-namespace console {
+namespace sysio {
 
 namespace {
-
-// A descriptor with a system handle behind it: -1 is none, and -2 a standard descriptor
-// the process was started without.
-bool isOpen(int fd) {
-    const intptr_t handle = ::_get_osfhandle(fd);
-    return handle != -1 && handle != -2;
-}
-
-// Which standard descriptors reserveStandardStreams found closed.
-bool closedAtStart[3] = {};
 
 // The UTF-16 of a valid UTF-8 name; false for anything else.
 bool wideName(std::string_view name, std::wstring& wide) {
@@ -161,28 +150,19 @@ bool isTerminal(int fd) {
     return handle != -1 && ::GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 }
 
-void reserveStandardStreams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (isOpen(fd)) continue;
-        closedAtStart[fd] = true;
-        const int null = ::_open("NUL", (fd == 0 ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
-        if (null >= 0 && null != fd) {
-            ::_dup2(null, fd);
-            ::_close(null);
-        }
-    }
+// A descriptor with a system handle behind it: -1 is none, and -2 a standard descriptor
+// the process was started without.
+bool isOpen(int fd) {
+    const intptr_t handle = ::_get_osfhandle(fd);
+    return handle != -1 && handle != -2;
 }
 
-void checkStandardStreams() {
-    if (!isOpen(2)) {
-        const int null = ::_open("NUL", _O_WRONLY | _O_BINARY);
-        if (null >= 0 && null != 2) {
-            ::_dup2(null, 2);
-            ::_close(null);
-        }
+void putNullDeviceOn(int fd, bool forWriting) {
+    const int null = ::_open("NUL", (forWriting ? _O_WRONLY : _O_RDONLY) | _O_BINARY);
+    if (null >= 0 && null != fd) {
+        ::_dup2(null, fd);
+        ::_close(null);
     }
-    if (closedAtStart[1] || !isOpen(1)) throw OutputFailed(EBADF);
-    if (closedAtStart[0] || !isOpen(0)) throw std::runtime_error("nincs bemenet");
 }
 
 void useBinaryStandardStreams() {
@@ -190,4 +170,4 @@ void useBinaryStandardStreams() {
     ::_setmode(1, _O_BINARY);
 }
 
-} // namespace console
+} // namespace sysio

@@ -1,4 +1,4 @@
-#include "tally/merge_sort.h"
+#include "tally/merge/sorted_records.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,7 +8,7 @@
 
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
-#include "tally/reports.h"
+#include "tally/reports/reports.h"
 
 namespace tally {
 

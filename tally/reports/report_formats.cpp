@@ -1,4 +1,4 @@
-#include "tally/report_formats.h"
+#include "tally/reports/report_formats.h"
 
 #include <charconv>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "tally/file_parts.h"
-#include "tally/list_lines.h"
-#include "tally/reports.h"
+#include "sysio/worker_thread.h"
+#include "tally/reports/list_lines.h"
+#include "tally/reports/reports.h"
 
 namespace tally {
 
@@ -169,7 +169,7 @@ void writeCsv(TLista& L, ReportSink& out) {
     out.put("city,loki,liverpool\r\n");
     FormRows<putCsvListRow> rows(out);
     Figures unused;
-    writeInPieces(L, unused, partHelpers(), rows);
+    writeInPieces(L, unused, sysio::helperThreads(), rows);
 }
 
 // The list, the totals and the maxima on one walk.
@@ -178,7 +178,7 @@ void writeJson(TLista& L, ReportSink& out) {
     const bool none = Urese(L);
     Figures f;
     FormRows<putJsonListRow> rows(out);
-    writeInPieces(L, f, partHelpers(), rows);
+    writeInPieces(L, f, sysio::helperThreads(), rows);
     out.put(none ? "],\n" : "\n  ],\n");
     putJsonFigures(out, f);
 }

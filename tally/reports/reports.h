@@ -10,7 +10,7 @@
 
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
-#include "tally/per_city.h"
+#include "tally/reports/per_city.h"
 
 namespace tally {
 

@@ -1,7 +1,7 @@
 // The list's lines put together on other threads (list_lines.h). The elements go over in
 // pieces of a fixed number, a ring of them, so that the memory taken stays small whatever
 // the list's length; each piece is written in its turn, once its output is ready.
-#include "tally/list_lines.h"
+#include "tally/reports/list_lines.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "tally/walk.h"
+#include "tally/reports/walk.h"
 
 namespace tally {
 

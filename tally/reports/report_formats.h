@@ -13,11 +13,9 @@
 
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
-#include "tally/per_city.h"
+#include "tally/reports/per_city.h"
 
 namespace tally {
-
-enum class ReportFormat { Text, Csv, Json };
 
 // Where the formatted text goes, piece by piece.
 class ReportSink {

@@ -1,4 +1,4 @@
-#include "tally/reports.h"
+#include "tally/reports/reports.h"
 
 #include <charconv>
 #include <cstddef>
@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "tally/file_parts.h"
-#include "tally/list_lines.h"
+#include "sysio/worker_thread.h"
+#include "tally/reports/list_lines.h"
 #include "tally/texts.h"
-#include "tally/walk.h"
+#include "tally/reports/walk.h"
 
 namespace tally {
 
@@ -106,7 +106,7 @@ void listPerCity(const std::vector<CityRow>& rows, Figures& gathered) {
 
 void B(TLista& L, Figures& gathered) {
     title(kListaCim);
-    writeList(L, gathered, partHelpers());
+    writeList(L, gathered, sysio::helperThreads());
     console::waitKey();
 }
 

@@ -1,25 +1,20 @@
-#include "console/file_io.h"
+#include "sysio/file_io.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/console.h"
+#include "sysio/descriptors.h"
 
-namespace console {
+namespace sysio {
 
 namespace {
 
 bool wouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
-}
-
-bool isOpen(int fd) {
-    return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
 int openPath(const std::string& path, int flags = 0) {
@@ -29,9 +24,6 @@ int openPath(const std::string& path, int flags = 0) {
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
-
-// Which standard descriptors reserveStandardStreams found closed.
-bool closedAtStart[3] = {};
 
 } // namespace
 
@@ -135,33 +127,18 @@ bool isTerminal(int fd) {
     return ::isatty(fd) == 1;
 }
 
-void reserveStandardStreams() {
-    // Each one below fd is open by now, so the null device, the lowest free descriptor,
-    // takes fd's place.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (isOpen(fd)) continue;
-        closedAtStart[fd] = true;
-        const int null = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
-        if (null >= 0 && null != fd) {
-            ::dup2(null, fd);
-            ::close(null);
-        }
-    }
+bool isOpen(int fd) {
+    return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
-void checkStandardStreams() {
-    if (!isOpen(STDERR_FILENO)) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0 && null != STDERR_FILENO) {
-            ::dup2(null, STDERR_FILENO);
-            ::close(null);
-        }
+void putNullDeviceOn(int fd, bool forWriting) {
+    const int null = ::open("/dev/null", (forWriting ? O_WRONLY : O_RDONLY));
+    if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
     }
-    if (closedAtStart[STDOUT_FILENO] || !isOpen(STDOUT_FILENO)) throw OutputFailed(EBADF);
-    if (closedAtStart[STDIN_FILENO] || !isOpen(STDIN_FILENO))
-        throw std::runtime_error("nincs bemenet");
 }
 
 void useBinaryStandardStreams() {}
 
-} // namespace console
+} // namespace sysio

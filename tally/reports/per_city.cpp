@@ -1,4 +1,4 @@
-#include "tally/per_city.h"
+#include "tally/reports/per_city.h"
 
 #include <bit>
 #include <cstddef>
@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "tally/reports.h"
-#include "tally/walk.h"
+#include "tally/reports/reports.h"
+#include "tally/reports/walk.h"
 
 namespace tally {
 

@@ -1,4 +1,4 @@
-#include "tally/worker_thread.h"
+#include "sysio/worker_thread.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -10,7 +10,7 @@
 #include <malloc.h>
 #endif
 
-namespace tally {
+namespace sysio {
 
 namespace {
 
@@ -91,4 +91,12 @@ unsigned allowedProcessors() {
     return machine == 0 ? 1 : machine;
 }
 
-} // namespace tally
+unsigned helperThreads() {
+    for (const int limit : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit memory{};
+        if (::getrlimit(limit, &memory) != 0 || memory.rlim_cur != RLIM_INFINITY) return 0;
+    }
+    return allowedProcessors() - 1;
+}
+
+} // namespace sysio

@@ -1,4 +1,4 @@
-#include "tally/worker_thread.h"
+#include "sysio/worker_thread.h"
 
 #include <bit>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-namespace tally {
+namespace sysio {
 
 unsigned __stdcall WorkerThread::entry(void* self) {
     run(*static_cast<WorkerThread*>(self));
@@ -45,4 +45,8 @@ unsigned allowedProcessors() {
     return machine == 0 ? 1 : machine;
 }
 
-} // namespace tally
+unsigned helperThreads() {
+    return 0;
+}
+
+} // namespace sysio

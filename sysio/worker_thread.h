@@ -10,7 +10,7 @@
 #include <pthread.h>
 #endif
 
-namespace tally {
+namespace sysio {
 
 #if defined(__SANITIZE_THREAD__)
 inline constexpr bool kThreadSanitized = true;
@@ -61,4 +61,10 @@ class WorkerThread {
 // The processors this process may run on (its affinity, as `taskset` sets it), at least 1.
 unsigned allowedProcessors();
 
-} // namespace tally
+// Threads besides the caller's that work may be spread over: one less than the allowed
+// processors, and none under a limit of the process's memory, where what the threads take
+// would change which record a shortage stops at. None on Windows, where a read at an
+// offset moves the file's position (file_io.h), so that a file cannot be read in parts.
+unsigned helperThreads();
+
+} // namespace sysio

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/merge_sort.h"
+#include "tally/merge/sorted_records.h"
 
 namespace tally {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/datafile.h"
-#include "tally/file_parts.h"
-#include "tally/merge_sort.h"
+#include "tally/reader/datafile.h"
+#include "tally/merge/file_parts.h"
+#include "tally/merge/sorted_records.h"
 #include "tally/texts.h"
 
 namespace tally {

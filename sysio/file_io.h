@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace console {
+namespace sysio {
 
 enum class ReadStatus : std::uint8_t { Data, End, Failed };
 
@@ -75,13 +75,13 @@ bool isTerminal(int fd);
 // for writing, the outputs for reading): a read of standard input and a write to an output
 // still fail as on a closed descriptor (EBADF), and the descriptor is remembered as closed.
 void reserveStandardStreams();
-// For the dialogue, which needs both: a closed standard output (closed at the start, or
-// now) throws OutputFailed (console.h), a closed input a std::runtime_error that says
-// there is no input; a closed error output is given the null device, where messages are
-// lost as they would be anyway.
-void checkStandardStreams();
+// For the dialogue, which needs both: whether standard output, then standard input, is
+// closed (closed at the start, or now). A closed error output is given the null device,
+// where messages are lost as they would be anyway.
+enum class StandardStreams : std::uint8_t { Open, OutputClosed, InputClosed };
+StandardStreams checkStandardStreams();
 // Standard input and output carry the bytes as they are: on Windows binary descriptors
 // (no CR LF for LF, no end of input at byte 26). Nothing to do on POSIX.
 void useBinaryStandardStreams();
 
-} // namespace console
+} // namespace sysio

@@ -6,7 +6,7 @@
 // hundred million, run after run, 1.24.
 #include <cstdlib>
 
-#include "ListaUni/blokk_memoria.h"
+#include "ListaUni/block_memory.h"
 
 void* BlokkMemoria(std::size_t bajt) noexcept {
     return std::malloc(bajt);

@@ -5,7 +5,7 @@
 // right when the record before its end ends exactly where the next part begins: then the
 // next part's first record starts where the merge of the whole file would start it.
 // Anything else, and any stop, leaves the file to that merge.
-#include "tally/file_parts.h"
+#include "tally/merge/file_parts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,14 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "console/file_io.h"
-#include "tally/merge.h"
-#include "tally/pending_utf8_names.h"
-#include "tally/reader/format.h"
+#include "sysio/file_io.h"
+#include "tally/merge/merge.h"
+#include "tally/merge/pending_utf8_names.h"
+#include "sysio/worker_thread.h"
+#include "tally/reader/datafile.h"
 
 #ifndef _WIN32
-#include <sched.h>
-#include <sys/resource.h>
 #endif
 
 namespace tally {
@@ -54,8 +53,8 @@ std::uint64_t lineStartNear(int fd, std::uint64_t target, std::uint64_t size) {
     std::size_t have = 0;
     while (have < bytes.size()) {
         std::size_t got = 0;
-        if (console::readFileAt(fd, bytes.data() + have, bytes.size() - have, from + have, got) !=
-            console::ReadStatus::Data)
+        if (sysio::readFileAt(fd, bytes.data() + have, bytes.size() - have, from + have, got) !=
+            sysio::ReadStatus::Data)
             break;
         have += got;
     }
@@ -116,22 +115,7 @@ void readPart(Part& part, int fd, std::uint64_t size, std::string_view FN) noexc
 } // namespace
 
 unsigned partHelpers() {
-#ifdef _WIN32
-    // A read at an offset moves a Windows file's position (console/file_io.h), which the
-    // merge of the whole file would then start from: no parts there.
-    return 0;
-#else
-    unsigned processors = 1;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        processors = static_cast<unsigned>(CPU_COUNT(&allowed));
-    for (const int limit : {RLIMIT_AS, RLIMIT_DATA}) {
-        rlimit memory{};
-        if (::getrlimit(limit, &memory) != 0 || memory.rlim_cur != RLIM_INFINITY) return 0;
-    }
-    return std::min(std::max(processors, 1u), kMostParts) - 1;
-#endif
+    return std::min(sysio::helperThreads(), kMostParts - 1);
 }
 
 bool mergeInParts(TLista& L, std::string_view FN, DataFile& F, unsigned helpers,

@@ -1,5 +1,5 @@
 // Reading records and merging one data file into the list in name order.
-#include "tally/merge.h"
+#include "tally/merge/merge.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "tally/file_parts.h"
-#include "tally/merge_sort.h"
-#include "tally/pending_utf8_names.h"
+#include "tally/merge/file_parts.h"
+#include "tally/merge/sorted_records.h"
+#include "tally/merge/pending_utf8_names.h"
 #include "tally/texts.h"
 
 namespace tally {

@@ -37,7 +37,7 @@ class NameSortedRecords {
     void showAsCodePage852(std::size_t first = 0);
     void clear();
 
-    struct Key; // a record as a sort key (merge_sort.cpp)
+    struct Key; // a record as a sort key (sorted_records.cpp)
 
   private:
     std::vector<Key> keys_;

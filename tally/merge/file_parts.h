@@ -7,14 +7,12 @@
 #include <string_view>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/datafile.h"
+#include "tally/reader/datafile.h"
 
 namespace tally {
 
-// Threads worth reading a large file in parts with besides the merge's own: one less than
-// the processors the process may run on (at most kMostParts parts), and none under a
-// limit on its memory, where what the threads take would change which record a shortage
-// stops at.
+// Threads worth reading a large file in parts with besides the merge's own
+// (sysio::helperThreads), at most kMostParts parts.
 inline constexpr unsigned kMostParts = 8;
 unsigned partHelpers();
 
