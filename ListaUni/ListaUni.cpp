@@ -6,37 +6,37 @@
 
 #include "ListaUni/block_memory.h"
 
-TVaros VarosBol(std::string_view bytes) {
-    TVaros v;
-    v.Hossz = static_cast<std::uint8_t>(std::min(bytes.size(), kVarosMax));
-    std::memcpy(v.Betu, bytes.data(), v.Hossz);
+CityName cityNameFrom(std::string_view bytes) {
+    CityName v;
+    v.length = static_cast<std::uint8_t>(std::min(bytes.size(), kCityNameMax));
+    std::memcpy(v.bytes, bytes.data(), v.length);
     return v;
 }
 
-bool operator==(const TVaros& a, const TVaros& b) {
-    return Szoveg(a) == Szoveg(b);
+bool operator==(const CityName& a, const CityName& b) {
+    return bytesOf(a) == bytesOf(b);
 }
 
 // Nodes come from blocks: one heap request per block instead of one per node, and
 // nodes inserted one after another lie next to each other, which the walks like. A
-// block is this header, then room for `Hely` nodes, of which those before `Szabad` are
+// block is this header, then room for `capacity` nodes, of which those before `nextFree` are
 // in use.
-struct TBlokk {
-    TBlokk* Elozo; // the block obtained before this one
-    std::size_t Hely;
-    TMut Szabad; // the next unused node
+struct NodeBlock {
+    NodeBlock* previous; // the block obtained before this one
+    std::size_t capacity;
+    TMut nextFree; // the next unused node
 };
 
 namespace {
 
-static_assert(sizeof(TBlokk) % alignof(TListaElem) == 0, "nodes follow the header");
+static_assert(sizeof(NodeBlock) % alignof(TListaElem) == 0, "nodes follow the header");
 
 // Blocks start small, so a short list costs little, and double up to a size where one
 // heap request per block is lost in the work of filling it.
-constexpr std::size_t kElsoBlokk = 128;           // nodes
-constexpr std::size_t kLegnagyobbBlokk = 1 << 16; // nodes, about 3.5 MB
+constexpr std::size_t kFirstBlockNodes = 128;           // nodes
+constexpr std::size_t kLargestBlockNodes = 1 << 16; // nodes, about 3.5 MB
 
-TMut Csomopontok(TBlokk* b) {
+TMut nodesOf(NodeBlock* b) {
     return reinterpret_cast<TMut>(b + 1);
 }
 
@@ -44,36 +44,36 @@ TMut Csomopontok(TBlokk* b) {
 // ones down to a single node. False when not even that can be had. Called once per block,
 // so kept out of line: inlined, it made taking a node too large to be inlined into the
 // merge's loop (2.4% more instructions for a million sorted records).
-[[gnu::noinline, gnu::cold]] bool UjBlokk(TLista& L) {
-    std::size_t hely =
-        L.Blokkok == nullptr ? kElsoBlokk : std::min(2 * L.Blokkok->Hely, kLegnagyobbBlokk);
-    for (;; hely /= 2) {
-        if (void* p = BlokkMemoria(sizeof(TBlokk) + hely * sizeof(TListaElem))) {
-            L.Blokkok = new (p) TBlokk{L.Blokkok, hely, Sehova};
-            L.Blokkok->Szabad = Csomopontok(L.Blokkok);
+[[gnu::noinline, gnu::cold]] bool newBlock(TLista& L) {
+    std::size_t capacity =
+        L.blocks == nullptr ? kFirstBlockNodes : std::min(2 * L.blocks->capacity, kLargestBlockNodes);
+    for (;; capacity /= 2) {
+        if (void* p = blockMemory(sizeof(NodeBlock) + capacity * sizeof(TListaElem))) {
+            L.blocks = new (p) NodeBlock{L.blocks, capacity, Sehova};
+            L.blocks->nextFree = nodesOf(L.blocks);
             return true;
         }
-        if (hely == 1) return false;
+        if (capacity == 1) return false;
     }
 }
 
 // A new node holding e, or Sehova when no memory is left for it.
-TMut UjElem(TLista& L, const TElem& e) {
-    TBlokk* b = L.Blokkok;
-    if (b == nullptr || b->Szabad == Csomopontok(b) + b->Hely) {
-        if (!UjBlokk(L)) return Sehova;
-        b = L.Blokkok;
+TMut newNode(TLista& L, const TElem& e) {
+    NodeBlock* b = L.blocks;
+    if (b == nullptr || b->nextFree == nodesOf(b) + b->capacity) {
+        if (!newBlock(L)) return Sehova;
+        b = L.blocks;
     }
-    return new (b->Szabad++) TListaElem{e, Sehova, Sehova};
+    return new (b->nextFree++) TListaElem{e, Sehova, Sehova};
 }
 
 // Releases the list's nodes: they live in its blocks, so every block is given back
 // whole, newest first, and no node is released on its own; p, the head, becomes Sehova.
-void LFelszabadit(TMut& p, TBlokk*& blokkok) {
-    while (blokkok != nullptr) {
-        TBlokk* elozo = blokkok->Elozo;
-        BlokkMemoriaVissza(blokkok);
-        blokkok = elozo;
+void LFelszabadit(TMut& p, NodeBlock*& blocks) {
+    while (blocks != nullptr) {
+        NodeBlock* before = blocks->previous;
+        releaseBlockMemory(blocks);
+        blocks = before;
     }
     p = Sehova;
 }
@@ -82,8 +82,8 @@ void LFelszabadit(TMut& p, TBlokk*& blokkok) {
 // cursor (checked first, so there is nothing to obtain and release again) or when no
 // node can be obtained. Runs waiting are elements, and while they wait there is no
 // cursor.
-TMut UjElemBeszurasra(TLista& L, const TElem& e) {
-    TMut uj = !Urese(L) && L.Akt == Sehova ? Sehova : UjElem(L, e);
+TMut nodeForInsert(TLista& L, const TElem& e) {
+    TMut uj = !Urese(L) && L.Akt == Sehova ? Sehova : newNode(L, e);
     if (uj == Sehova) L.Hiba = true;
     return uj;
 }
@@ -91,58 +91,58 @@ TMut UjElemBeszurasra(TLista& L, const TElem& e) {
 } // namespace
 
 void Ures(TLista& L) {
-    LFelszabadit(L.Fej, L.Blokkok);
+    LFelszabadit(L.Fej, L.blocks);
     L.Akt = Sehova;
     L.Db = 0;
-    L.FutamDb = 0; // their nodes were in the blocks
+    L.runCount = 0; // their nodes were in the blocks
     L.merge.lastLinked = Sehova;
 }
 
 void takeRunsOf(TLista& L, TLista& M) {
-    if (M.Blokkok != nullptr) {
+    if (M.blocks != nullptr) {
         // Behind L's newest block, the one L takes its next nodes from.
-        TBlokk* last = M.Blokkok;
-        while (last->Elozo != nullptr) last = last->Elozo;
-        if (L.Blokkok != nullptr) {
-            last->Elozo = L.Blokkok->Elozo;
-            L.Blokkok->Elozo = M.Blokkok;
+        NodeBlock* last = M.blocks;
+        while (last->previous != nullptr) last = last->previous;
+        if (L.blocks != nullptr) {
+            last->previous = L.blocks->previous;
+            L.blocks->previous = M.blocks;
         } else {
-            L.Blokkok = M.Blokkok;
+            L.blocks = M.blocks;
         }
     }
-    if (M.merge.lastLinked != Sehova) Osszefesul(M); // the rest of a walk begun
-    if (M.Fej != Sehova && M.FutamDb == 0) {
-        TMut vege = M.Fej;
-        while (vege->Kov != Sehova) vege = vege->Kov;
-        FutamotAd(L, {M.Fej, vege, M.Db});
+    if (M.merge.lastLinked != Sehova) mergeWaitingRuns(M); // the rest of a walk begun
+    if (M.Fej != Sehova && M.runCount == 0) {
+        TMut last = M.Fej;
+        while (last->Kov != Sehova) last = last->Kov;
+        handOverRun(L, {M.Fej, last, M.Db});
     }
-    for (int i = 0; i < M.FutamDb; ++i) FutamotAd(L, M.Futamok[i]);
+    for (int i = 0; i < M.runCount; ++i) handOverRun(L, M.runs[i]);
     M.Fej = Sehova;
     M.Akt = Sehova;
     M.Db = 0;
-    M.Blokkok = nullptr;
-    M.FutamDb = 0;
+    M.blocks = nullptr;
+    M.runCount = 0;
     M.merge.lastLinked = Sehova;
 }
 
 bool Urese(const TLista& L) {
-    return L.Fej == Sehova && L.FutamDb == 0;
+    return L.Fej == Sehova && L.runCount == 0;
 }
 
 void Elsore(TLista& L) {
-    if (L.FutamDb != 0) startMergeOfRuns(L);
+    if (L.runCount != 0) startMergeOfRuns(L);
     if (L.Fej == Sehova) L.Hiba = true;
     L.Akt = L.Fej;
 }
 
-TMut UjFutamElem(TLista& L, const TElem& e) {
-    TMut uj = UjElem(L, e);
+TMut newRunNode(TLista& L, const TElem& e) {
+    TMut uj = newNode(L, e);
     if (uj == Sehova) L.Hiba = true;
     return uj;
 }
 
 void BeszurMoge(TLista& L, const TElem& e) {
-    TMut uj = UjElemBeszurasra(L, e);
+    TMut uj = nodeForInsert(L, e);
     if (uj == Sehova) return;
     if (L.Fej == Sehova) {
         L.Fej = uj;
@@ -157,7 +157,7 @@ void BeszurMoge(TLista& L, const TElem& e) {
 }
 
 void BeszurEle(TLista& L, const TElem& e) {
-    TMut uj = UjElemBeszurasra(L, e);
+    TMut uj = nodeForInsert(L, e);
     if (uj == Sehova) return;
     if (L.Fej == Sehova) {
         L.Fej = uj;

@@ -5,7 +5,7 @@
 // from blocks the list obtains from the heap, a block at a time, and `Ures` gives the
 // blocks back whole.
 //
-// Besides the cursor's inserts, the list takes sorted runs of nodes (TFutam): whoever
+// Besides the cursor's inserts, the list takes sorted runs of nodes (SortedRun): whoever
 // fills a list with many records links them into runs of its own and hands each run
 // over; the list merges the runs into itself by name, relinking the nodes, as it is next
 // read (Elsore starts the merge, and each step of the walk links the next element), so a
@@ -20,40 +20,40 @@
 
 // City name: at most 30 bytes kept inside the record with its length, so that a
 // TElem is a plain value and copying it never allocates.
-inline constexpr std::size_t kVarosMax = 30;
+inline constexpr std::size_t kCityNameMax = 30;
 
 // How a name's bytes are shown: as UTF-8 (a valid sequence of a character that takes one
 // cell as that character, any other byte on its own), or each byte on its own as its code
 // page 852 character. The data file a name comes from decides, for the whole file.
-enum class TKodolas : std::uint8_t { Utf8, Kodlap852 };
+enum class NameEncoding : std::uint8_t { Utf8, CodePage852 };
 
-struct TVaros {
-    std::uint8_t Hossz = 0; // number of bytes used in Betu, 0..kVarosMax
-    char Betu[kVarosMax] = {};
-    // How Betu is shown. Not part of the name: the name order and equality take the
+struct CityName {
+    std::uint8_t length = 0; // number of bytes used in bytes, 0..kCityNameMax
+    char bytes[kCityNameMax] = {};
+    // How bytes is shown. Not part of the name: the name order and equality take the
     // bytes only. Where the name is pure ASCII both ways show the same.
-    TKodolas Kodolas = TKodolas::Utf8;
+    NameEncoding encoding = NameEncoding::Utf8;
 };
 
 // Builds a name from bytes; anything past the 30th byte is cut off.
-TVaros VarosBol(std::string_view bytes);
+CityName cityNameFrom(std::string_view bytes);
 
-inline std::string_view Szoveg(const TVaros& v) {
-    return {v.Betu, v.Hossz};
+inline std::string_view bytesOf(const CityName& v) {
+    return {v.bytes, v.length};
 }
 
 // The name order: bytes compared as unsigned 8-bit values over the common length, the
 // first difference decides, and a name that is a prefix of another comes first. Inline,
 // as merging runs is mostly this.
-inline std::strong_ordering operator<=>(const TVaros& a, const TVaros& b) {
-    const std::size_t common = a.Hossz < b.Hossz ? a.Hossz : b.Hossz;
-    if (const int c = std::memcmp(a.Betu, b.Betu, common); c != 0) return c <=> 0;
-    return a.Hossz <=> b.Hossz;
+inline std::strong_ordering operator<=>(const CityName& a, const CityName& b) {
+    const std::size_t common = a.length < b.length ? a.length : b.length;
+    if (const int c = std::memcmp(a.bytes, b.bytes, common); c != 0) return c <=> 0;
+    return a.length <=> b.length;
 }
-bool operator==(const TVaros& a, const TVaros& b);
+bool operator==(const CityName& a, const CityName& b);
 
 struct TElem {
-    TVaros Varos;
+    CityName Varos;
     std::int32_t Loki = 0; // count for the Loki side
     std::int32_t Livi = 0; // count for the Liverpool side
 };
@@ -71,35 +71,35 @@ struct TListaElem {
 };
 
 // The list's blocks of nodes (ListaUni.cpp).
-struct TBlokk;
+struct NodeBlock;
 
 // A sorted run: nodes from the list's blocks linked among themselves (Kov forward, Elo
 // back, Sehova at both ends) in name order, equal names in the order they are to keep.
-struct TFutam {
-    TMut Fej = Sehova;
-    TMut Vege = Sehova;
-    std::int64_t Db = 0;
+struct SortedRun {
+    TMut first = Sehova;
+    TMut last = Sehova;
+    std::int64_t count = 0;
 };
 
 // Runs waiting at most. Runs of one size class (runs.cpp) are merged once 32 of them
 // wait, and a run never waits on a smaller one, so this many hold more records than
 // memory ever could; a full stack still merges.
-inline constexpr int kFutamokMax = 256;
+inline constexpr int kRunsWaitingMax = 256;
 
 // The merge that the walk over the list makes (Elsore with runs waiting): each run's next
 // element, a tournament of them that gives the next element in name order, and the last
 // element linked into the list's chain so far. The chain is whole from Fej up to the
 // element after the cursor: the walk (Kovre) links the next element as it gets there,
-// and anything that needs the whole chain links the rest at once (Osszefesul).
+// and anything that needs the whole chain links the rest at once (mergeWaitingRuns).
 struct TMergeOfRuns {
     TMut lastLinked = Sehova; // its Kov is still its run's; Sehova: no merge under way
     int leaves = 0;           // a power of two; the leaves past the runs are used up
     int winner = 0;           // the leaf whose element comes next
-    TMut next[kFutamokMax];   // each run's next element, Sehova when it is used up
+    TMut next[kRunsWaitingMax];   // each run's next element, Sehova when it is used up
     // The first 8 bytes of that element's name, big-endian, zeros past its end: most
     // comparisons are settled by these numbers alone.
-    std::uint64_t key[kFutamokMax];
-    std::uint16_t loser[kFutamokMax]; // loser[t]: the leaf that lost at tree node t
+    std::uint64_t key[kRunsWaitingMax];
+    std::uint16_t loser[kRunsWaitingMax]; // loser[t]: the leaf that lost at tree node t
 };
 
 struct TLista {
@@ -107,11 +107,11 @@ struct TLista {
     TMut Akt = Sehova;         // the cursor
     std::int64_t Db = 0;       // number of nodes; wide, so the list holds what memory allows
     bool Hiba = false;         // sticky error flag
-    TBlokk* Blokkok = nullptr; // where the nodes come from, newest block first
+    NodeBlock* blocks = nullptr; // where the nodes come from, newest block first
     // Runs handed over and not yet merged into the list, earliest first. While any wait,
     // they hold every element (Fej and Akt are Sehova) and Db counts them.
-    TFutam Futamok[kFutamokMax] = {};
-    int FutamDb = 0;
+    SortedRun runs[kRunsWaitingMax] = {};
+    int runCount = 0;
     TMergeOfRuns merge; // under way from Elsore on, until the walk has linked every element
 };
 
@@ -128,16 +128,16 @@ bool Utolsoe(TLista& L);
 
 // A node holding e from the list's blocks, linked to nothing, for a run; Sehova, with
 // Hiba set, when no memory is left for it.
-TMut UjFutamElem(TLista& L, const TElem& e);
+TMut newRunNode(TLista& L, const TElem& e);
 // Hands a sorted run over (an empty one is nothing). It comes after everything in the
 // list and every run handed over before it: where names are equal, its elements go
 // first. Db counts its elements at once; no memory is needed.
-void FutamotAd(TLista& L, const TFutam& f);
+void handOverRun(TLista& L, const SortedRun& f);
 // Merges every waiting run into the list by name (the list's own elements, in name
 // order, counting as the earliest run), links the whole chain (also the rest of a merge
 // the walk has begun) and leaves the cursor on the first element; with no run waiting
 // and no merge under way it changes nothing.
-void Osszefesul(TLista& L);
+void mergeWaitingRuns(TLista& L);
 
 // Takes M's elements as runs handed over to L after everything before (M's chain, if it
 // has one, as the earliest, then its runs in their order), and M's blocks with them; M is

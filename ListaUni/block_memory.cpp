@@ -8,10 +8,10 @@
 
 #include "ListaUni/block_memory.h"
 
-void* BlokkMemoria(std::size_t bajt) noexcept {
+void* blockMemory(std::size_t bajt) noexcept {
     return std::malloc(bajt);
 }
 
-void BlokkMemoriaVissza(void* p) noexcept {
+void releaseBlockMemory(void* p) noexcept {
     std::free(p);
 }

@@ -5,5 +5,5 @@
 #include <cstddef>
 
 // Memory for a block of `bajt` bytes, or nullptr when there is none.
-void* BlokkMemoria(std::size_t bajt) noexcept;
-void BlokkMemoriaVissza(void* p) noexcept;
+void* blockMemory(std::size_t bajt) noexcept;
+void releaseBlockMemory(void* p) noexcept;

@@ -20,72 +20,72 @@ namespace {
 constexpr int kWay = 32;      // runs of one class merged into one
 constexpr int kClassBits = 5; // log2(kWay)
 
-// The size class of a run of db elements: 0 below 32, 1 below 1024, ...
-int sizeClass(std::int64_t db) {
-    return (std::bit_width(static_cast<std::uint64_t>(db)) - 1) / kClassBits;
+// The size class of a run of records elements: 0 below 32, 1 below 1024, ...
+int sizeClass(std::int64_t records) {
+    return (std::bit_width(static_cast<std::uint64_t>(records)) - 1) / kClassBits;
 }
 
 // a's name comes after b's.
-bool utana(const TVaros& a, const TVaros& b) {
+bool comesAfter(const CityName& a, const CityName& b) {
     return b < a;
 }
 
-// The two runs as one: `korabbi` handed over first, so on equal names `kesobbi`'s
+// The two runs as one: `earlier` handed over first, so on equal names `later`'s
 // elements go first.
-TFutam Fesul(const TFutam& korabbi, const TFutam& kesobbi) {
-    if (korabbi.Db == 0) return kesobbi;
-    if (kesobbi.Db == 0) return korabbi;
-    const TFutam egyben{Sehova, Sehova, korabbi.Db + kesobbi.Db};
+SortedRun mergeTwoRuns(const SortedRun& earlier, const SortedRun& later) {
+    if (earlier.count == 0) return later;
+    if (later.count == 0) return earlier;
+    const SortedRun merged{Sehova, Sehova, earlier.count + later.count};
     // Runs that do not overlap are joined end to end: files in order, or one another's
     // rest, cost nothing more.
-    if (!utana(kesobbi.Vege->Ertek.Varos, korabbi.Fej->Ertek.Varos)) {
-        kesobbi.Vege->Kov = korabbi.Fej;
-        korabbi.Fej->Elo = kesobbi.Vege;
-        return {kesobbi.Fej, korabbi.Vege, egyben.Db};
+    if (!comesAfter(later.last->Ertek.Varos, earlier.first->Ertek.Varos)) {
+        later.last->Kov = earlier.first;
+        earlier.first->Elo = later.last;
+        return {later.first, earlier.last, merged.count};
     }
-    if (korabbi.Vege->Ertek.Varos < kesobbi.Fej->Ertek.Varos) {
-        korabbi.Vege->Kov = kesobbi.Fej;
-        kesobbi.Fej->Elo = korabbi.Vege;
-        return {korabbi.Fej, kesobbi.Vege, egyben.Db};
+    if (earlier.last->Ertek.Varos < later.first->Ertek.Varos) {
+        earlier.last->Kov = later.first;
+        later.first->Elo = earlier.last;
+        return {earlier.first, later.last, merged.count};
     }
     // Stretches of one run keep their links; only where the runs change over are links
     // made. On equal names the later run goes first.
-    TMut a = korabbi.Fej;
-    TMut b = kesobbi.Fej;
-    TListaElem elotte; // stands before the first node while the links are made
-    TMut utolso = &elotte;
-    TMut vege;
+    TMut a = earlier.first;
+    TMut b = later.first;
+    TListaElem head; // stands before the first node while the links are made
+    TMut tail = &head;
+    TMut last;
     for (;;) {
-        if (!utana(b->Ertek.Varos, a->Ertek.Varos)) {
-            utolso->Kov = b;
-            b->Elo = utolso;
+        if (!comesAfter(b->Ertek.Varos, a->Ertek.Varos)) {
+            tail->Kov = b;
+            b->Elo = tail;
             do {
-                utolso = b;
+                tail = b;
                 b = b->Kov;
-            } while (b != Sehova && !utana(b->Ertek.Varos, a->Ertek.Varos));
+            } while (b != Sehova && !comesAfter(b->Ertek.Varos, a->Ertek.Varos));
             if (b == Sehova) {
-                utolso->Kov = a;
-                a->Elo = utolso;
-                vege = korabbi.Vege;
+                tail->Kov = a;
+                a->Elo = tail;
+                last = earlier.last;
                 break;
             }
         }
-        utolso->Kov = a;
-        a->Elo = utolso;
+        tail->Kov = a;
+        a->Elo = tail;
         do {
-            utolso = a;
+            tail = a;
             a = a->Kov;
-        } while (a != Sehova && utana(b->Ertek.Varos, a->Ertek.Varos));
+        } while (a != Sehova && comesAfter(b->Ertek.Varos, a->Ertek.Varos));
         if (a == Sehova) {
-            utolso->Kov = b;
-            b->Elo = utolso;
-            vege = kesobbi.Vege;
+            tail->Kov = b;
+            b->Elo = tail;
+            last = later.last;
             break;
         }
     }
-    TMut fej = elotte.Kov;
-    fej->Elo = Sehova;
-    return {fej, vege, egyben.Db};
+    TMut first = head.Kov;
+    first->Elo = Sehova;
+    return {first, last, merged.count};
 }
 
 // The tournament (TMergeOfRuns): a loser tree over the runs' next elements. A run that is
@@ -94,9 +94,9 @@ constexpr std::uint64_t kUsedUp = ~std::uint64_t{0};
 
 std::uint64_t nameKey(TMut n) {
     std::uint64_t w;
-    std::memcpy(&w, n->Ertek.Varos.Betu, 8);
+    std::memcpy(&w, n->Ertek.Varos.bytes, 8);
     if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
-    const unsigned length = n->Ertek.Varos.Hossz;
+    const unsigned length = n->Ertek.Varos.length;
     if (length < 8) w &= length == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - length));
     return w;
 }
@@ -113,13 +113,13 @@ bool goesFirst(const TMergeOfRuns& m, int i, int j) {
     return i > j;
 }
 
-void setUp(TMergeOfRuns& m, const TFutam* runs, int count) {
+void setUp(TMergeOfRuns& m, const SortedRun* runs, int count) {
     m.leaves = static_cast<int>(std::bit_ceil(static_cast<unsigned>(count)));
     for (int i = 0; i < m.leaves; ++i) {
-        m.next[i] = i < count ? runs[i].Fej : Sehova;
+        m.next[i] = i < count ? runs[i].first : Sehova;
         m.key[i] = m.next[i] != Sehova ? nameKey(m.next[i]) : kUsedUp;
     }
-    std::uint16_t won[2 * kFutamokMax];
+    std::uint16_t won[2 * kRunsWaitingMax];
     for (int i = 0; i < m.leaves; ++i) won[m.leaves + i] = static_cast<std::uint16_t>(i);
     for (int t = m.leaves - 1; t >= 1; --t) {
         const std::uint16_t a = won[2 * t];
@@ -159,12 +159,12 @@ void setUp(TMergeOfRuns& m, const TFutam* runs, int count) {
     return n;
 }
 
-// The runs as one, linked whole: two by Fesul, more through the tournament.
-TFutam mergeRuns(const TFutam* runs, int count) {
+// The runs as one, linked whole: two by mergeTwoRuns, more through the tournament.
+SortedRun mergeRuns(const SortedRun* runs, int count) {
     if (count == 1) return runs[0];
-    if (count == 2) return Fesul(runs[0], runs[1]);
-    std::int64_t db = 0;
-    for (int i = 0; i < count; ++i) db += runs[i].Db;
+    if (count == 2) return mergeTwoRuns(runs[0], runs[1]);
+    std::int64_t records = 0;
+    for (int i = 0; i < count; ++i) records += runs[i].count;
     TMergeOfRuns m;
     setUp(m, runs, count);
     const TMut first = take(m);
@@ -175,13 +175,13 @@ TFutam mergeRuns(const TFutam* runs, int count) {
         n->Elo = last;
     }
     last->Kov = Sehova;
-    return {first, last, db};
+    return {first, last, records};
 }
 
 // The runs from `from` to the top of the stack as one run in their place.
 void mergeTop(TLista& L, int from) {
-    L.Futamok[from] = mergeRuns(L.Futamok + from, L.FutamDb - from);
-    L.FutamDb = from + 1;
+    L.runs[from] = mergeRuns(L.runs + from, L.runCount - from);
+    L.runCount = from + 1;
 }
 
 // Keeps the stack's classes falling (or level) towards the top, with fewer than kWay runs
@@ -191,16 +191,16 @@ void mergeTop(TLista& L, int from) {
 // once per class.
 void keepOrder(TLista& L) {
     for (;;) {
-        const int top = L.FutamDb - 1;
-        const int topClass = sizeClass(L.Futamok[top].Db);
+        const int top = L.runCount - 1;
+        const int topClass = sizeClass(L.runs[top].count);
         int from = top;
-        while (from > 0 && sizeClass(L.Futamok[from - 1].Db) < topClass) --from;
+        while (from > 0 && sizeClass(L.runs[from - 1].count) < topClass) --from;
         if (from < top) {
             mergeTop(L, from);
             continue;
         }
         int same = 1;
-        while (same < kWay && same <= top && sizeClass(L.Futamok[top - same].Db) == topClass)
+        while (same < kWay && same <= top && sizeClass(L.runs[top - same].count) == topClass)
             ++same;
         if (same < kWay) return;
         mergeTop(L, top - kWay + 1);
@@ -208,10 +208,10 @@ void keepOrder(TLista& L) {
 }
 
 // The list's own elements as the earliest run: they are in name order.
-TFutam ListaFutamkent(TLista& L) {
-    TMut vege = L.Fej;
-    while (vege->Kov != Sehova) vege = vege->Kov;
-    return {L.Fej, vege, L.Db};
+SortedRun listAsRun(TLista& L) {
+    TMut last = L.Fej;
+    while (last->Kov != Sehova) last = last->Kov;
+    return {L.Fej, last, L.Db};
 }
 
 // Links every element the merge under way has not linked yet.
@@ -222,14 +222,14 @@ void linkTheRest(TLista& L) {
 } // namespace
 
 void startMergeOfRuns(TLista& L) {
-    const int count = L.FutamDb;
-    L.FutamDb = 0;
+    const int count = L.runCount;
+    L.runCount = 0;
     if (count == 1) {
-        L.Fej = L.Futamok[0].Fej;
+        L.Fej = L.runs[0].first;
         return;
     }
     TMergeOfRuns& m = L.merge;
-    setUp(m, L.Futamok, count);
+    setUp(m, L.runs, count);
     L.Fej = take(m);
     L.Fej->Elo = Sehova;
     m.lastLinked = L.Fej;
@@ -246,35 +246,35 @@ void linkNextOfRuns(TLista& L) {
     m.lastLinked = n;
 }
 
-void FutamotAd(TLista& L, const TFutam& f) {
-    if (f.Db == 0) return;
+void handOverRun(TLista& L, const SortedRun& f) {
+    if (f.count == 0) return;
     linkTheRest(L);
-    if (L.FutamDb == 0 && L.Fej != Sehova) {
-        L.Futamok[L.FutamDb++] = ListaFutamkent(L);
+    if (L.runCount == 0 && L.Fej != Sehova) {
+        L.runs[L.runCount++] = listAsRun(L);
         L.Fej = Sehova;
         L.Akt = Sehova;
     }
-    L.Db += f.Db;
+    L.Db += f.count;
     // A run that does not overlap the one on top (the next part of a file read in parts,
     // files in name order) is joined to it end to end at once.
-    if (L.FutamDb != 0) {
-        TFutam& top = L.Futamok[L.FutamDb - 1];
-        if (!utana(f.Vege->Ertek.Varos, top.Fej->Ertek.Varos) ||
-            top.Vege->Ertek.Varos < f.Fej->Ertek.Varos) {
-            top = Fesul(top, f);
+    if (L.runCount != 0) {
+        SortedRun& top = L.runs[L.runCount - 1];
+        if (!comesAfter(f.last->Ertek.Varos, top.first->Ertek.Varos) ||
+            top.last->Ertek.Varos < f.first->Ertek.Varos) {
+            top = mergeTwoRuns(top, f);
             keepOrder(L);
             return;
         }
     }
     // The rule keeps the stack far shallower than its room; a full one still merges.
-    if (L.FutamDb == kFutamokMax) mergeTop(L, L.FutamDb - 2);
-    L.Futamok[L.FutamDb++] = f;
+    if (L.runCount == kRunsWaitingMax) mergeTop(L, L.runCount - 2);
+    L.runs[L.runCount++] = f;
     keepOrder(L);
 }
 
-void Osszefesul(TLista& L) {
-    if (L.FutamDb == 0 && L.merge.lastLinked == Sehova) return;
-    if (L.FutamDb != 0) startMergeOfRuns(L);
+void mergeWaitingRuns(TLista& L) {
+    if (L.runCount == 0 && L.merge.lastLinked == Sehova) return;
+    if (L.runCount != 0) startMergeOfRuns(L);
     linkTheRest(L);
     L.Akt = L.Fej;
 }

@@ -138,7 +138,7 @@ void readOnly(benchmark::State& state) {
             tally::openDataFile(F, name, noInput);
             while (!tally::atEndOfData(F)) {
                 const TElem e = tally::ElemBe(name, F);
-                sum += e.Loki + e.Livi + e.Varos.Hossz;
+                sum += e.Loki + e.Livi + e.Varos.length;
                 ++count;
             }
             tally::closeDataFile(F);

@@ -173,7 +173,7 @@ std::string systemReason(int error) {
 }
 
 std::string remark(std::string_view name, std::string_view why) {
-    return shownName(name) + console::dataAsUtf8(kUresVagyNemLetezo, kAsGiven) + " (" +
+    return shownName(name) + console::dataAsUtf8(kMissingOrEmptyRemark, kAsGiven) + " (" +
            std::string(why) + ")";
 }
 
@@ -258,7 +258,7 @@ int runBatch(TLista& L, const CommandLine& line) {
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.
-        if (stop.text == kNincsEleg) Ures(L);
+        if (stop.text == kNoMemoryText) Ures(L);
         remarks.line(stopMessage(stop));
         return 1;
     }
@@ -338,7 +338,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
 std::string stopMessage(const MergeStop& stop) {
     std::string text = console::dataAsUtf8(stop.FN, kAsGiven) + ":" +
                        std::to_string(stop.where.line) + console::dataAsUtf8(stop.text, kAsGiven);
-    if (stop.text == kNincsEleg) return text;
+    if (stop.text == kNoMemoryText) return text;
     text += ": ";
     if (stop.where.error == kInvalidNumber) {
         text += "érvénytelen szám: „" +

@@ -29,7 +29,7 @@ std::uint8_t upper(std::uint8_t c) {
 void remarkMissingOrEmpty(int S, int O, const std::string& FN) {
     console::moveCursor(O + console::displayWidth(FN), S);
     console::setTextColor(kYellow);
-    console::write(kUresVagyNemLetezo);
+    console::write(kMissingOrEmptyRemark);
     console::endLine();
     console::setTextColor(kWhite);
 }
@@ -72,7 +72,7 @@ void showStop(const MergeStop& stop) {
 
 bool A(TLista& L) {
     ConsoleInput standardInput;
-    console::write(kAdatbeolvasas);
+    console::write(kDataReadingText);
     console::write(CRLF);
     console::endLine();
     WaitingRecords waiting; // records of the files typed so far, not yet in the list
@@ -80,7 +80,7 @@ bool A(TLista& L) {
     bool NincsTobb;
     do {
         console::write(CRLF);
-        console::write(kFajlNeve);
+        console::write(kFileNamePrompt);
         const int S = console::cursorRow();
         const int O = console::cursorColumn();
         const std::string FN = console::readLine();
@@ -99,14 +99,14 @@ bool A(TLista& L) {
         } catch (const MergeStop& stop) {
             // The list is never shown after a stop; a stop for want of memory needs some
             // back to be shown.
-            if (stop.text == kNincsEleg) Ures(L);
+            if (stop.text == kNoMemoryText) Ures(L);
             showStop(stop);
             return false;
         }
         closeDataFile(F);
 
         console::write(CRLF);
-        console::write(kVanMeg);
+        console::write(kAnotherFileQuestion);
         const std::uint8_t C = console::waitKey();
         console::endLine();
         NincsTobb = upper(C) != 'I';

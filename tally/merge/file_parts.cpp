@@ -178,7 +178,7 @@ bool mergeInParts(TLista& L, std::string_view FN, DataFile& F, unsigned helpers,
         utf8 = utf8 && parts[k].file.utf8.valid;
         records += parts[k].file.recordsRead;
     }
-    const TKodolas encoding = utf8 ? TKodolas::Utf8 : TKodolas::Kodlap852;
+    const NameEncoding encoding = utf8 ? NameEncoding::Utf8 : NameEncoding::CodePage852;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (k < kept) {
             parts[k].names.settle(encoding, parts[k].waiting.records, 0);

@@ -26,9 +26,9 @@ void readInto(std::string_view FN, DataFile& F, TElem& E) {
     try {
         readRecord(F, E);
     } catch (const std::bad_alloc&) {
-        stopWith(FN, kNincsEleg);
+        stopWith(FN, kNoMemoryText);
     }
-    if (fetchError(F) != kNoError) throw MergeStop{FN, kOlvasasiHiba, F.failure};
+    if (fetchError(F) != kNoError) throw MergeStop{FN, kReadErrorText, F.failure};
 }
 
 TElem nextRecord(std::string_view FN, DataFile& F) {
@@ -41,7 +41,7 @@ bool moreRecords(std::string_view FN, DataFile& F) {
     try {
         return !atEndOfData(F);
     } catch (const std::bad_alloc&) {
-        stopWith(FN, kNincsEleg);
+        stopWith(FN, kNoMemoryText);
     }
 }
 
@@ -61,7 +61,7 @@ class NaturalRun {
     // Takes the record in the node n, or false (taking nothing) when it would break the
     // run's direction.
     bool take(TMut n) {
-        if (run_.Db == 0) {
+        if (run_.count == 0) {
             run_ = {n, n, 1};
             first_ = n;
             equal_ = 1;
@@ -88,17 +88,17 @@ class NaturalRun {
             if (direction_ == Direction::Up) return false;
             turnGroupRound();
             direction_ = Direction::Down;
-            linkBefore(n, run_.Fej);
+            linkBefore(n, run_.first);
             first_ = n;
             equal_ = 1;
         }
-        ++run_.Db;
+        ++run_.count;
         return true;
     }
     // Gives the run to the list; the next record starts a new one.
     void handOver() {
         turnGroupRound();
-        FutamotAd(L_, run_);
+        handOverRun(L_, run_);
         run_ = {};
         equal_ = 0;
     }
@@ -107,9 +107,9 @@ class NaturalRun {
     enum class Direction { None, Up, Down };
 
     void append(TMut n) {
-        run_.Vege->Kov = n;
-        n->Elo = run_.Vege;
-        run_.Vege = n;
+        run_.last->Kov = n;
+        n->Elo = run_.last;
+        run_.last = n;
     }
     void linkBefore(TMut n, TMut at) {
         n->Kov = at;
@@ -117,7 +117,7 @@ class NaturalRun {
         if (at->Elo != Sehova) {
             at->Elo->Kov = n;
         } else {
-            run_.Fej = n;
+            run_.first = n;
         }
         at->Elo = n;
     }
@@ -126,7 +126,7 @@ class NaturalRun {
     void turnGroupRound() {
         if (direction_ == Direction::Down || equal_ < 2) return;
         TMut a = first_;
-        TMut b = run_.Vege;
+        TMut b = run_.last;
         for (int k = equal_ / 2; k > 0; --k) {
             std::swap(a->Ertek, b->Ertek);
             a = a->Kov;
@@ -136,7 +136,7 @@ class NaturalRun {
     }
 
     TLista& L_;
-    TFutam run_;
+    SortedRun run_;
     TMut first_ = Sehova;
     int equal_ = 0; // records with first_'s name
     Direction direction_ = Direction::None;
@@ -146,8 +146,8 @@ class NaturalRun {
 // for either.
 [[gnu::always_inline]] inline TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E,
                                            std::string_view FN) {
-    TMut n = UjFutamElem(L, E);
-    if (n == Sehova || !names.remember(n)) stopWith(FN, kNincsEleg);
+    TMut n = newRunNode(L, E);
+    if (n == Sehova || !names.remember(n)) stopWith(FN, kNoMemoryText);
     return n;
 }
 
@@ -179,7 +179,7 @@ void handOverFirst(TLista& L, WaitingRecords& waiting, std::size_t count) {
         n->Kov = i + 1 < count ? waiting.nodes[i + 1] : Sehova;
         before = n;
     }
-    FutamotAd(L,
+    handOverRun(L,
               {waiting.nodes.front(), waiting.nodes[count - 1], static_cast<std::int64_t>(count)});
     waiting.records.dropFirst(count);
     waiting.nodes.erase(waiting.nodes.begin(), waiting.nodes.begin() + count);
@@ -224,19 +224,19 @@ void mergeRecords(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& w
         do {
             if (gathering) {
                 const TElem E = nextRecord(FN, F);
-                names.settle(E.Varos.Kodolas, waiting.records, fileFirst);
+                names.settle(E.Varos.encoding, waiting.records, fileFirst);
                 gather(L, waiting, fileFirst, names, E, FN);
                 continue;
             }
             // The record is read into its node: it is written once, where it stays.
-            const TMut n = UjFutamElem(L, TElem{});
+            const TMut n = newRunNode(L, TElem{});
             if (n == Sehova) {
                 nextRecord(FN, F); // a read error of the record is the stop, as ever
-                stopWith(FN, kNincsEleg);
+                stopWith(FN, kNoMemoryText);
             }
             readInto(FN, F, n->Ertek);
-            names.settle(n->Ertek.Varos.Kodolas, waiting.records, fileFirst);
-            if (!names.remember(n)) stopWith(FN, kNincsEleg);
+            names.settle(n->Ertek.Varos.encoding, waiting.records, fileFirst);
+            if (!names.remember(n)) stopWith(FN, kNoMemoryText);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);

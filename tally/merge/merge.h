@@ -26,8 +26,8 @@ namespace tally {
 
 // Why the merge of a file stopped, thrown to its caller: the file's name FN as the
 // caller passed it (the caller's own string, so the caller catches the stop where the
-// name still lives), and the text to show after it, kOlvasasiHiba (a read error) or
-// kNincsEleg (a record that no memory is left for) from texts.h. It holds no memory of
+// name still lives), and the text to show after it, kReadErrorText (a read error) or
+// kNoMemoryText (a record that no memory is left for) from texts.h. It holds no memory of
 // its own, so a stop for want of memory needs none to be thrown. Records merged before
 // the stop stay in the list, which is well formed and in name order.
 //
@@ -51,7 +51,7 @@ template <class Open> FileHolds openForMerge(std::string_view FN, DataFile& F, O
         if (fetchError(F) != kNoError) return FileHolds::NoFile;
         return atEndOfData(F) ? FileHolds::NoRecords : FileHolds::Records;
     } catch (const std::bad_alloc&) {
-        throw MergeStop{FN, kNincsEleg, {.line = 1}};
+        throw MergeStop{FN, kNoMemoryText, {.line = 1}};
     }
 }
 

@@ -34,7 +34,7 @@ class PendingUtf8Names {
             ++end_;
             return true;
         }
-        if (file_ == TKodolas::Kodlap852) return true;
+        if (file_ == NameEncoding::CodePage852) return true;
         try {
             if (first_ != Sehova) stretches_.push_back({first_, end_});
         } catch (const std::bad_alloc&) {
@@ -47,8 +47,8 @@ class PendingUtf8Names {
     // Takes the file's encoding as far as it is known (of the record read last, or of the
     // whole file at its end): once it is code page 852, so is every name of the file
     // placed before, and every one waiting from the record `fileFirst` on.
-    void settle(TKodolas fileSoFar, NameSortedRecords& waiting, std::size_t fileFirst) {
-        if (fileSoFar == file_ || fileSoFar != TKodolas::Kodlap852) return;
+    void settle(NameEncoding fileSoFar, NameSortedRecords& waiting, std::size_t fileFirst) {
+        if (fileSoFar == file_ || fileSoFar != NameEncoding::CodePage852) return;
         file_ = fileSoFar;
         if (first_ != Sehova) showAsCodePage852({first_, end_});
         for (const Stretch& s : stretches_) showAsCodePage852(s);
@@ -63,9 +63,9 @@ class PendingUtf8Names {
         TMut end; // just after the last
     };
     static void showAsCodePage852(const Stretch& s) {
-        for (TMut n = s.first; n != s.end; ++n) n->Ertek.Varos.Kodolas = TKodolas::Kodlap852;
+        for (TMut n = s.first; n != s.end; ++n) n->Ertek.Varos.encoding = NameEncoding::CodePage852;
     }
-    TKodolas file_ = TKodolas::Utf8; // as far as it is known
+    NameEncoding file_ = NameEncoding::Utf8; // as far as it is known
     // The stretch that the next node may lengthen, and those before it.
     TMut first_ = Sehova;
     TMut end_ = Sehova;

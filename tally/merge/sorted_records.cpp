@@ -13,14 +13,14 @@ namespace tally {
 // name order (a name that is a prefix of another is either smaller in the padded bytes
 // or equal there and shorter), and numbers compare faster than bytes. `order` is the
 // reading position, for a stable order, times two, plus 1 for a name shown as code page
-// 852 (its encoding, TKodolas): the positions order it alike, and the key stays 48 bytes.
+// 852 (its encoding, NameEncoding): the positions order it alike, and the key stays 48 bytes.
 struct NameSortedRecords::Key {
     std::uint64_t word[4];
     std::int32_t loki;
     std::int32_t livi;
     std::uint64_t order;
 };
-static_assert(kVarosMax <= 31, "the length needs the key's last byte");
+static_assert(kCityNameMax <= 31, "the length needs the key's last byte");
 
 namespace {
 
@@ -42,8 +42,8 @@ void putBigEndianWord(unsigned char* p, std::uint64_t w) {
 Key keyOf(const TElem& e, std::uint64_t index) {
     // A fixed-size copy, then the bytes past the name cleared word by word.
     unsigned char bytes[32] = {};
-    std::memcpy(bytes, e.Varos.Betu, kVarosMax);
-    const std::size_t length = e.Varos.Hossz;
+    std::memcpy(bytes, e.Varos.bytes, kCityNameMax);
+    const std::size_t length = e.Varos.length;
     Key k;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::size_t used = length > 8 * i ? std::min<std::size_t>(length - 8 * i, 8) : 0;
@@ -54,7 +54,7 @@ Key keyOf(const TElem& e, std::uint64_t index) {
     k.word[3] |= length;
     k.loki = e.Loki;
     k.livi = e.Livi;
-    k.order = (index << 1) | (e.Varos.Kodolas == TKodolas::Kodlap852 ? 1 : 0);
+    k.order = (index << 1) | (e.Varos.encoding == NameEncoding::CodePage852 ? 1 : 0);
     return k;
 }
 
@@ -62,9 +62,9 @@ TElem recordOf(const Key& k) {
     unsigned char bytes[32];
     for (int i = 0; i < 4; ++i) putBigEndianWord(bytes + 8 * i, k.word[i]);
     TElem e;
-    e.Varos.Hossz = bytes[31];
-    std::memcpy(e.Varos.Betu, bytes, kVarosMax);
-    e.Varos.Kodolas = (k.order & 1) != 0 ? TKodolas::Kodlap852 : TKodolas::Utf8;
+    e.Varos.length = bytes[31];
+    std::memcpy(e.Varos.bytes, bytes, kCityNameMax);
+    e.Varos.encoding = (k.order & 1) != 0 ? NameEncoding::CodePage852 : NameEncoding::Utf8;
     e.Loki = k.loki;
     e.Livi = k.livi;
     return e;

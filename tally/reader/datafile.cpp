@@ -195,12 +195,12 @@ void openDataFilePart(DataFile& F, int fd, std::uint64_t from, std::uint64_t siz
     F.isOpen = true;
 }
 
-void readInParts(DataFile& F, std::uint64_t records, TKodolas encoding) {
+void readInParts(DataFile& F, std::uint64_t records, NameEncoding encoding) {
     F.pos = F.end = 0;
     F.sourceDone = true;
     F.bytesRead = F.sizeAtOpen;
     F.recordsRead = records;
-    F.utf8.valid = encoding == TKodolas::Utf8;
+    F.utf8.valid = encoding == NameEncoding::Utf8;
     F.utf8.ended = true;
 }
 

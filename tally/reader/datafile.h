@@ -52,7 +52,7 @@ struct ReadFailure {
     std::uint64_t line = 0; // 1-based: the line of the invalid number or the failed read
     std::size_t tokenLength = 0;
     char token[kTokenMax] = {};              // the invalid number as it stands in the file
-    TKodolas tokenEncoding = TKodolas::Utf8; // the file's, as far as it was read
+    NameEncoding tokenEncoding = NameEncoding::Utf8; // the file's, as far as it was read
 };
 
 struct DataFile;
@@ -150,7 +150,7 @@ void readRecord(DataFile& F, TElem& E);
 // are valid UTF-8, code page 852 from the first byte that is not. Final once the end of
 // the data is reached (atEndOfData gave true); until then a later byte can still make a
 // file that is valid so far code page 852, never the other way round.
-TKodolas namesEncoding(const DataFile& F);
+NameEncoding namesEncoding(const DataFile& F);
 // The line of the last byte a record or a field consumed (1 before any): where a record
 // just read stands. Line ends are LF, CR and CR LF, as the reader takes them.
 std::uint64_t currentLine(const DataFile& F);
@@ -166,7 +166,7 @@ inline std::uint64_t consumedTo(const DataFile& F) {
 }
 // F, read in parts elsewhere, as read to its end: its `records` records, the encoding of
 // its names `encoding`.
-void readInParts(DataFile& F, std::uint64_t records, TKodolas encoding);
+void readInParts(DataFile& F, std::uint64_t records, NameEncoding encoding);
 // Bytes not yet read of a regular file (0 when unknown, as for standard input).
 std::uint64_t remainingBytes(const DataFile& F);
 // Whether everything the file holds has been read: what is left of it is in memory (a

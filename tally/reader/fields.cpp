@@ -39,24 +39,24 @@ std::int32_t readNumber(DataFile& F) {
     return value;
 }
 
-TVaros readCity(DataFile& F) {
-    TVaros city;
+CityName readCity(DataFile& F) {
+    CityName city;
     if (F.pendingError != kNoError) return city;
     for (;;) {
         const unsigned char* const b = F.block.get() + F.pos;
-        const std::size_t take = std::min(F.end - F.pos, kVarosMax - city.Hossz);
-        char* const to = city.Betu + city.Hossz;
+        const std::size_t take = std::min(F.end - F.pos, kCityNameMax - city.length);
+        char* const to = city.bytes + city.length;
         std::size_t n = 0;
         while (n < take && !endsCity(b[n])) {
             to[n] = static_cast<char>(b[n]);
             ++n;
         }
-        city.Hossz = static_cast<std::uint8_t>(city.Hossz + n);
+        city.length = static_cast<std::uint8_t>(city.length + n);
         F.pos += n;
-        if (n < take || city.Hossz == kVarosMax) break; // a line end, or full
+        if (n < take || city.length == kCityNameMax) break; // a line end, or full
         if (!readMore(F)) break;
     }
-    if (F.pendingError != kNoError) return TVaros{};
+    if (F.pendingError != kNoError) return CityName{};
     return city;
 }
 
@@ -101,7 +101,7 @@ void readRecord(DataFile& F, TElem& E) {
         skipLine(F);
     }
     // After the whole line: the bytes it skipped count too.
-    E.Varos.Kodolas = namesEncoding(F);
+    E.Varos.encoding = namesEncoding(F);
 }
 
 } // namespace tally

@@ -51,7 +51,7 @@ void endUtf8Check(Utf8Check& check);
 // The fields of a record, exactly as the rules say. Each does nothing (0, an empty
 // city) while an error is pending.
 std::int32_t readNumber(DataFile& F);
-TVaros readCity(DataFile& F);
+CityName readCity(DataFile& F);
 void skipLine(DataFile& F);
 // Value of one number token, or false when the token is not a valid number.
 bool parseNumberToken(std::string_view token, std::int32_t& value);

@@ -102,7 +102,7 @@ constexpr std::array<unsigned char, 64> kKeep = [] {
 
 // The name's n bytes at `from`, and zeros behind them (30 bytes are readable there):
 // whole words, masked, with no call and no branch on the length.
-inline void copyName(TVaros& to, const unsigned char* from, std::size_t n) {
+inline void copyName(CityName& to, const unsigned char* from, std::size_t n) {
     const unsigned char* const keep = kKeep.data() + 32 - n;
     constexpr std::size_t words[] = {0, 8, 16, 22}; // the last one overlaps: 30 bytes
     for (const std::size_t at : words) {
@@ -110,9 +110,9 @@ inline void copyName(TVaros& to, const unsigned char* from, std::size_t n) {
         std::memcpy(&w, from + at, 8);
         std::memcpy(&m, keep + at, 8);
         w &= m;
-        std::memcpy(to.Betu + at, &w, 8);
+        std::memcpy(to.bytes + at, &w, 8);
     }
-    to.Hossz = static_cast<std::uint8_t>(n);
+    to.length = static_cast<std::uint8_t>(n);
 }
 
 } // namespace
@@ -130,16 +130,16 @@ bool readPlainRecord(DataFile& F, TElem& E) {
     // control byte inside the name (a tab, say) is left to the field-by-field reading.
     const unsigned char* const city = p;
     const std::size_t first = firstControlByte(city);
-    if (first < kVarosMax) {
+    if (first < kCityNameMax) {
         if (!endsCity(city[first])) return false;
         p += first;
     } else {
         // A longer name is cut; the rest of its line goes.
-        p += kVarosMax;
+        p += kCityNameMax;
         while (p < stop && !endsCity(*p)) ++p;
         if (p == stop) return false;
     }
-    const std::size_t length = std::min(first, kVarosMax);
+    const std::size_t length = std::min(first, kCityNameMax);
 
     // The line end: CR LF is one line end, byte 26 stays.
     if (*p == kLineFeed) {

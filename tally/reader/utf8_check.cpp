@@ -92,8 +92,8 @@ void endUtf8Check(Utf8Check& check) {
     check.ended = true;
 }
 
-TKodolas namesEncoding(const DataFile& F) {
-    return F.utf8.valid ? TKodolas::Utf8 : TKodolas::Kodlap852;
+NameEncoding namesEncoding(const DataFile& F) {
+    return F.utf8.valid ? NameEncoding::Utf8 : NameEncoding::CodePage852;
 }
 
 } // namespace tally

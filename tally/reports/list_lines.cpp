@@ -167,7 +167,7 @@ class ListLines final : public PieceForm {
             ElemErtek(view, E);
             char text[kCountsRoom];
             const char* const end = putCounts(text, E);
-            if (!console::addDataLine(lines, Szoveg(E.Varos), shownAs(E.Varos.Kodolas),
+            if (!console::addDataLine(lines, bytesOf(E.Varos), shownAs(E.Varos.encoding),
                                       {text, static_cast<std::size_t>(end - text)}))
                 return false;
             Kovre(view);

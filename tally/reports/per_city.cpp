@@ -15,21 +15,21 @@ namespace tally {
 
 namespace {
 
-std::string shownName(const TVaros& city) {
-    return console::dataAsUtf8(Szoveg(city), shownAs(city.Kodolas));
+std::string shownName(const CityName& city) {
+    return console::dataAsUtf8(bytesOf(city), shownAs(city.encoding));
 }
 
 // Whether a name needs to be looked up: the same bytes in the same encoding show the same,
 // and equal names stand together in the list, so only a name that differs from the one
 // before it can begin another city.
-bool startsGroup(const TVaros& city, const TVaros& before) {
-    return !(city == before) || city.Kodolas != before.Kodolas;
+bool startsGroup(const CityName& city, const CityName& before) {
+    return !(city == before) || city.encoding != before.encoding;
 }
 
 // The names that differ from the one before them: at most one row each.
 std::size_t groupCount(TLista& L) {
     std::size_t groups = 0;
-    TVaros before{};
+    CityName before{};
     walk(L, [&](const TElem& E) {
         if (groups == 0 || startsGroup(E.Varos, before)) {
             ++groups;
@@ -53,7 +53,7 @@ class CityIndex {
     }
 
     // The row of the city shown as `shown`, added (with the name `city`) if it has none.
-    std::size_t rowOf(const std::string& shown, const TVaros& city) {
+    std::size_t rowOf(const std::string& shown, const CityName& city) {
         const std::size_t hash = std::hash<std::string_view>{}(shown);
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
         const std::size_t mask = slots_.size() - 1;
@@ -80,7 +80,7 @@ class CityIndex {
 std::vector<CityRow> sumPerCity(TLista& L) {
     std::vector<CityRow> rows;
     CityIndex cities(rows, groupCount(L));
-    TVaros before{};
+    CityName before{};
     std::size_t row = 0;
     bool first = true;
     walk(L, [&](const TElem& E) {

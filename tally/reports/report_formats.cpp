@@ -56,8 +56,8 @@ void putNumber(ReportSink& out, std::int64_t n) {
 
 // The city of a record as the forms give it: without the blank that stands between it
 // and the Liverpool count in the data file.
-std::string_view cityBytes(const TVaros& city) {
-    std::string_view bytes = Szoveg(city);
+std::string_view cityBytes(const CityName& city) {
+    std::string_view bytes = bytesOf(city);
     if (!bytes.empty() && bytes.front() == ' ') bytes.remove_prefix(1);
     return bytes;
 }
@@ -73,9 +73,9 @@ template <class Row> void putCsvRow(ReportSink& out, const Row& E) {
     if (!plain) after.text("\"");
     after.text(",").number(E.Loki).text(",").number(E.Livi).text("\r\n");
     if (plain) {
-        out.putRow({}, bytes, {}, '"', shownAs(E.Varos.Kodolas), after.text());
+        out.putRow({}, bytes, {}, '"', shownAs(E.Varos.encoding), after.text());
     } else {
-        out.putRow("\"", bytes, "\"", '"', shownAs(E.Varos.Kodolas), after.text());
+        out.putRow("\"", bytes, "\"", '"', shownAs(E.Varos.encoding), after.text());
     }
 }
 
@@ -83,15 +83,15 @@ template <class Row> void putCsvRow(ReportSink& out, const Row& E) {
 // escape in a JSON string.
 constexpr std::string_view kJsonEscaped = "\"\\";
 
-void putJsonCity(ReportSink& out, const TVaros& city) {
-    out.putRow("\"", cityBytes(city), kJsonEscaped, '\\', shownAs(city.Kodolas), "\"");
+void putJsonCity(ReportSink& out, const CityName& city) {
+    out.putRow("\"", cityBytes(city), kJsonEscaped, '\\', shownAs(city.encoding), "\"");
 }
 
 template <class Row> void putJsonRow(ReportSink& out, const Row& E, bool first) {
     Piece after;
     after.text("\", \"loki\": ").number(E.Loki).text(", \"liverpool\": ").number(E.Livi).text("}");
     out.putRow(first ? "\n    {\"city\": \"" : ",\n    {\"city\": \"", cityBytes(E.Varos),
-               kJsonEscaped, '\\', shownAs(E.Varos.Kodolas), after.text());
+               kJsonEscaped, '\\', shownAs(E.Varos.encoding), after.text());
 }
 
 void putCsvListRow(ReportSink& out, const TElem& E, bool) {

@@ -41,15 +41,15 @@ char* putCounts(char* at, const TElem& E) {
 }
 
 void ElemKi(const TElem& E) {
-    char line[sizeof(TVaros) + kCountsRoom];
+    char line[sizeof(CityName) + kCountsRoom];
     // The whole name record, its length byte first, as it was copied into E: read back
     // in the pieces it was written in, it is forwarded from those writes, where the 30
     // bytes on their own would wait for them to land.
-    std::memcpy(line, &E.Varos, sizeof(TVaros));
-    const char* const city = line + offsetof(TVaros, Betu);
-    const char* const put = putCounts(line + offsetof(TVaros, Betu) + E.Varos.Hossz, E);
-    console::writeWithData({city, static_cast<std::size_t>(put - city)}, E.Varos.Hossz,
-                           shownAs(E.Varos.Kodolas));
+    std::memcpy(line, &E.Varos, sizeof(CityName));
+    const char* const city = line + offsetof(CityName, bytes);
+    const char* const put = putCounts(line + offsetof(CityName, bytes) + E.Varos.length, E);
+    console::writeWithData({city, static_cast<std::size_t>(put - city)}, E.Varos.length,
+                           shownAs(E.Varos.encoding));
 }
 
 namespace {
@@ -70,10 +70,10 @@ template <class Row> void addRow(Figures& f, const Row& r) {
 // A city's row as ElemKi writes an element, its counts as long as 64 bits make them.
 void writeCityRow(const CityRow& row) {
     constexpr std::size_t kCount = 20; // "-9223372036854775808"
-    char line[kVarosMax + 2 + kCount + 3 + kCount + 2];
+    char line[kCityNameMax + 2 + kCount + 3 + kCount + 2];
     char* put = line;
-    std::memcpy(put, row.Varos.Betu, kVarosMax);
-    put += row.Varos.Hossz;
+    std::memcpy(put, row.Varos.bytes, kCityNameMax);
+    put += row.Varos.length;
     *put++ = ':';
     *put++ = ' ';
     put = std::to_chars(put, put + kCount, row.Loki).ptr;
@@ -81,8 +81,8 @@ void writeCityRow(const CityRow& row) {
     put = std::to_chars(put + 3, put + 3 + kCount, row.Livi).ptr;
     *put++ = '\r';
     *put++ = '\n';
-    console::writeWithData({line, static_cast<std::size_t>(put - line)}, row.Varos.Hossz,
-                           shownAs(row.Varos.Kodolas));
+    console::writeWithData({line, static_cast<std::size_t>(put - line)}, row.Varos.length,
+                           shownAs(row.Varos.encoding));
 }
 
 } // namespace
@@ -96,7 +96,7 @@ void addToFigures(Figures& f, const CityRow& row) {
 }
 
 void listPerCity(const std::vector<CityRow>& rows, Figures& gathered) {
-    title(kListaCim);
+    title(kListTitle);
     for (const CityRow& row : rows) {
         writeCityRow(row);
         addToFigures(gathered, row);
@@ -105,13 +105,13 @@ void listPerCity(const std::vector<CityRow>& rows, Figures& gathered) {
 }
 
 void B(TLista& L, Figures& gathered) {
-    title(kListaCim);
+    title(kListTitle);
     writeList(L, gathered, sysio::helperThreads());
     console::waitKey();
 }
 
 void B(TLista& L) {
-    title(kListaCim);
+    title(kListTitle);
     walk(L, [](const TElem& E) { ElemKi(E); });
     console::waitKey();
 }
@@ -137,12 +137,12 @@ void D(TLista& L) {
 }
 
 void C(TLista& L, const Totals& sum) {
-    title(kStatisztikaCim);
+    title(kStatisticsTitle);
     if (!Urese(L)) {
-        console::write(kLokiMellett);
+        console::write(kLokiTotalLabel);
         console::writeNumber(sum.loki);
         console::endLine();
-        console::write(kLiverpoolMellett);
+        console::write(kLiverpoolTotalLabel);
         console::writeNumber(sum.livi);
         console::endLine();
     }
@@ -150,17 +150,17 @@ void C(TLista& L, const Totals& sum) {
 }
 
 void D(TLista& L, const Maxima& most) {
-    title(kLegtobbenCim);
+    title(kMostVotesTitle);
     if (!Urese(L)) {
-        console::write(kLokiSzama);
+        console::write(kLokiMostLabel);
         console::writeNumber(most.loki);
-        console::write(kHelye);
-        console::writeData(Szoveg(most.lokiCity), shownAs(most.lokiCity.Kodolas));
+        console::write(kPlaceLabel);
+        console::writeData(bytesOf(most.lokiCity), shownAs(most.lokiCity.encoding));
         console::endLine();
-        console::write(kLiverpoolSzama);
+        console::write(kLiverpoolMostLabel);
         console::writeNumber(most.livi);
-        console::write(kHelye);
-        console::writeData(Szoveg(most.liviCity), shownAs(most.liviCity.Kodolas));
+        console::write(kPlaceLabel);
+        console::writeData(bytesOf(most.liviCity), shownAs(most.liviCity.encoding));
         console::endLine();
     }
     console::waitKey();

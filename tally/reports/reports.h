@@ -14,9 +14,9 @@
 
 namespace tally {
 
-// How the console shows a city (TVaros::Kodolas): in the encoding of its file.
-inline console::DataEncoding shownAs(TKodolas encoding) {
-    return encoding == TKodolas::Kodlap852 ? console::DataEncoding::CodePage852
+// How the console shows a city (CityName::encoding): in the encoding of its file.
+inline console::DataEncoding shownAs(NameEncoding encoding) {
+    return encoding == NameEncoding::CodePage852 ? console::DataEncoding::CodePage852
                                            : console::DataEncoding::Utf8;
 }
 
@@ -41,8 +41,8 @@ Totals totals(TLista& L);
 struct Maxima {
     std::int64_t loki = 0;
     std::int64_t livi = 0;
-    TVaros lokiCity{};
-    TVaros liviCity{};
+    CityName lokiCity{};
+    CityName liviCity{};
 };
 Maxima maxima(TLista& L);
 

@@ -214,8 +214,8 @@ Expected expectedOf(const Layout& l, oracle::Encoding stoppedAs = oracle::Encodi
     return e;
 }
 
-oracle::Encoding asOracle(TKodolas k) {
-    return k == TKodolas::Kodlap852 ? oracle::Encoding::CodePage852 : oracle::Encoding::Utf8;
+oracle::Encoding asOracle(NameEncoding k) {
+    return k == NameEncoding::CodePage852 ? oracle::Encoding::CodePage852 : oracle::Encoding::Utf8;
 }
 
 // The list from its head: links both ways, the count, the cursor on a node of the list,
@@ -226,10 +226,10 @@ std::vector<TElem> checkedContents(const TLista& L) {
     bool cursorFound = L.Akt == Sehova;
     for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
         FUZZ_REQUIRE(p->Elo == previous);
-        FUZZ_REQUIRE(p->Ertek.Varos.Hossz <= kVarosMax);
+        FUZZ_REQUIRE(p->Ertek.Varos.length <= kCityNameMax);
         if (previous != Sehova)
             FUZZ_REQUIRE(
-                !oracle::nameBefore(Szoveg(p->Ertek.Varos), Szoveg(previous->Ertek.Varos)));
+                !oracle::nameBefore(bytesOf(p->Ertek.Varos), bytesOf(previous->Ertek.Varos)));
         if (p == L.Akt) cursorFound = true;
         seen.push_back(p->Ertek);
         FUZZ_REQUIRE(static_cast<std::int64_t>(seen.size()) <= L.Db);
@@ -253,7 +253,7 @@ void checkRecordsOfTheReference(const std::vector<TElem>& merged, const Expected
                                 int stoppedFile) {
     std::vector<RecordKey> got;
     for (const TElem& m : merged)
-        got.push_back({std::string(Szoveg(m.Varos)), m.Loki, m.Livi, asOracle(m.Varos.Kodolas)});
+        got.push_back({std::string(bytesOf(m.Varos)), m.Loki, m.Livi, asOracle(m.Varos.encoding)});
     std::sort(got.begin(), got.end());
     const auto allowedWith = [&](oracle::Encoding stoppedAs) {
         std::vector<RecordKey> allowed;
@@ -330,10 +330,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         refused = support::heapRefusals() != refusalsBefore;
     }
 
-    const bool outOfMemory = stop && stop->text == kNincsEleg;
+    const bool outOfMemory = stop && stop->text == kNoMemoryText;
     if (stop) {
         FUZZ_REQUIRE(stop->FN == "f");
-        FUZZ_REQUIRE(stop->text == kOlvasasiHiba || outOfMemory);
+        FUZZ_REQUIRE(stop->text == kReadErrorText || outOfMemory);
     }
     if (outOfMemory) {
         // Only when memory was refused, and never after the file the reference stops at.
@@ -373,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE(!L.Hiba || outOfMemory);
     FUZZ_REQUIRE(walked.size() == merged.size());
     for (std::size_t i = 0; i < merged.size(); ++i)
-        FUZZ_REQUIRE(Szoveg(walked[i].Varos) == Szoveg(merged[i].Varos));
+        FUZZ_REQUIRE(bytesOf(walked[i].Varos) == bytesOf(merged[i].Varos));
     if (outOfMemory) {
         checkRecordsOfTheReference(merged, expected, stoppedFile);
         Ures(L);
@@ -387,19 +387,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              : expected.list;
     FUZZ_REQUIRE(merged.size() == want.size());
     for (std::size_t i = 0; i < merged.size(); ++i) {
-        FUZZ_REQUIRE(Szoveg(merged[i].Varos) == want[i].city);
-        FUZZ_REQUIRE(asOracle(merged[i].Varos.Kodolas) == want[i].encoding);
+        FUZZ_REQUIRE(bytesOf(merged[i].Varos) == want[i].city);
+        FUZZ_REQUIRE(asOracle(merged[i].Varos.encoding) == want[i].encoding);
         FUZZ_REQUIRE(merged[i].Loki == want[i].loki && merged[i].Livi == want[i].livi);
     }
     const oracle::Figures f = oracle::figuresOf(want);
     FUZZ_REQUIRE(figures.sum.loki == f.lokiTotal && figures.sum.livi == f.liviTotal);
     FUZZ_REQUIRE(figures.most.loki == f.lokiMost && figures.most.livi == f.liviMost);
-    FUZZ_REQUIRE(Szoveg(figures.most.lokiCity) == f.lokiCity &&
-                 Szoveg(figures.most.liviCity) == f.liviCity);
+    FUZZ_REQUIRE(bytesOf(figures.most.lokiCity) == f.lokiCity &&
+                 bytesOf(figures.most.liviCity) == f.liviCity);
     if (!f.lokiCity.empty())
-        FUZZ_REQUIRE(asOracle(figures.most.lokiCity.Kodolas) == f.lokiEncoding);
+        FUZZ_REQUIRE(asOracle(figures.most.lokiCity.encoding) == f.lokiEncoding);
     if (!f.liviCity.empty())
-        FUZZ_REQUIRE(asOracle(figures.most.liviCity.Kodolas) == f.liviEncoding);
+        FUZZ_REQUIRE(asOracle(figures.most.liviCity.encoding) == f.liviEncoding);
     Ures(L);
     return 0;
 }

@@ -14,13 +14,13 @@
 namespace {
 
 TElem E(std::string_view name, int loki = 0, int livi = 0) {
-    return {VarosBol(name), loki, livi};
+    return {cityNameFrom(name), loki, livi};
 }
 
 using support::listNames; // in chain order, the links and the count checked on the way
 
 std::string Current(const TLista& L) {
-    return L.Akt == Sehova ? "<none>" : std::string(Szoveg(L.Akt->Ertek.Varos));
+    return L.Akt == Sehova ? "<none>" : std::string(bytesOf(L.Akt->Ertek.Varos));
 }
 
 using Names = std::vector<std::string>;
@@ -33,8 +33,8 @@ class ListTest : public ::testing::Test {
 
 TEST(Varos, CutsAt30BytesAndOrdersAsUnsignedBytes) {
     const std::string longName(40, 'x');
-    EXPECT_EQ(VarosBol(longName).Hossz, 30);
-    EXPECT_EQ(Szoveg(VarosBol(longName)), longName.substr(0, 30));
+    EXPECT_EQ(cityNameFrom(longName).length, 30);
+    EXPECT_EQ(bytesOf(cityNameFrom(longName)), longName.substr(0, 30));
 
     struct Case {
         std::string a, b;
@@ -46,7 +46,7 @@ TEST(Varos, CutsAt30BytesAndOrdersAsUnsignedBytes) {
         {"\x81", "\x7F", false}, {"same", "same", false}, {"  b", " a", true},  {"\t", " ", true},
     };
     for (const auto& c : cases) {
-        const TVaros a = VarosBol(c.a), b = VarosBol(c.b);
+        const CityName a = cityNameFrom(c.a), b = cityNameFrom(c.b);
         EXPECT_EQ(a < b, c.less) << '"' << c.a << "\" < \"" << c.b << '"';
         EXPECT_EQ(a == b, c.a == c.b) << '"' << c.a << "\" == \"" << c.b << '"';
         EXPECT_EQ(a > b, !c.less && c.a != c.b) << '"' << c.a << "\" > \"" << c.b << '"';
@@ -55,19 +55,19 @@ TEST(Varos, CutsAt30BytesAndOrdersAsUnsignedBytes) {
 
 // Hands over a run of new nodes with these names (in name order), each with Loki = n.
 void handOverRun(TLista& L, const std::vector<std::string>& names, int n) {
-    TFutam f;
+    SortedRun f;
     for (const std::string& name : names) {
-        TMut p = UjFutamElem(L, E(name, n));
-        if (f.Db == 0) {
-            f.Fej = p;
+        TMut p = newRunNode(L, E(name, n));
+        if (f.count == 0) {
+            f.first = p;
         } else {
-            f.Vege->Kov = p;
-            p->Elo = f.Vege;
+            f.last->Kov = p;
+            p->Elo = f.last;
         }
-        f.Vege = p;
-        ++f.Db;
+        f.last = p;
+        ++f.count;
     }
-    FutamotAd(L, f);
+    handOverRun(L, f);
 }
 
 TEST(Varos, OrderAgreesWithComparingTheBytes) {
@@ -76,14 +76,14 @@ TEST(Varos, OrderAgreesWithComparingTheBytes) {
     // two equal beginnings first.
     std::mt19937 random(5);
     for (int round = 0; round < 20000; ++round) {
-        TVaros a, b;
-        for (TVaros* v : {&a, &b})
-            for (char& c : v->Betu) c = static_cast<char>(random() % 4 == 0 ? random() : 'k');
-        a.Hossz = static_cast<std::uint8_t>(random() % 31);
-        b.Hossz = random() % 4 == 0 ? a.Hossz : static_cast<std::uint8_t>(random() % 31);
-        if (random() % 2) std::memcpy(b.Betu, a.Betu, std::min(a.Hossz, b.Hossz));
-        if (random() % 3 == 0 && b.Hossz > 0) b.Betu[random() % b.Hossz] ^= 0x80;
-        const std::string_view x = Szoveg(a), y = Szoveg(b); // char_traits: unsigned bytes
+        CityName a, b;
+        for (CityName* v : {&a, &b})
+            for (char& c : v->bytes) c = static_cast<char>(random() % 4 == 0 ? random() : 'k');
+        a.length = static_cast<std::uint8_t>(random() % 31);
+        b.length = random() % 4 == 0 ? a.length : static_cast<std::uint8_t>(random() % 31);
+        if (random() % 2) std::memcpy(b.bytes, a.bytes, std::min(a.length, b.length));
+        if (random() % 3 == 0 && b.length > 0) b.bytes[random() % b.length] ^= 0x80;
+        const std::string_view x = bytesOf(a), y = bytesOf(b); // char_traits: unsigned bytes
         const int expected = x.compare(y);
         const std::strong_ordering got = a <=> b;
         EXPECT_EQ(got < 0, expected < 0) << round;
@@ -113,11 +113,11 @@ TEST_F(ListTest, RunsWaitCountedAndAreMergedAtTheFirstRead) {
     EXPECT_EQ(Current(L), "0");
     while (!Utolsoe(L)) {
         ElemErtek(L, e);
-        got.emplace_back(Szoveg(e.Varos), e.Loki);
+        got.emplace_back(bytesOf(e.Varos), e.Loki);
         Kovre(L);
     }
     ElemErtek(L, e);
-    got.emplace_back(Szoveg(e.Varos), e.Loki);
+    got.emplace_back(bytesOf(e.Varos), e.Loki);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{{"0", 4},
                                                              {"a", 1},
                                                              {"b", 2},
@@ -131,11 +131,11 @@ TEST_F(ListTest, RunsWaitCountedAndAreMergedAtTheFirstRead) {
     EXPECT_EQ(Current(L), "g");
     std::vector<std::pair<std::string, int>> chained;
     for (TMut p = L.Fej; p != Sehova; p = p->Kov)
-        chained.emplace_back(Szoveg(p->Ertek.Varos), p->Ertek.Loki);
+        chained.emplace_back(bytesOf(p->Ertek.Varos), p->Ertek.Loki);
     EXPECT_EQ(chained, got) << "after the walk the chain holds the list";
     EXPECT_EQ(listNames(L).size(), 10u); // the links both ways and the count
     EXPECT_FALSE(L.Hiba);
-    Osszefesul(L); // nothing waits: nothing changes
+    mergeWaitingRuns(L); // nothing waits: nothing changes
     EXPECT_EQ(Current(L), "g");
 }
 
@@ -154,7 +154,7 @@ TEST_F(ListTest, ManyRunsMergeIntoOneOrder) {
         return a.first != b.first ? a.first < b.first : a.second > b.second;
     });
     std::vector<std::pair<std::string, int>> got;
-    for (const TElem& e : support::listElements(L)) got.emplace_back(Szoveg(e.Varos), e.Loki);
+    for (const TElem& e : support::listElements(L)) got.emplace_back(bytesOf(e.Varos), e.Loki);
     EXPECT_EQ(got, all);
 }
 
@@ -166,11 +166,11 @@ std::vector<std::pair<std::string, int>> walked(TLista& L) {
     Elsore(L);
     while (!Utolsoe(L)) {
         ElemErtek(L, e);
-        seen.emplace_back(Szoveg(e.Varos), e.Loki);
+        seen.emplace_back(bytesOf(e.Varos), e.Loki);
         Kovre(L);
     }
     ElemErtek(L, e);
-    seen.emplace_back(Szoveg(e.Varos), e.Loki);
+    seen.emplace_back(bytesOf(e.Varos), e.Loki);
     return seen;
 }
 
@@ -195,7 +195,7 @@ TEST_F(ListTest, RunsOfEverySizeWalkInOneOrder) {
     EXPECT_EQ(L.Db, static_cast<std::int64_t>(all.size()));
     EXPECT_EQ(walked(L), all);
     std::vector<std::pair<std::string, int>> chained;
-    for (const TElem& e : support::listElements(L)) chained.emplace_back(Szoveg(e.Varos), e.Loki);
+    for (const TElem& e : support::listElements(L)) chained.emplace_back(bytesOf(e.Varos), e.Loki);
     EXPECT_EQ(chained, all);
     EXPECT_FALSE(L.Hiba);
 }
@@ -231,7 +231,7 @@ TEST_F(ListTest, WhileRunsWaitTheCursorOperationsFailAndChangeNothing) {
     const auto value = [](TLista& list) {
         TElem out = E("untouched", 7);
         ElemErtek(list, out);
-        EXPECT_EQ(Szoveg(out.Varos), "untouched");
+        EXPECT_EQ(bytesOf(out.Varos), "untouched");
     };
     const auto last = [](TLista& list) { EXPECT_TRUE(Utolsoe(list)); };
     const struct {
@@ -248,8 +248,8 @@ TEST_F(ListTest, WhileRunsWaitTheCursorOperationsFailAndChangeNothing) {
             Ures(L);
             L.Hiba = false;
             if (listHadElements) BeszurEle(L, E("m", 1));
-            const TMut n = UjFutamElem(L, E("a", 2));
-            FutamotAd(L, {n, n, 1});
+            const TMut n = newRunNode(L, E("a", 2));
+            handOverRun(L, {n, n, 1});
             const std::int64_t count = L.Db;
             c.operation(L);
             EXPECT_TRUE(L.Hiba);
@@ -344,11 +344,11 @@ TEST_F(ListTest, WalkVisitsEveryElementAndEndsOnTheLast) {
     Elsore(L);
     while (!Utolsoe(L)) {
         ElemErtek(L, e);
-        seen.emplace_back(Szoveg(e.Varos));
+        seen.emplace_back(bytesOf(e.Varos));
         Kovre(L);
     }
     ElemErtek(L, e);
-    seen.emplace_back(Szoveg(e.Varos));
+    seen.emplace_back(bytesOf(e.Varos));
     EXPECT_EQ(seen, (Names{"a", "b", "c"}));
     EXPECT_EQ(Current(L), "c");
     EXPECT_FALSE(L.Hiba);
@@ -387,7 +387,7 @@ TEST_F(ListTest, FailuresSetHibaAndChangeNothing) {
     TElem out = E("untouched", 7, 8);
     ElemErtek(L, out);
     EXPECT_TRUE(L.Hiba);
-    EXPECT_EQ(Szoveg(out.Varos), "untouched");
+    EXPECT_EQ(bytesOf(out.Varos), "untouched");
     EXPECT_EQ(out.Loki, 7);
 
     L.Hiba = false;
@@ -453,10 +453,10 @@ TEST_F(ListTest, ValuesTravelAsCopies) {
     TElem mine = E("Gyor", 1, 2);
     BeszurMoge(L, mine);
     mine.Loki = 99;
-    mine.Varos = VarosBol("changed");
+    mine.Varos = cityNameFrom("changed");
     TElem out;
     ElemErtek(L, out);
-    EXPECT_EQ(Szoveg(out.Varos), "Gyor");
+    EXPECT_EQ(bytesOf(out.Varos), "Gyor");
     EXPECT_EQ(out.Loki, 1);
     EXPECT_EQ(out.Livi, 2);
     out.Livi = 77;

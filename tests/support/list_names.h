@@ -15,11 +15,11 @@
 namespace support {
 
 inline std::vector<TElem> listElements(TLista& L) {
-    Osszefesul(L);
+    mergeWaitingRuns(L);
     std::vector<TElem> elements;
     TMut previous = Sehova;
     for (TMut p = L.Fej; p != Sehova; p = p->Kov) {
-        EXPECT_EQ(p->Elo, previous) << "back link of " << std::string(Szoveg(p->Ertek.Varos));
+        EXPECT_EQ(p->Elo, previous) << "back link of " << std::string(bytesOf(p->Ertek.Varos));
         elements.push_back(p->Ertek);
         previous = p;
     }
@@ -29,7 +29,7 @@ inline std::vector<TElem> listElements(TLista& L) {
 
 inline std::vector<std::string> listNames(TLista& L) {
     std::vector<std::string> names;
-    for (const TElem& e : listElements(L)) names.emplace_back(Szoveg(e.Varos));
+    for (const TElem& e : listElements(L)) names.emplace_back(bytesOf(e.Varos));
     return names;
 }
 

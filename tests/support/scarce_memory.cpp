@@ -29,7 +29,7 @@ BlocksRunOutAfter::~BlocksRunOutAfter() {
 
 } // namespace support
 
-void* BlokkMemoria(std::size_t bajt) noexcept {
+void* blockMemory(std::size_t bajt) noexcept {
     if (!refusing && blocksLeft != 0) {
         if (blocksLeft > 0) --blocksLeft;
         return ::operator new(bajt, std::nothrow);
@@ -38,6 +38,6 @@ void* BlokkMemoria(std::size_t bajt) noexcept {
     return nullptr;
 }
 
-void BlokkMemoriaVissza(void* p) noexcept {
+void releaseBlockMemory(void* p) noexcept {
     ::operator delete(p);
 }

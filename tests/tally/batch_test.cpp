@@ -158,7 +158,7 @@ TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAsGiven) {
         const std::optional<MergeStop> stop = stopOf(c.names, c.input);
         ASSERT_TRUE(stop) << c.what;
         EXPECT_EQ(stop->FN, c.FN) << c.what;
-        EXPECT_EQ(stop->text, kOlvasasiHiba) << c.what;
+        EXPECT_EQ(stop->text, kReadErrorText) << c.what;
         EXPECT_EQ(stop->where.error, c.error) << c.what;
         EXPECT_EQ(stop->where.line, 2u) << c.what;
         EXPECT_EQ(remarks.got, std::vector<std::string>{}) << c.what << ": the caller writes it";
@@ -176,7 +176,7 @@ TEST_F(BatchMergeTest, NoMemoryForARecordStops) {
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, dir.path().string() + "/b.txt");
-    EXPECT_EQ(stop->text, kNincsEleg);
+    EXPECT_EQ(stop->text, kNoMemoryText);
     EXPECT_EQ(stop->where.line, 1u);
 }
 
@@ -199,7 +199,7 @@ TEST_F(BatchMergeTest, NoMemoryForAReadingBlockStopsOnTheFirstLine) {
         ASSERT_TRUE(stop) << threads << " threads";
         // Read ahead, a.txt came in a block of its own size; standard input needs one.
         EXPECT_EQ(stop->FN, threads == 0 ? paths[0] : "-") << threads << " threads";
-        EXPECT_EQ(stop->text, kNincsEleg) << threads << " threads";
+        EXPECT_EQ(stop->text, kNoMemoryText) << threads << " threads";
         EXPECT_EQ(stop->where.line, 1u) << threads << " threads";
     }
 }
@@ -220,7 +220,7 @@ TEST_F(BatchMergeTest, NoMemoryAtAllStopsAtTheFirstFile) {
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, paths[0]);
-    EXPECT_EQ(stop->text, kNincsEleg);
+    EXPECT_EQ(stop->text, kNoMemoryText);
     EXPECT_EQ(stop->where.line, 1u);
 }
 
@@ -236,7 +236,7 @@ TEST_F(BatchMergeTest, NoMemoryStopNamesTheLineOfTheRecord) {
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, paths[0]);
-    EXPECT_EQ(stop->text, kNincsEleg);
+    EXPECT_EQ(stop->text, kNoMemoryText);
     EXPECT_EQ(stop->where.line, 3u);
 }
 
@@ -257,16 +257,16 @@ TEST(StopMessage, SaysWhereAndWhy) {
     };
     const std::string readError = "olvas\u00e1si hiba";
     const Case cases[] = {
-        {{"f.txt", kOlvasasiHiba, failure(kInvalidNumber, 0, 2, "1x")},
+        {{"f.txt", kReadErrorText, failure(kInvalidNumber, 0, 2, "1x")},
          "f.txt:2: " + readError + ": \u00e9rv\u00e9nytelen sz\u00e1m: \u201e1x\u201d"},
-        {{"-", kOlvasasiHiba, failure(kReadFault, EIO, 1, "")},
+        {{"-", kReadErrorText, failure(kReadFault, EIO, 1, "")},
          "-:1: " + readError + ": Input/output error"},
-        {{"dir", kOlvasasiHiba, failure(kReadFault, EISDIR, 1, "")},
+        {{"dir", kReadErrorText, failure(kReadFault, EISDIR, 1, "")},
          "dir:1: " + readError + ": Is a directory"},
-        {{"big.txt", kNincsEleg, failure(kNoError, 0, 12345678901, "")},
+        {{"big.txt", kNoMemoryText, failure(kNoError, 0, 12345678901, "")},
          "big.txt:12345678901: nincs el\u00e9g mem\u00f3ria"},
         // Names and tokens as the console shows data: code page 852, glyphs for controls.
-        {{"n\x82v\x1b.txt", kOlvasasiHiba, failure(kInvalidNumber, 0, 7, "\x1b[2J\x82")},
+        {{"n\x82v\x1b.txt", kReadErrorText, failure(kInvalidNumber, 0, 7, "\x1b[2J\x82")},
          "n\u00e9v\u2190.txt:7: " + readError +
              ": \u00e9rv\u00e9nytelen sz\u00e1m: \u201e\u2190[2J\u00e9\u201d"},
     };
@@ -386,7 +386,7 @@ TEST_F(ReadAheadTest, InvalidNumberShowsTheWholeFilesEncodingReadAheadOrNot) {
             const MergeOutcome got = mergeWith(names, threads);
             ASSERT_TRUE(got.stopped) << what;
             EXPECT_EQ(got.where.error, kInvalidNumber) << what;
-            EXPECT_EQ(got.where.tokenEncoding, TKodolas::Kodlap852) << what;
+            EXPECT_EQ(got.where.tokenEncoding, NameEncoding::CodePage852) << what;
         }
     }
 }
@@ -496,7 +496,7 @@ TEST_F(ReadAheadTest, OnlyRegularFilesAreReadAhead) {
         }
         ASSERT_TRUE(stop) << threads << " threads";
         EXPECT_EQ(stop->FN, files[1]);
-        EXPECT_EQ(stop->text, kOlvasasiHiba);
+        EXPECT_EQ(stop->text, kReadErrorText);
         EXPECT_EQ(stop->where.error, kReadFault);
         EXPECT_EQ(stop->where.systemError, EIO);
         EXPECT_EQ(stop->where.line, 1u);
@@ -524,9 +524,9 @@ TEST_F(ReadAheadTest, NamesOfALongFileAfterAnOddShortOneKeepTheirEncoding) {
         ASSERT_EQ(got.elements.size(), kLong + 3u) << threads << " threads";
         std::size_t utf8Names = 0;
         for (const TElem& e : got.elements) {
-            const bool fromLong = e.Varos.Hossz > 3 && e.Varos.Betu[1] == 'V';
-            EXPECT_EQ(e.Varos.Kodolas, fromLong ? TKodolas::Utf8 : TKodolas::Kodlap852)
-                << threads << " threads: " << Szoveg(e.Varos);
+            const bool fromLong = e.Varos.length > 3 && e.Varos.bytes[1] == 'V';
+            EXPECT_EQ(e.Varos.encoding, fromLong ? NameEncoding::Utf8 : NameEncoding::CodePage852)
+                << threads << " threads: " << bytesOf(e.Varos);
             utf8Names += fromLong;
         }
         EXPECT_EQ(utf8Names, static_cast<std::size_t>(kLong)) << threads << " threads";
@@ -544,7 +544,7 @@ TEST_F(ReadAheadTest, LastCityWithoutALineEndIsExact) {
         const MergeOutcome got = mergeWith({"first.txt", "second.txt", "third.txt"}, threads);
         EXPECT_EQ(got.names, cities) << threads << " threads";
         for (const TElem& e : got.elements)
-            EXPECT_EQ(e.Varos.Hossz, Szoveg(e.Varos).size()) << threads << " threads";
+            EXPECT_EQ(e.Varos.length, bytesOf(e.Varos).size()) << threads << " threads";
     }
 }
 
@@ -613,7 +613,7 @@ TEST_F(ReadAheadTest, ThreadsPauseFarAheadInBytesAndGoOnAsTheMergeTakes) {
         ASSERT_TRUE(ahead.open(f, F)) << f;
         ASSERT_FALSE(atEndOfData(F)) << f;
         const TElem E = readRecord(F);
-        EXPECT_EQ(Szoveg(E.Varos), " N" + std::to_string(f));
+        EXPECT_EQ(bytesOf(E.Varos), " N" + std::to_string(f));
         EXPECT_TRUE(atEndOfData(F)) << f;
         EXPECT_EQ(F.bytesRead, kFileBytes) << f;
         closeDataFile(F);

@@ -57,7 +57,7 @@ TEST(DataFileSystem, PipeIsReadToTheEndAcrossItsWritersPause) {
     while (!atEndOfData(F)) {
         const TElem E = readRecord(F);
         ASSERT_EQ(fetchError(F), kNoError);
-        cities.emplace_back(E.Varos.Betu, E.Varos.Hossz);
+        cities.emplace_back(E.Varos.bytes, E.Varos.length);
     }
     writer.join();
     closeDataFile(F);

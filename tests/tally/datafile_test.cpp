@@ -42,8 +42,8 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
 struct ReadResult {
     std::vector<Record> records;
     int error = kNoError;            // the error that stopped the reading, if any
-    std::vector<TKodolas> encodings; // of each record's name, as it was read
-    TKodolas fileEncoding{};         // the file's, when the reading ended
+    std::vector<NameEncoding> encodings; // of each record's name, as it was read
+    NameEncoding fileEncoding{};         // the file's, when the reading ended
 };
 
 // Reads records until the end of the data or the first error: field by field, or as
@@ -57,12 +57,12 @@ ReadResult readAll(DataFile& F, Way way = Way::Records) {
         if (way == Way::Fields) {
             r.loki = readNumber(F);
             r.livi = readNumber(F);
-            r.city = std::string(Szoveg(readCity(F)));
+            r.city = std::string(bytesOf(readCity(F)));
             skipLine(F);
         } else {
             const TElem e = readRecord(F);
-            r = {e.Loki, e.Livi, std::string(Szoveg(e.Varos))};
-            result.encodings.push_back(e.Varos.Kodolas);
+            r = {e.Loki, e.Livi, std::string(bytesOf(e.Varos))};
+            result.encodings.push_back(e.Varos.encoding);
         }
         result.error = fetchError(F);
         if (result.error != kNoError) break;
@@ -354,7 +354,7 @@ TEST_F(DataFileTest, LineEndsAsSkipSeesThem) {
         for (std::size_t readSize : kReadSizes) {
             openDataFile(F, dir.write("skip.txt", c.bytes), noInput, readSize);
             skipLine(F);
-            EXPECT_EQ(Szoveg(readCity(F)), c.cityAfterSkip) << c.bytes << ", reads of " << readSize;
+            EXPECT_EQ(bytesOf(readCity(F)), c.cityAfterSkip) << c.bytes << ", reads of " << readSize;
             EXPECT_EQ(fetchError(F), kNoError);
             closeDataFile(F);
         }
@@ -368,12 +368,12 @@ TEST_F(DataFileTest, ByteTwentySixIsNeverConsumed) {
                  noInput, 2);
     EXPECT_EQ(readNumber(F), 1);
     EXPECT_EQ(readNumber(F), 2);
-    EXPECT_EQ(Szoveg(readCity(F)), " A");
+    EXPECT_EQ(bytesOf(readCity(F)), " A");
     skipLine(F);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(atEndOfData(F));
         EXPECT_EQ(readNumber(F), 0);
-        EXPECT_EQ(Szoveg(readCity(F)), "");
+        EXPECT_EQ(bytesOf(readCity(F)), "");
         skipLine(F);
     }
     EXPECT_EQ(fetchError(F), kNoError);
@@ -478,14 +478,14 @@ TEST(Utf8Check, AgreesWithTheConsolesRuleWhereverTheBlocksEnd) {
 }
 
 TEST_F(DataFileTest, RecordsCarryTheFilesEncodingAsFarAsItIsRead) {
-    constexpr TKodolas kUtf8 = TKodolas::Utf8, k852 = TKodolas::Kodlap852;
+    constexpr NameEncoding kUtf8 = NameEncoding::Utf8, k852 = NameEncoding::CodePage852;
     struct Case {
         const char* what;
         std::string bytes; // two records
-        TKodolas file;
+        NameEncoding file;
         // The first record's, when the file is read a byte at a time and in one read.
-        TKodolas firstByByte;
-        TKodolas firstInOne;
+        NameEncoding firstByByte;
+        NameEncoding firstInOne;
     };
     const Case cases[] = {
         {"valid throughout", "1 2 \xc3\xa1\n3 4 \xf0\x90\x80\x80\r\n", kUtf8, kUtf8, kUtf8},
@@ -519,11 +519,11 @@ TEST_F(DataFileTest, RecordsCarryTheFilesEncodingAsFarAsItIsRead) {
     CannedInput typed({"1 2 \xc3\xa1\n", "3 4 \x8b\n"});
     openDataFile(F, "", typed);
     ReadResult r = readAll(F);
-    EXPECT_EQ(r.encodings, (std::vector<TKodolas>{TKodolas::Utf8, TKodolas::Kodlap852}));
+    EXPECT_EQ(r.encodings, (std::vector<NameEncoding>{NameEncoding::Utf8, NameEncoding::CodePage852}));
     CannedInput valid({"1 2 \xc3\xa1\n"});
     openDataFile(F, "", valid);
     r = readAll(F);
-    EXPECT_EQ(r.fileEncoding, TKodolas::Utf8);
+    EXPECT_EQ(r.fileEncoding, NameEncoding::Utf8);
 }
 
 // An invalid number stands in its file's encoding as far as the reader knows it: once it
@@ -538,13 +538,13 @@ TEST_F(DataFileTest, InvalidNumberTakesTheWholeFilesEncodingOnceAllIsRead) {
     struct Case {
         const char* what;
         std::function<void()> open;
-        TKodolas shown;
+        NameEncoding shown;
     };
     const Case cases[] = {
-        {"named, one read", [&] { openDataFile(F, path, noInput); }, TKodolas::Kodlap852},
-        {"named, a byte a read", [&] { openDataFile(F, path, noInput, 1); }, TKodolas::Utf8},
-        {"a source given whole", [&] { openDataFile(F, "", whole); }, TKodolas::Kodlap852},
-        {"a source that does not tell", [&] { openDataFile(F, "", untold); }, TKodolas::Utf8},
+        {"named, one read", [&] { openDataFile(F, path, noInput); }, NameEncoding::CodePage852},
+        {"named, a byte a read", [&] { openDataFile(F, path, noInput, 1); }, NameEncoding::Utf8},
+        {"a source given whole", [&] { openDataFile(F, "", whole); }, NameEncoding::CodePage852},
+        {"a source that does not tell", [&] { openDataFile(F, "", untold); }, NameEncoding::Utf8},
     };
     for (const Case& c : cases) {
         c.open();
@@ -565,7 +565,7 @@ TEST_F(DataFileTest, PendingErrorBlocksTheRestOfTheRecordUntilFetched) {
     openDataFile(F, dir.write("bad.txt", "1x 22 Eger\n3 4 B\n"), noInput);
     EXPECT_EQ(readNumber(F), 0);
     EXPECT_EQ(readNumber(F), 0); // "22" is not read while the error is pending
-    EXPECT_EQ(Szoveg(readCity(F)), "");
+    EXPECT_EQ(bytesOf(readCity(F)), "");
     skipLine(F); // discards nothing
     EXPECT_EQ(fetchError(F), kInvalidNumber);
     EXPECT_EQ(fetchError(F), kNoError); // fetching cleared it

@@ -58,9 +58,9 @@ Outcome mergeWith(unsigned helpers, const std::vector<std::string>& paths) {
         closeDataFile(F);
     }
     for (const TElem& e : support::listElements(L))
-        out.list.push_back(std::string(Szoveg(e.Varos)) + "|" + std::to_string(e.Loki) + "|" +
+        out.list.push_back(std::string(bytesOf(e.Varos)) + "|" + std::to_string(e.Loki) + "|" +
                            std::to_string(e.Livi) + "|" +
-                           (e.Varos.Kodolas == TKodolas::Utf8 ? "utf8" : "852"));
+                           (e.Varos.encoding == NameEncoding::Utf8 ? "utf8" : "852"));
     Ures(L);
     return out;
 }

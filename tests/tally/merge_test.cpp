@@ -49,7 +49,7 @@ std::string lines(const std::vector<Rec>& records, const char* lineEnd = "\r\n")
 std::vector<Rec> contents(TLista& L) {
     std::vector<Rec> out;
     for (const TElem& e : support::listElements(L))
-        out.push_back({std::string(Szoveg(e.Varos)), e.Loki, e.Livi});
+        out.push_back({std::string(bytesOf(e.Varos)), e.Loki, e.Livi});
     return out;
 }
 
@@ -61,7 +61,7 @@ std::vector<Rec> expectedMerge(const std::vector<std::vector<Rec>>& files) {
     for (const auto& file : files) all.insert(all.end(), file.begin(), file.end());
     std::reverse(all.begin(), all.end());
     std::stable_sort(all.begin(), all.end(), [](const Rec& a, const Rec& b) {
-        return VarosBol(a.name) < VarosBol(b.name);
+        return cityNameFrom(a.name) < cityNameFrom(b.name);
     });
     return all;
 }
@@ -196,7 +196,7 @@ TEST_F(MergeTest, TheListIsWholeAtItsFirstRead) {
     Elsore(L);
     ASSERT_NE(L.Akt, Sehova);
     EXPECT_EQ(L.Akt, L.Fej);
-    EXPECT_EQ(Szoveg(L.Akt->Ertek.Varos), " A");
+    EXPECT_EQ(bytesOf(L.Akt->Ertek.Varos), " A");
     merge(lines({{" E", 5, 5}, {" A", 6, 6}}));
     EXPECT_EQ(
         contents(L),
@@ -229,12 +229,12 @@ TEST_F(MergeTest, ShuffledFilesWithManyEqualNamesMatchTheStableOrder) {
             switch (random() % 3) {
             case 0: // ascending: the direct forward merge
                 std::stable_sort(file.begin(), file.end(), [](const Rec& a, const Rec& b) {
-                    return VarosBol(a.name) < VarosBol(b.name);
+                    return cityNameFrom(a.name) < cityNameFrom(b.name);
                 });
                 break;
             case 1: // descending
                 std::stable_sort(file.begin(), file.end(), [](const Rec& a, const Rec& b) {
-                    return VarosBol(b.name) < VarosBol(a.name);
+                    return cityNameFrom(b.name) < cityNameFrom(a.name);
                 });
                 break;
             default: // as drawn
@@ -284,7 +284,7 @@ TEST_F(MergeTest, RecordsWaitingAcrossFilesMatchTheStableOrder) {
                 file.push_back({names[random() % names.size()], ++serial, round});
             if (random() % 2 == 0) {
                 std::stable_sort(file.begin(), file.end(), [](const Rec& a, const Rec& b) {
-                    return VarosBol(a.name) < VarosBol(b.name);
+                    return cityNameFrom(a.name) < cityNameFrom(b.name);
                 });
             }
         }
@@ -322,9 +322,9 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
         std::vector<TElem> records;
         const std::size_t count = random() % 300;
         for (std::size_t i = 0; i < count; ++i) {
-            records.push_back({VarosBol(names[random() % names.size()]), static_cast<int>(i),
+            records.push_back({cityNameFrom(names[random() % names.size()]), static_cast<int>(i),
                                -static_cast<int>(random() % 1000)});
-            if (random() % 2 == 0) records.back().Varos.Kodolas = TKodolas::Kodlap852;
+            if (random() % 2 == 0) records.back().Varos.encoding = NameEncoding::CodePage852;
         }
         const auto byName = [](const TElem& a, const TElem& b) { return a.Varos < b.Varos; };
         if (round % 3 == 1) std::stable_sort(records.begin(), records.end(), byName);
@@ -342,15 +342,15 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
         ASSERT_EQ(sorted.size(), expected.size());
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             const TElem got = sorted[i];
-            ASSERT_EQ(Szoveg(got.Varos), Szoveg(expected[i].Varos)) << round << ", " << i;
+            ASSERT_EQ(bytesOf(got.Varos), bytesOf(expected[i].Varos)) << round << ", " << i;
             ASSERT_EQ(got.Loki, expected[i].Loki) << "stability, " << round << ", " << i;
             ASSERT_EQ(got.Livi, expected[i].Livi) << round << ", " << i;
-            ASSERT_EQ(got.Varos.Kodolas, expected[i].Varos.Kodolas) << round << ", " << i;
+            ASSERT_EQ(got.Varos.encoding, expected[i].Varos.encoding) << round << ", " << i;
         }
         // Shown as code page 852 after all: every record, nothing else changed.
         sorted.showAsCodePage852();
         for (std::size_t i = 0; i < sorted.size(); ++i) {
-            ASSERT_EQ(sorted[i].Varos.Kodolas, TKodolas::Kodlap852) << round << ", " << i;
+            ASSERT_EQ(sorted[i].Varos.encoding, NameEncoding::CodePage852) << round << ", " << i;
             ASSERT_EQ(sorted[i].Loki, expected[i].Loki) << round << ", " << i;
         }
     }
@@ -358,13 +358,13 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
 
 // How many names in the list hold a byte of 128 or more and are not shown as `expected`
 // (a name of ASCII bytes shows the same either way).
-std::size_t namesNotShownAs(TLista& L, TKodolas expected) {
+std::size_t namesNotShownAs(TLista& L, NameEncoding expected) {
     std::size_t wrong = 0;
     for (const TElem& e : support::listElements(L)) {
-        const std::string_view name = Szoveg(e.Varos);
+        const std::string_view name = bytesOf(e.Varos);
         const bool ascii = std::all_of(name.begin(), name.end(),
                                        [](char c) { return static_cast<unsigned char>(c) < 128; });
-        wrong += !ascii && e.Varos.Kodolas != expected;
+        wrong += !ascii && e.Varos.encoding != expected;
     }
     return wrong;
 }
@@ -386,15 +386,15 @@ TEST_F(MergeTest, ByteThatIsNoUtf8MakesTheNamesPlacedBeforeItCodePage852) {
     struct Case {
         const char* what;
         std::string bytes;
-        TKodolas shown;
+        NameEncoding shown;
     };
     const Case cases[] = {
-        {"valid throughout", ascending + equal + shuffled, TKodolas::Utf8},
-        {"a run going up, then the byte", ascending + "1 1" + a + "z\x8b\n", TKodolas::Kodlap852},
+        {"valid throughout", ascending + equal + shuffled, NameEncoding::Utf8},
+        {"a run going up, then the byte", ascending + "1 1" + a + "z\x8b\n", NameEncoding::CodePage852},
         {"equal names, the byte in the last one's cut-off part", equal + "2 2" + full + "\x8b\n",
-         TKodolas::Kodlap852},
-        {"gathered pieces, then the byte", shuffled + "2 2 \x8b\n", TKodolas::Kodlap852},
-        {"the byte first", "2 2 \x8b\n" + ascending + shuffled, TKodolas::Kodlap852},
+         NameEncoding::CodePage852},
+        {"gathered pieces, then the byte", shuffled + "2 2 \x8b\n", NameEncoding::CodePage852},
+        {"the byte first", "2 2 \x8b\n" + ascending + shuffled, NameEncoding::CodePage852},
     };
     for (const Case& c : cases) {
         for (const std::size_t readSize : {std::size_t{16}, kBlockSize}) {
@@ -410,11 +410,11 @@ TEST_F(MergeTest, EachRecordKeepsItsFilesEncoding) {
     merge("1 1" + name + "\n");
     merge("2 2" + name + "\n3 3 Gy\x8br\n");
     merge("4 4" + name + "\n");
-    std::vector<std::pair<std::int32_t, TKodolas>> got;
+    std::vector<std::pair<std::int32_t, NameEncoding>> got;
     for (const TElem& e : support::listElements(L))
-        if (Szoveg(e.Varos) == name) got.emplace_back(e.Loki, e.Varos.Kodolas);
-    EXPECT_EQ(got, (std::vector<std::pair<std::int32_t, TKodolas>>{
-                       {4, TKodolas::Utf8}, {2, TKodolas::Kodlap852}, {1, TKodolas::Utf8}}));
+        if (bytesOf(e.Varos) == name) got.emplace_back(e.Loki, e.Varos.encoding);
+    EXPECT_EQ(got, (std::vector<std::pair<std::int32_t, NameEncoding>>{
+                       {4, NameEncoding::Utf8}, {2, NameEncoding::CodePage852}, {1, NameEncoding::Utf8}}));
 }
 
 // Files that wait together, in one piece or across a full one, each keep their own
@@ -422,7 +422,7 @@ TEST_F(MergeTest, EachRecordKeepsItsFilesEncoding) {
 TEST_F(MergeTest, FilesWaitingTogetherKeepEachTheirEncoding) {
     struct File {
         std::string bytes;
-        TKodolas shown;
+        NameEncoding shown;
         bool givenWhole;
     };
     const std::string utf8 = " T\xc3\xb6r";    // a UTF-8 name
@@ -431,20 +431,20 @@ TEST_F(MergeTest, FilesWaitingTogetherKeepEachTheirEncoding) {
     for (std::size_t i = 2; i < NameSortedRecords::kMostRecords; ++i)
         longUtf8 += "0 0 zz\xc3\xb6r\n"; // placed after the others' names
     const std::vector<std::vector<File>> cases = {
-        {{"1 1" + utf8 + "\n", TKodolas::Utf8, false},
-         {"2 2" + codePage852 + "\n", TKodolas::Kodlap852, false},
-         {"3 3" + utf8 + "\n4 4 Z\xc3", TKodolas::Kodlap852, false},
-         {"5 5" + utf8 + "\n", TKodolas::Utf8, false},
-         {"6 6" + utf8 + "\n7 7 Z\xc3", TKodolas::Kodlap852, true},
-         {"8 8" + utf8 + "\n", TKodolas::Utf8, true}},
-        {{longUtf8, TKodolas::Utf8, false},
-         {"1 1" + utf8 + "\n2 2" + utf8 + "\n3 3" + utf8 + "\n4 4 Z\xc3", TKodolas::Kodlap852,
+        {{"1 1" + utf8 + "\n", NameEncoding::Utf8, false},
+         {"2 2" + codePage852 + "\n", NameEncoding::CodePage852, false},
+         {"3 3" + utf8 + "\n4 4 Z\xc3", NameEncoding::CodePage852, false},
+         {"5 5" + utf8 + "\n", NameEncoding::Utf8, false},
+         {"6 6" + utf8 + "\n7 7 Z\xc3", NameEncoding::CodePage852, true},
+         {"8 8" + utf8 + "\n", NameEncoding::Utf8, true}},
+        {{longUtf8, NameEncoding::Utf8, false},
+         {"1 1" + utf8 + "\n2 2" + utf8 + "\n3 3" + utf8 + "\n4 4 Z\xc3", NameEncoding::CodePage852,
           true},
-         {"5 5" + utf8 + "\n", TKodolas::Utf8, false}},
+         {"5 5" + utf8 + "\n", NameEncoding::Utf8, false}},
     };
     for (std::size_t c = 0; c < cases.size(); ++c) {
         WaitingRecords waiting;
-        std::map<std::int32_t, TKodolas> expected;
+        std::map<std::int32_t, NameEncoding> expected;
         std::int32_t loki = 0;
         for (const File& file : cases[c]) {
             if (file.givenWhole) {
@@ -465,7 +465,7 @@ TEST_F(MergeTest, FilesWaitingTogetherKeepEachTheirEncoding) {
         handOverWaiting(L, waiting);
         std::size_t wrong = 0;
         for (const TElem& e : support::listElements(L))
-            wrong += e.Varos.Kodolas != expected[e.Loki];
+            wrong += e.Varos.encoding != expected[e.Loki];
         EXPECT_EQ(wrong, 0u) << "case " << c;
         Ures(L);
     }
@@ -491,7 +491,7 @@ TEST_F(MergeTest, InvalidNumberStopsWithTheNameAsGivenAndKeepsWhatWasMerged) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "my\\bad.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "my\\bad.txt");
-    EXPECT_EQ(stop->text, kOlvasasiHiba);
+    EXPECT_EQ(stop->text, kReadErrorText);
     // Records merged before the bad one stay in the list.
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Baja", 3, 4}}));
 }
@@ -501,7 +501,7 @@ TEST_F(MergeTest, ElemBeStopsOnARecordItCannotRead) {
     const std::optional<MergeStop> stop = stopOf([&] { ElemBe("bad.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "bad.txt");
-    EXPECT_EQ(stop->text, kOlvasasiHiba);
+    EXPECT_EQ(stop->text, kReadErrorText);
 }
 
 TEST_F(MergeTest, ReadFailureOfTheSystemStopsLikeAnInvalidNumber) {
@@ -514,7 +514,7 @@ TEST_F(MergeTest, ReadFailureOfTheSystemStopsLikeAnInvalidNumber) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "x.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "x.txt");
-    EXPECT_EQ(stop->text, kOlvasasiHiba);
+    EXPECT_EQ(stop->text, kReadErrorText);
     EXPECT_TRUE(Urese(L));
 }
 
@@ -547,11 +547,11 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
         }
         ASSERT_TRUE(stop) << c.what;
         EXPECT_EQ(stop->FN, "m.txt") << c.what;
-        EXPECT_EQ(stop->text, kNincsEleg) << c.what;
+        EXPECT_EQ(stop->text, kNoMemoryText) << c.what;
         // What was stored stays a well-formed list in name order.
         const std::vector<Rec> kept = contents(L);
         EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(), [](const Rec& a, const Rec& b) {
-            return VarosBol(a.name) < VarosBol(b.name);
+            return cityNameFrom(a.name) < cityNameFrom(b.name);
         })) << c.what;
         if (c.listEmptyBefore) {
             EXPECT_TRUE(kept.empty()) << c.what;
@@ -573,7 +573,7 @@ TEST_F(MergeTest, StopInAFileThatWaitsHandsTheWaitingRecordsOver) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "w.txt", F, waiting); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "w.txt");
-    EXPECT_EQ(stop->text, kOlvasasiHiba);
+    EXPECT_EQ(stop->text, kReadErrorText);
     EXPECT_EQ(stop->where.line, 2u);
     EXPECT_TRUE(waiting.nodes.empty());
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" B", 2, 2}, {" C", 3, 3}, {" D", 1, 1}}));
@@ -587,7 +587,7 @@ TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "dir/s.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "dir/s.txt");
-    EXPECT_EQ(stop->text, kOlvasasiHiba);
+    EXPECT_EQ(stop->text, kReadErrorText);
     EXPECT_EQ(contents(L),
               (std::vector<Rec>{{" A", 3, 4}, {" B", 1, 2}, {" C", 9, 9}, {" D", 7, 8}}));
 }
@@ -620,7 +620,7 @@ TEST_F(MergeTest, StandardInputIsReadPieceByPiece) {
     EXPECT_FALSE(atEndOfData(F));
     const TElem e = readRecord(F);
     EXPECT_EQ(fetchError(F), kNoError);
-    EXPECT_EQ(Szoveg(e.Varos), " Eger");
+    EXPECT_EQ(bytesOf(e.Varos), " Eger");
     EXPECT_EQ(typed.reads, 1);
 }
 

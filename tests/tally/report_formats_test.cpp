@@ -21,7 +21,7 @@ struct Rec {
     std::string city; // as stored: the blank before the name included
     std::int32_t loki;
     std::int32_t livi;
-    TKodolas encoding = TKodolas::Utf8; // of the file it came from
+    NameEncoding encoding = NameEncoding::Utf8; // of the file it came from
 };
 
 class FormatsTest : public ::testing::Test {
@@ -32,8 +32,8 @@ class FormatsTest : public ::testing::Test {
         Ures(L);
         for (const Rec& r : records) {
             TElem e;
-            e.Varos = VarosBol(r.city);
-            e.Varos.Kodolas = r.encoding;
+            e.Varos = cityNameFrom(r.city);
+            e.Varos.encoding = r.encoding;
             e.Loki = r.loki;
             e.Livi = r.livi;
             BeszurMoge(L, e);
@@ -57,7 +57,7 @@ TEST_F(FormatsTest, CityFieldsAsTheConsoleShowsThemQuotedWhereCsvNeedsIt) {
         std::string stored;
         std::string csvField;
         std::string jsonString;
-        TKodolas encoding = TKodolas::Utf8;
+        NameEncoding encoding = NameEncoding::Utf8;
     };
     const Case cases[] = {
         {" Budapest", "Budapest", "\"Budapest\""}, // the separating blank left out
@@ -74,9 +74,9 @@ TEST_F(FormatsTest, CityFieldsAsTheConsoleShowsThemQuotedWhereCsvNeedsIt) {
         {" bell\x07", "bell\u2022", "\"bell\u2022\""}, // a control byte is its glyph
         // The same bytes from a UTF-8 file and from a code page 852 one.
         {" T\xd6\x81r", "T\u0581r", "\"T\u0581r\""},
-        {" T\xd6\x81r", "T\u00cd\u00fcr", "\"T\u00cd\u00fcr\"", TKodolas::Kodlap852},
+        {" T\xd6\x81r", "T\u00cd\u00fcr", "\"T\u00cd\u00fcr\"", NameEncoding::CodePage852},
         {" \"\xd8\xa7\", \\", "\"\"\"\u011b\u017e\"\", \\\"", "\"\\\"\u011b\u017e\\\", \\\\\"",
-         TKodolas::Kodlap852},
+         NameEncoding::CodePage852},
     };
     for (const Case& c : cases) {
         fill({{c.stored, 1, -2, c.encoding}});

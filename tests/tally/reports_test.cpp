@@ -29,7 +29,7 @@ class ReportsTest : public ::testing::Test {
 
     // Builds the list in the order given (the reports never sort).
     void list(std::initializer_list<Rec> recs) {
-        for (const auto& r : recs) BeszurMoge(L, TElem{VarosBol(r.name), r.loki, r.livi});
+        for (const auto& r : recs) BeszurMoge(L, TElem{cityNameFrom(r.name), r.loki, r.livi});
     }
     // Runs one report on a cleared window, answering its key wait.
     std::string report(void (*phase)(TLista&)) {
@@ -57,7 +57,7 @@ TEST_F(ReportsTest, MergedListOneLinePerElementUnderItsTitle) {
 
 // The smallest count, on either side and after the longest name, is printed whole.
 TEST_F(ReportsTest, SmallestCountIsListedWhole) {
-    const std::string longest(kVarosMax, 'W');
+    const std::string longest(kCityNameMax, 'W');
     constexpr std::int32_t kSmallest = -2147483647 - 1;
     list({{longest.c_str(), kSmallest, kSmallest}, {" A", kSmallest, 5}, {" B", 5, kSmallest}});
     EXPECT_EQ(report(tally::B), "\n" + kListTitle + "\n\n" + longest +
@@ -75,7 +75,7 @@ TEST_F(ReportsTest, CountsOfEveryLengthAreListedInDecimal) {
     MemoryConsole tall{80, 100}; // every line in the window
     std::string expected = "\n" + kListTitle + "\n\n";
     for (const std::int32_t c : counts) {
-        BeszurMoge(L, TElem{VarosBol(" A"), c, -c / 7});
+        BeszurMoge(L, TElem{cityNameFrom(" A"), c, -c / 7});
         expected += " A: " + std::to_string(c) + " / " + std::to_string(-c / 7) + "\n";
     }
     expected.pop_back();
