@@ -19,8 +19,8 @@ target_link_options(tally PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 # LICENSE.txt and the example files its first run names; the two texts with CR LF line
 # ends, as Windows editors expect, the examples byte for byte.
 install(TARGETS tally RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/kelet_utf8.txt
-              ${PROJECT_SOURCE_DIR}/examples/nyugat_cp852.txt DESTINATION examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/east_utf8.txt
+              ${PROJECT_SOURCE_DIR}/examples/west_cp852.txt DESTINATION examples)
 install(CODE "set(tally_source \"${PROJECT_SOURCE_DIR}\")")
 install(CODE [[
   foreach(pair "doc/windows-readme.txt;README.txt" "LICENSE;LICENSE.txt")

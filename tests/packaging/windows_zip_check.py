@@ -25,11 +25,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests", "windows"))
 from wine_checks import wine_session  # noqa: E402
 
-EXAMPLES = ("kelet_utf8.txt", "nyugat_cp852.txt")
+EXAMPLES = ("east_utf8.txt", "west_cp852.txt")
 # The answers of README.txt's first session: the two examples and a missing file, then a
 # key for each report.
-FIRST_SESSION = (b"examples\\nyugat_cp852.txt\ni\nexamples\\nincs.txt\ni\n"
-                 b"examples\\kelet_utf8.txt\nn\n\n\n\n")
+FIRST_SESSION = (b"examples\\west_cp852.txt\ni\nexamples\\nincs.txt\ni\n"
+                 b"examples\\east_utf8.txt\nn\n\n\n\n")
 
 
 def project_version(build):

@@ -250,7 +250,7 @@ class Checks:
                                  lambda rows: rows[3] == PROMPT))
         check("Escape cleared the typed line")
 
-        name = "examples/nyugat_cp852.txt"
+        name = "examples/west_cp852.txt"
         each(panes, lambda p: p.type("X" + name[1:-2] + "y" + name[-1]))
         each(panes, lambda p: p.wait_for("X" + name[1:-2]))
         each(panes, lambda p: p.type(HOME + "e" + END))
@@ -281,7 +281,7 @@ class Checks:
         each(panes, lambda p: p.wait_for(QUESTION, 2))
         each(panes, lambda p: p.type("i"))
         each(panes, lambda p: p.wait_for(PROMPT, 3))
-        each(panes, lambda p: p.type("examples/kelet_utf8.txt"))
+        each(panes, lambda p: p.type("examples/east_utf8.txt"))
         each(panes, lambda p: p.keys("Enter"))
         each(panes, lambda p: p.wait_for(QUESTION, 3))
         # F1 gives 0, which ends the dialogue, then 59 at the next wait: the list's wait
@@ -314,7 +314,7 @@ class Checks:
         print("  same screen: a name past the end of the row, and its remark")
         each(panes, lambda p: p.type("i"))
         each(panes, lambda p: p.wait_for(PROMPT, 2))
-        each(panes, lambda p: p.type("examples/kelet_utf8.txt"))
+        each(panes, lambda p: p.type("examples/east_utf8.txt"))
         each(panes, lambda p: p.keys("Enter"))
         each(panes, lambda p: p.wait_for(QUESTION, 2))
         each(panes, lambda p: p.keys("M-x"))  # 0, then 45 for the list's wait
@@ -334,8 +334,8 @@ class Checks:
         while the output code page is UTF-8, and the code page given back after."""
         answers = os.path.join(self.folder, "answers")
         with open(answers, "wb") as f:
-            f.write(b"examples/nyugat_cp852.txt\ni\nexamples/nincs.txt\ni\n"
-                    b"examples/kelet_utf8.txt\nn\n")
+            f.write(b"examples/west_cp852.txt\ni\nexamples/nincs.txt\ni\n"
+                    b"examples/east_utf8.txt\nn\n")
         linux = self.linux_pane("stream-linux", f"< {answers}")
         windows = self.windows_pane("stream-windows", f"< {answers}")
         code = self.linux_exit(linux)
