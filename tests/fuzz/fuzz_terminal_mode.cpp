@@ -331,7 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const termios wanted = fuzzedMode(in);
     const unsigned columns = in.byte(), rows = in.byte();
     pty.resize(columns, rows);
-    FUZZ_REQUIRE(tcsetattr(pty.terminal(), TCSANOW, &wanted) == 0);
+    pty.setMode(wanted);
     const termios original = modeNow(); // as the terminal keeps it
     if ((settings & 3) < 2) {
         runMode(in, (settings & 3) == 0, original);

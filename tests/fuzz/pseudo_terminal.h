@@ -4,8 +4,12 @@
 // foreground); what is written there is read back on the other side, output passed
 // through as written (no post-processing) until a target sets another mode. Kept open for
 // the whole fuzzing run. Linux only.
+//
+// libFuzzer's time-out tick (SIGALRM) has a handler without SA_RESTART, so any call here
+// may fail with EINTR, a write to the terminal even when it has room: each is made again.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <string>
@@ -19,6 +23,13 @@
 
 #include "fuzz_check.h"
 
+template <typename Call> auto madeAgainIfInterrupted(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (result != -1 || errno != EINTR) return result;
+    }
+}
+
 class PseudoTerminal {
   public:
     PseudoTerminal() {
@@ -30,7 +41,7 @@ class PseudoTerminal {
         termios mode{};
         FUZZ_REQUIRE(tcgetattr(slave_, &mode) == 0);
         mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        FUZZ_REQUIRE(tcsetattr(slave_, TCSANOW, &mode) == 0);
+        setMode(mode);
         FUZZ_REQUIRE(tcgetattr(slave_, &usual_) == 0);
     }
     ~PseudoTerminal() {
@@ -45,8 +56,8 @@ class PseudoTerminal {
 
     // The mode it had at the start, and the size: 0 columns or rows is a size not known.
     void reset(unsigned columns, unsigned rows) {
-        FUZZ_REQUIRE(tcsetattr(slave_, TCSANOW, &usual_) == 0);
-        FUZZ_REQUIRE(tcflush(slave_, TCIOFLUSH) == 0);
+        setMode(usual_);
+        FUZZ_REQUIRE(madeAgainIfInterrupted([&] { return tcflush(slave_, TCIOFLUSH); }) == 0);
         resize(columns, rows);
         written();
     }
@@ -54,13 +65,19 @@ class PseudoTerminal {
         winsize size{};
         size.ws_col = static_cast<unsigned short>(columns);
         size.ws_row = static_cast<unsigned short>(rows);
-        FUZZ_REQUIRE(ioctl(master_, TIOCSWINSZ, &size) == 0);
+        FUZZ_REQUIRE(madeAgainIfInterrupted([&] { return ioctl(master_, TIOCSWINSZ, &size); }) ==
+                     0);
+    }
+    void setMode(const termios& mode) {
+        FUZZ_REQUIRE(madeAgainIfInterrupted([&] { return tcsetattr(slave_, TCSANOW, &mode); }) ==
+                     0);
     }
 
     // Bytes typed on the terminal.
     void type(std::string_view bytes) {
-        FUZZ_REQUIRE(::write(master_, bytes.data(), bytes.size()) ==
-                     static_cast<ssize_t>(bytes.size()));
+        FUZZ_REQUIRE(madeAgainIfInterrupted([&] {
+                         return ::write(master_, bytes.data(), bytes.size());
+                     }) == static_cast<ssize_t>(bytes.size()));
     }
 
     // What was written on the program's side since the last call. A pseudo-terminal hands
@@ -68,13 +85,14 @@ class PseudoTerminal {
     // up to it: the line's output and the echo of typed bytes never hold byte 1.
     std::string written() {
         constexpr char kMark = '\x01';
-        FUZZ_REQUIRE(::write(slave_, &kMark, 1) == 1);
+        FUZZ_REQUIRE(madeAgainIfInterrupted([&] { return ::write(slave_, &kMark, 1); }) == 1);
         std::string all;
         for (;;) {
             pollfd p{master_, POLLIN, 0};
-            FUZZ_REQUIRE(poll(&p, 1, 5000) == 1);
+            FUZZ_REQUIRE(madeAgainIfInterrupted([&] { return poll(&p, 1, 5000); }) == 1);
             char buf[4096];
-            const ssize_t n = ::read(master_, buf, sizeof buf);
+            const ssize_t n =
+                madeAgainIfInterrupted([&] { return ::read(master_, buf, sizeof buf); });
             FUZZ_REQUIRE(n > 0);
             all.append(buf, static_cast<std::size_t>(n));
             if (!all.empty() && all.back() == kMark) {
