@@ -364,7 +364,7 @@ def median_ratio(a, b):
 
 
 # The targets, each checked on the sets that were run: the text --list-targets prints
-# (CONTRIBUTING.md lists the same lines) and a check that gives (label, figure, limit, ok)
+# (bench/README.md lists the same lines) and a check that gives (label, figure, limit, ok)
 # for each set it applies to. `r` maps a set's name to what was measured: the times of
 # "program", "pipeline" and "floor", the peak memories "program rss" and "floor rss", and
 # "forms" (text, csv, json times); `cores` is how many processors the timed runs had.

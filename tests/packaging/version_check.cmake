@@ -3,7 +3,8 @@
 # The version is typed once, in project(tally VERSION ...) of the top CMakeLists.txt; the
 # program, the packages and their file names take it from there. The texts that name it
 # must say the same: NEWS.md's first heading, and every "tally X.Y.Z", "tally_X.Y.Z..."
-# and "tally-X.Y.Z..." in the manual page, README.md and CONTRIBUTING.md.
+# and "tally-X.Y.Z..." in the manual page and the documents (README.md, CONTRIBUTING.md
+# and those of bench/, tests/fuzz/ and tests/windows/).
 get_filename_component(root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 
 file(READ "${root}/CMakeLists.txt" top)
@@ -26,7 +27,8 @@ else()
 endif()
 
 set(named "tally[ _-][0-9]+\\.[0-9]+\\.[0-9]+")
-foreach(text doc/tally.1 README.md CONTRIBUTING.md)
+foreach(text doc/tally.1 README.md CONTRIBUTING.md bench/README.md tests/fuzz/README.md
+             tests/windows/README.md)
   file(STRINGS "${root}/${text}" lines REGEX "${named}")
   foreach(line IN LISTS lines)
     string(REGEX MATCHALL "${named}" names "${line}")
@@ -42,4 +44,4 @@ endforeach()
 if(problems)
   message(FATAL_ERROR "the version is ${version} (CMakeLists.txt), but:${problems}")
 endif()
-message(STATUS "version ${version}: NEWS.md, the manual page, README.md and CONTRIBUTING.md agree")
+message(STATUS "version ${version}: NEWS.md, the manual page and the documents agree")
