@@ -83,9 +83,9 @@ void LFelszabadit(TMut& p, NodeBlock*& blocks) {
 // node can be obtained. Runs waiting are elements, and while they wait there is no
 // cursor.
 TMut nodeForInsert(TLista& L, const TElem& e) {
-    TMut uj = !Urese(L) && L.Akt == Sehova ? Sehova : newNode(L, e);
-    if (uj == Sehova) L.Hiba = true;
-    return uj;
+    TMut node = !Urese(L) && L.Akt == Sehova ? Sehova : newNode(L, e);
+    if (node == Sehova) L.Hiba = true;
+    return node;
 }
 
 } // namespace
@@ -136,43 +136,43 @@ void Elsore(TLista& L) {
 }
 
 TMut newRunNode(TLista& L, const TElem& e) {
-    TMut uj = newNode(L, e);
-    if (uj == Sehova) L.Hiba = true;
-    return uj;
+    TMut node = newNode(L, e);
+    if (node == Sehova) L.Hiba = true;
+    return node;
 }
 
 void BeszurMoge(TLista& L, const TElem& e) {
-    TMut uj = nodeForInsert(L, e);
-    if (uj == Sehova) return;
+    TMut node = nodeForInsert(L, e);
+    if (node == Sehova) return;
     if (L.Fej == Sehova) {
-        L.Fej = uj;
+        L.Fej = node;
     } else {
-        uj->Kov = L.Akt->Kov;
-        uj->Elo = L.Akt;
-        if (L.Akt->Kov != Sehova) L.Akt->Kov->Elo = uj;
-        L.Akt->Kov = uj;
+        node->Kov = L.Akt->Kov;
+        node->Elo = L.Akt;
+        if (L.Akt->Kov != Sehova) L.Akt->Kov->Elo = node;
+        L.Akt->Kov = node;
     }
-    L.Akt = uj;
+    L.Akt = node;
     ++L.Db;
 }
 
 void BeszurEle(TLista& L, const TElem& e) {
-    TMut uj = nodeForInsert(L, e);
-    if (uj == Sehova) return;
+    TMut node = nodeForInsert(L, e);
+    if (node == Sehova) return;
     if (L.Fej == Sehova) {
-        L.Fej = uj;
+        L.Fej = node;
         L.Db = 0; // the empty case counts from scratch: Db becomes 1 below
     } else if (L.Akt == L.Fej) {
-        uj->Kov = L.Fej;
-        L.Fej->Elo = uj;
-        L.Fej = uj;
+        node->Kov = L.Fej;
+        L.Fej->Elo = node;
+        L.Fej = node;
     } else {
-        uj->Kov = L.Akt;
-        uj->Elo = L.Akt->Elo;
-        L.Akt->Elo->Kov = uj;
-        L.Akt->Elo = uj;
+        node->Kov = L.Akt;
+        node->Elo = L.Akt->Elo;
+        L.Akt->Elo->Kov = node;
+        L.Akt->Elo = node;
     }
-    L.Akt = uj;
+    L.Akt = node;
     ++L.Db;
 }
 

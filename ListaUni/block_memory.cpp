@@ -8,8 +8,8 @@
 
 #include "ListaUni/block_memory.h"
 
-void* blockMemory(std::size_t bajt) noexcept {
-    return std::malloc(bajt);
+void* blockMemory(std::size_t bytes) noexcept {
+    return std::malloc(bytes);
 }
 
 void releaseBlockMemory(void* p) noexcept {

@@ -1,5 +1,5 @@
 // The system calls that read and write descriptors, for the console and the data file
-// reader alike, one file per system (src/file_io_posix.cpp, src/win32_file_io.cpp).
+// reader alike, one file per system (file_io_posix.cpp, win32_file_io.cpp).
 // Descriptors are the C runtime's on Windows, so both systems share this interface.
 #pragma once
 

@@ -3,7 +3,7 @@
 # targets with clang's coverage instrumentation beside the fuzzer's (a build folder of its
 # own), runs each once over its committed seeds, its stored findings and a corpus folder
 # (-runs=0: every input once, nothing new made), and prints the region coverage of each file
-# of ListaUni/, console/ and tally/ from llvm-cov's report (the tests, the system's headers
+# of the product (every folder but tests/) from llvm-cov's report (the tests, the system's headers
 # and the generated files left out).
 #
 #   tests/fuzz/coverage.sh [CORPUS [BUILD]]
