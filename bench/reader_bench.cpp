@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/reader/datafile.h"
 #include "tally/merge/merge.h"
+#include "tally/reader/datafile.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +29,7 @@ namespace {
 // The benchmarks read files only; standard input is never asked for.
 class NoInput : public tally::InputSource {
   public:
-    Result read(std::string&) override { return Result::End; }
+    sysio::ReadStatus read(std::string&) override { return sysio::ReadStatus::End; }
     void giveBack(std::string_view) override {}
 } noInput;
 

@@ -9,14 +9,14 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "sysio/file_io.h"
 #include "console/session.h"
 #include "console/status_line.h"
+#include "sysio/file_io.h"
 #include "tally/file_list.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/merge.h"
-#include "tally/reports/per_city.h"
 #include "tally/read_ahead.h"
+#include "tally/reports/per_city.h"
 #include "tally/reports/report_formats.h"
 #include "tally/reports/reports.h"
 #include "tally/texts.h"
@@ -41,11 +41,11 @@ constexpr console::DataEncoding kAsGiven = console::DataEncoding::Utf8;
 // whose size shows 0 is read until a read gives nothing.
 class DescriptorInput : public InputSource {
   public:
-    Result read(std::string& chunk) override {
+    sysio::ReadStatus read(std::string& chunk) override {
         if (!givenBack_.empty()) {
             chunk += givenBack_;
             givenBack_.clear();
-            return Result::Data;
+            return sysio::ReadStatus::Data;
         }
         if (!sizeLooked_) {
             sizeLooked_ = true;
@@ -59,11 +59,10 @@ class DescriptorInput : public InputSource {
             sysio::readFile(kStandardInputFd, chunk.data() + had, kPiece, got);
         failure_ = status == sysio::ReadStatus::Failed ? errno : 0;
         chunk.resize(had + (status == sysio::ReadStatus::Data ? got : 0));
-        if (status == sysio::ReadStatus::Failed) return Result::Error;
-        if (status == sysio::ReadStatus::End) return Result::End;
+        if (status != sysio::ReadStatus::Data) return status;
         bytesRead_ += got;
         if (got < kPiece && sizeLeft_ != 0 && bytesRead_ >= sizeLeft_) atSize_ = true;
-        return Result::Data;
+        return sysio::ReadStatus::Data;
     }
     void giveBack(std::string_view unread) override { givenBack_.insert(0, unread); }
     int failureReason() const override { return failure_; }
@@ -252,9 +251,9 @@ int runBatch(TLista& L, const CommandLine& line) {
     StandardError remarks(shown);
     bool fileMissing;
     try {
-        fileMissing = mergeFiles(L, *files, standardInput, remarks,
-                                 {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr,
-                                  partHelpers()});
+        fileMissing = mergeFiles(
+            L, *files, standardInput, remarks,
+            {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr, partHelpers()});
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.

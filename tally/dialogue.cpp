@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "tally/reader/datafile.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/merge.h"
+#include "tally/reader/datafile.h"
 #include "tally/reports/reports.h"
 #include "tally/texts.h"
 
@@ -38,16 +38,8 @@ void remarkMissingOrEmpty(int S, int O, const std::string& FN) {
 // terminal, the rest of the piped input otherwise.
 class ConsoleInput : public InputSource {
   public:
-    Result read(std::string& chunk) override {
-        switch (console::readStandardInput(chunk)) {
-        case console::InputResult::Data:
-            return Result::Data;
-        case console::InputResult::End:
-            return Result::End;
-        case console::InputResult::Error:
-            break;
-        }
-        return Result::Error;
+    sysio::ReadStatus read(std::string& chunk) override {
+        return console::readStandardInput(chunk);
     }
     void giveBack(std::string_view unread) override { console::giveBackStandardInput(unread); }
 };

@@ -46,11 +46,11 @@ int readList(std::string_view name, InputSource& standardInput, std::string& byt
     if (name != kStandardInput) return readNamedList(name, bytes);
     for (;;) {
         switch (standardInput.read(bytes)) {
-        case InputSource::Result::Data:
+        case sysio::ReadStatus::Data:
             break;
-        case InputSource::Result::End:
+        case sysio::ReadStatus::End:
             return 0;
-        case InputSource::Result::Error:
+        case sysio::ReadStatus::Failed:
             return standardInput.failureReason() != 0 ? standardInput.failureReason() : EIO;
         }
     }

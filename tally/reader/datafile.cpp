@@ -110,13 +110,13 @@ bool readMoreFromSource(DataFile& F) {
     F.piece.clear();
     while (F.piece.empty()) {
         switch (F.source->read(F.piece)) {
-        case InputSource::Result::Data:
+        case sysio::ReadStatus::Data:
             break;
-        case InputSource::Result::End:
+        case sysio::ReadStatus::End:
             F.sourceDone = true;
             endUtf8Check(F.utf8);
             return false;
-        case InputSource::Result::Error:
+        case sysio::ReadStatus::Failed:
             fail(F, F.source->failureReason());
             return false;
         }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ListaUni/ListaUni.h"
+#include "sysio/file_io.h"
 
 namespace tally {
 
@@ -26,14 +27,13 @@ inline constexpr std::size_t kTokenMax = 255;
 // standard input, so the opener passes them in piece by piece.
 class InputSource {
   public:
-    enum class Result { Data, End, Error };
-    // Appends the next piece of input to `chunk`, or tells the end of the input or a
-    // failure of the system's read.
-    virtual Result read(std::string& chunk) = 0;
+    // Appends the next piece of input to `chunk` (Data), or tells the end of the input
+    // (End) or a failure of the system's read (Failed).
+    virtual sysio::ReadStatus read(std::string& chunk) = 0;
     // Takes back bytes that were read but lie past the end of the data (after byte 26),
     // so that they are the next ones standard input gives, whoever reads it.
     virtual void giveBack(std::string_view unread) = 0;
-    // The system's errno for the last Error, or 0 when it is not known.
+    // The system's errno for the last Failed, or 0 when it is not known.
     virtual int failureReason() const { return 0; }
     // Whether the pieces given so far are all the input holds (a file read whole
     // elsewhere, a regular file read to its size); false when that is not known. Once it
@@ -51,7 +51,7 @@ struct ReadFailure {
     int systemError = 0;    // the errno of a failed open or read; 0 when not known
     std::uint64_t line = 0; // 1-based: the line of the invalid number or the failed read
     std::size_t tokenLength = 0;
-    char token[kTokenMax] = {};              // the invalid number as it stands in the file
+    char token[kTokenMax] = {};                      // the invalid number as it stands in the file
     NameEncoding tokenEncoding = NameEncoding::Utf8; // the file's, as far as it was read
 };
 

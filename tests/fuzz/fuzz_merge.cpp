@@ -44,12 +44,12 @@
 #include "fuzz_input.h"
 #include "support/oracle_data.h"
 #include "support/refusing_heap.h"
-#include "tally/reader/datafile.h"
 #include "tally/merge/merge.h"
+#include "tally/reader/datafile.h"
 #include "tally/reader/format.h"
 #include "tally/reports/reports.h"
-#include "tally/texts.h"
 #include "tally/reports/walk.h"
+#include "tally/texts.h"
 
 using namespace tally;
 
@@ -73,20 +73,20 @@ class MemorySource final : public InputSource {
           byLine_(sizes == 0), sizes_{kPieceSizes[sizes & 7], kPieceSizes[(sizes >> 3) & 7]},
           tellsEnd_(tellsEnd) {}
 
-    Result read(std::string& chunk) override {
-        if (failAt_ && pos_ >= *failAt_) return Result::Error; // as EIO would
+    sysio::ReadStatus read(std::string& chunk) override {
+        if (failAt_ && pos_ >= *failAt_) return sysio::ReadStatus::Failed; // as EIO would
 
         const std::size_t end = failAt_ ? *failAt_ : bytes_.size();
         if (pos_ >= end) {
             endSeen_ = true;
-            return Result::End;
+            return sysio::ReadStatus::End;
         }
         std::size_t n = sizes_[reads_++ % 2];
         if (byLine_) n = bytes_.substr(pos_, end - pos_).find('\n') + 1; // npos + 1 is 0
         if (n == 0 || n > end - pos_) n = end - pos_;
         chunk.append(bytes_.substr(pos_, n)); // may throw for want of memory: nothing given
         pos_ += n;
-        return Result::Data;
+        return sysio::ReadStatus::Data;
     }
     // Only what was read last can come back, and it is read again next.
     int failureReason() const override { return EIO; }

@@ -149,7 +149,7 @@ TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAsGiven) {
          kInvalidNumber},
         {"a failing read of standard input",
          {"-", "b.txt"},
-         CannedInput({"1 1 Tata\n"}, CannedInput::Result::Error),
+         CannedInput({"1 1 Tata\n"}, sysio::ReadStatus::Failed),
          "-",
          kReadFault},
     };

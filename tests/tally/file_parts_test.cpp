@@ -39,7 +39,7 @@ Outcome mergeWith(unsigned helpers, const std::vector<std::string>& paths) {
     waiting.partsFrom = kPartsFrom;
     DataFile F;
     struct NoInput : InputSource {
-        Result read(std::string&) override { return Result::End; }
+        sysio::ReadStatus read(std::string&) override { return sysio::ReadStatus::End; }
         void giveBack(std::string_view) override {}
     } noInput;
     try {
@@ -68,7 +68,7 @@ Outcome mergeWith(unsigned helpers, const std::vector<std::string>& paths) {
 // Whether the file is read in parts at all (not left to the merge of the whole file).
 bool readInParts(const std::string& path, unsigned helpers) {
     struct NoInput : InputSource {
-        Result read(std::string&) override { return Result::End; }
+        sysio::ReadStatus read(std::string&) override { return sysio::ReadStatus::End; }
         void giveBack(std::string_view) override {}
     } noInput;
     TLista L{};

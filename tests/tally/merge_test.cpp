@@ -390,7 +390,8 @@ TEST_F(MergeTest, ByteThatIsNoUtf8MakesTheNamesPlacedBeforeItCodePage852) {
     };
     const Case cases[] = {
         {"valid throughout", ascending + equal + shuffled, NameEncoding::Utf8},
-        {"a run going up, then the byte", ascending + "1 1" + a + "z\x8b\n", NameEncoding::CodePage852},
+        {"a run going up, then the byte", ascending + "1 1" + a + "z\x8b\n",
+         NameEncoding::CodePage852},
         {"equal names, the byte in the last one's cut-off part", equal + "2 2" + full + "\x8b\n",
          NameEncoding::CodePage852},
         {"gathered pieces, then the byte", shuffled + "2 2 \x8b\n", NameEncoding::CodePage852},
@@ -413,8 +414,10 @@ TEST_F(MergeTest, EachRecordKeepsItsFilesEncoding) {
     std::vector<std::pair<std::int32_t, NameEncoding>> got;
     for (const TElem& e : support::listElements(L))
         if (bytesOf(e.Varos) == name) got.emplace_back(e.Loki, e.Varos.encoding);
-    EXPECT_EQ(got, (std::vector<std::pair<std::int32_t, NameEncoding>>{
-                       {4, NameEncoding::Utf8}, {2, NameEncoding::CodePage852}, {1, NameEncoding::Utf8}}));
+    EXPECT_EQ(got,
+              (std::vector<std::pair<std::int32_t, NameEncoding>>{{4, NameEncoding::Utf8},
+                                                                  {2, NameEncoding::CodePage852},
+                                                                  {1, NameEncoding::Utf8}}));
 }
 
 // Files that wait together, in one piece or across a full one, each keep their own
@@ -625,7 +628,7 @@ TEST_F(MergeTest, StandardInputIsReadPieceByPiece) {
 }
 
 TEST_F(MergeTest, FailingStandardInputIsAReadError) {
-    CannedInput failing({"1 2 Eger\n"}, InputSource::Result::Error);
+    CannedInput failing({"1 2 Eger\n"}, sysio::ReadStatus::Failed);
     openDataFile(F, "", failing);
     ASSERT_FALSE(atEndOfData(F));
     readRecord(F);
