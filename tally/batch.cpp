@@ -257,7 +257,7 @@ int runBatch(TLista& L, const CommandLine& line) {
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.
-        if (stop.text == kNoMemoryText) Ures(L);
+        if (stop.kind == MergeStop::Kind::NoMemory) Ures(L);
         remarks.line(stopMessage(stop));
         return 1;
     }
@@ -321,7 +321,7 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
                     HozzaMasol(L, name, F, waiting);
                 } catch (MergeStop& stop) {
                     // The line of the record no memory was left for: the reader's.
-                    if (stop.where.line == 0) stop.where.line = currentLine(F);
+                    if (stop.failure.line == 0) stop.failure.line = currentLine(F);
                     throw;
                 }
                 break;
@@ -335,17 +335,18 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
 }
 
 std::string stopMessage(const MergeStop& stop) {
-    std::string text = console::dataAsUtf8(stop.FN, kAsGiven) + ":" +
-                       std::to_string(stop.where.line) + console::dataAsUtf8(stop.text, kAsGiven);
-    if (stop.text == kNoMemoryText) return text;
+    const ReadFailure& failure = stop.failure;
+    std::string text = console::dataAsUtf8(stop.FN, kAsGiven) + ":" + std::to_string(failure.line) +
+                       console::dataAsUtf8(stopText(stop), kAsGiven);
+    if (stop.kind == MergeStop::Kind::NoMemory) return text;
     text += ": ";
-    if (stop.where.error == kInvalidNumber) {
+    if (failure.error == kInvalidNumber) {
         text += "érvénytelen szám: „" +
-                console::dataAsUtf8(std::string_view(stop.where.token, stop.where.tokenLength),
-                                    shownAs(stop.where.tokenEncoding)) +
+                console::dataAsUtf8(std::string_view(failure.token, failure.tokenLength),
+                                    shownAs(failure.tokenEncoding)) +
                 "”";
     } else {
-        text += systemReason(stop.where.systemError);
+        text += systemReason(failure.systemError);
     }
     return text;
 }

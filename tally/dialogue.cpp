@@ -55,7 +55,7 @@ std::string typedPath(const std::string& FN) {
 // A stop of the merge where the cursor is, in the colour in use, then a key wait.
 void showStop(const MergeStop& stop) {
     console::write(stop.FN);
-    console::write(stop.text);
+    console::write(stopText(stop));
     console::endLine();
     console::waitKey();
 }
@@ -91,7 +91,7 @@ bool A(TLista& L) {
         } catch (const MergeStop& stop) {
             // The list is never shown after a stop; a stop for want of memory needs some
             // back to be shown.
-            if (stop.text == kNoMemoryText) Ures(L);
+            if (stop.kind == MergeStop::Kind::NoMemory) Ures(L);
             showStop(stop);
             return false;
         }

@@ -17,27 +17,35 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/reader/datafile.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/sorted_records.h"
+#include "tally/reader/datafile.h"
 #include "tally/texts.h"
 
 namespace tally {
 
 // Why the merge of a file stopped, thrown to its caller: the file's name FN as the
 // caller passed it (the caller's own string, so the caller catches the stop where the
-// name still lives), and the text to show after it, kReadErrorText (a read error) or
-// kNoMemoryText (a record that no memory is left for) from texts.h. It holds no memory of
-// its own, so a stop for want of memory needs none to be thrown. Records merged before
-// the stop stay in the list, which is well formed and in name order.
+// name still lives), and what stopped it: a read error, or a record that no memory is left
+// for. It holds no memory of its own, so a stop for want of memory needs none to be
+// thrown. Records merged before the stop stay in the list, which is well formed and in
+// name order.
 //
-// For a read error `where` is what the reader recorded (the line, the invalid number or
-// the system's reason), for the messages that say more than the dialogue's.
+// `failure` is where it stopped: for a read error what the reader recorded (the line, the
+// invalid number or the system's reason), for the messages that say more than the
+// dialogue's; for want of memory the line only, 0 where the merge leaves it to its
+// caller (the record's line, currentLine).
 struct MergeStop {
+    enum class Kind : std::uint8_t { ReadError, NoMemory };
     std::string_view FN;
-    std::string_view text;
-    ReadFailure where{};
+    Kind kind = Kind::ReadError;
+    ReadFailure failure{};
 };
+
+// The text shown after the file's name for a stop (texts.h).
+inline std::string_view stopText(const MergeStop& stop) {
+    return stop.kind == MergeStop::Kind::NoMemory ? kNoMemoryText : kReadErrorText;
+}
 
 // What a data file named for the merge holds.
 enum class FileHolds { NoFile, NoRecords, Records }; // NoFile: it did not open
@@ -51,7 +59,7 @@ template <class Open> FileHolds openForMerge(std::string_view FN, DataFile& F, O
         if (fetchError(F) != kNoError) return FileHolds::NoFile;
         return atEndOfData(F) ? FileHolds::NoRecords : FileHolds::Records;
     } catch (const std::bad_alloc&) {
-        throw MergeStop{FN, kNoMemoryText, {.line = 1}};
+        throw MergeStop{FN, MergeStop::Kind::NoMemory, {.line = 1}};
     }
 }
 

@@ -330,10 +330,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         refused = support::heapRefusals() != refusalsBefore;
     }
 
-    const bool outOfMemory = stop && stop->text == kNoMemoryText;
+    const bool outOfMemory = stop && stop->kind == MergeStop::Kind::NoMemory;
     if (stop) {
         FUZZ_REQUIRE(stop->FN == "f");
-        FUZZ_REQUIRE(stop->text == kReadErrorText || outOfMemory);
     }
     if (outOfMemory) {
         // Only when memory was refused, and never after the file the reference stops at.
@@ -343,18 +342,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(expected.stops && stoppedFile == expected.stopFile);
         // What the reader recorded: the line of the invalid number and the number as it
         // stands, or the line where the failed read would have begun and the reason.
-        const ReadFailure& where = stop->where;
-        FUZZ_REQUIRE(where.line == expected.stop.errorLine);
+        const ReadFailure& failure = stop->failure;
+        FUZZ_REQUIRE(failure.line == expected.stop.errorLine);
         if (expected.stop.end == oracle::DataEnd::InvalidNumber) {
-            FUZZ_REQUIRE(where.error == kInvalidNumber);
-            FUZZ_REQUIRE(std::string_view(where.token, where.tokenLength) ==
+            FUZZ_REQUIRE(failure.error == kInvalidNumber);
+            FUZZ_REQUIRE(std::string_view(failure.token, failure.tokenLength) ==
                          expected.stop.badToken);
             // The number is shown in the encoding the bytes read so far tell.
             FUZZ_REQUIRE(
-                asOracle(where.tokenEncoding) ==
+                asOracle(failure.tokenEncoding) ==
                 oracle::encodingOf(stoppedFileRead, expected.stop.reachedEnd || stoppedFileWhole));
         } else {
-            FUZZ_REQUIRE(where.error == kReadFault && where.systemError == EIO);
+            FUZZ_REQUIRE(failure.error == kReadFault && failure.systemError == EIO);
         }
     } else {
         FUZZ_REQUIRE(!expected.stops);

@@ -52,9 +52,9 @@ Outcome mergeWith(unsigned helpers, const std::vector<std::string>& paths) {
         handOverWaiting(L, waiting);
     } catch (const MergeStop& stop) {
         out.stopped = true;
-        out.stop = std::string(stop.text) + " line " + std::to_string(stop.where.line) + " error " +
-                   std::to_string(stop.where.error) + " token " +
-                   std::string(stop.where.token, stop.where.tokenLength);
+        out.stop = std::string(stopText(stop)) + " line " + std::to_string(stop.failure.line) +
+                   " error " + std::to_string(stop.failure.error) + " token " +
+                   std::string(stop.failure.token, stop.failure.tokenLength);
         closeDataFile(F);
     }
     for (const TElem& e : support::listElements(L))

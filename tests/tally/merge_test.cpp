@@ -494,7 +494,7 @@ TEST_F(MergeTest, InvalidNumberStopsWithTheNameAsGivenAndKeepsWhatWasMerged) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "my\\bad.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "my\\bad.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
     // Records merged before the bad one stay in the list.
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Baja", 3, 4}}));
 }
@@ -504,7 +504,7 @@ TEST_F(MergeTest, ElemBeStopsOnARecordItCannotRead) {
     const std::optional<MergeStop> stop = stopOf([&] { ElemBe("bad.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "bad.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
 }
 
 TEST_F(MergeTest, ReadFailureOfTheSystemStopsLikeAnInvalidNumber) {
@@ -517,7 +517,7 @@ TEST_F(MergeTest, ReadFailureOfTheSystemStopsLikeAnInvalidNumber) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "x.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "x.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
     EXPECT_TRUE(Urese(L));
 }
 
@@ -550,7 +550,7 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
         }
         ASSERT_TRUE(stop) << c.what;
         EXPECT_EQ(stop->FN, "m.txt") << c.what;
-        EXPECT_EQ(stop->text, kNoMemoryText) << c.what;
+        EXPECT_EQ(stop->kind, MergeStop::Kind::NoMemory) << c.what;
         // What was stored stays a well-formed list in name order.
         const std::vector<Rec> kept = contents(L);
         EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(), [](const Rec& a, const Rec& b) {
@@ -576,8 +576,8 @@ TEST_F(MergeTest, StopInAFileThatWaitsHandsTheWaitingRecordsOver) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "w.txt", F, waiting); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "w.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
-    EXPECT_EQ(stop->where.line, 2u);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
+    EXPECT_EQ(stop->failure.line, 2u);
     EXPECT_TRUE(waiting.nodes.empty());
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" B", 2, 2}, {" C", 3, 3}, {" D", 1, 1}}));
 }
@@ -590,7 +590,7 @@ TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "dir/s.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "dir/s.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
     EXPECT_EQ(contents(L),
               (std::vector<Rec>{{" A", 3, 4}, {" B", 1, 2}, {" C", 9, 9}, {" D", 7, 8}}));
 }
