@@ -127,10 +127,7 @@ class StandardOutput : public ReportSink {
 void writeReportsPerCity(TLista& L, ReportFormat format) {
     const std::vector<CityRow> rows = sumPerCity(L); // a shortage is the run's (program.cpp)
     if (format == ReportFormat::Text) {
-        Figures figures;
-        listPerCity(rows, figures);
-        C(L, figures.sum);
-        D(L, figures.most);
+        showReportsPerCity(L, rows);
         console::flush();
         return;
     }
@@ -149,10 +146,7 @@ void writeReports(TLista& L, ReportFormat format, bool perCity) {
         return;
     }
     if (format == ReportFormat::Text) {
-        Figures figures;
-        B(L, figures);
-        C(L, figures.sum);
-        D(L, figures.most);
+        showReports(L);
         console::flush(); // before the session goes, so that a failure is still reported
         return;
     }

@@ -112,10 +112,7 @@ int run(TLista& L) {
     console::clearScreen();
     Ures(L);
     if (!A(L)) return 1;
-    Figures figures;
-    B(L, figures);
-    C(L, figures.sum);
-    D(L, figures.most);
+    showReports(L);
     return 0; // nothing more is written, cleared or reset
 }
 
