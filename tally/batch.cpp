@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "console/session.h"
 #include "console/status_line.h"
 #include "sysio/file_io.h"
+#include "tally/error_line.h"
 #include "tally/file_list.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/merge.h"
@@ -85,10 +85,7 @@ class StandardError : public Remarks {
     explicit StandardError(ProgressLine* progress = nullptr) : progress_(progress) {}
     void line(std::string_view text) override {
         if (progress_ != nullptr) progress_->erase();
-        std::string whole = "tally: ";
-        whole += text;
-        whole += '\n';
-        std::fwrite(whole.data(), 1, whole.size(), stderr);
+        writeErrorLine(text);
     }
 
   private:
@@ -357,12 +354,9 @@ int runCommandLine(const CommandLine& line, TLista& L) {
     case Action::Version:
         writeOut("tally " + std::string(kTallyVersion) + "\n");
         return 0;
-    case Action::UsageError: {
-        const std::string message =
-            "tally: " + line.error + "\n" + std::string(usageLine()) + std::string(helpPointer());
-        std::fwrite(message.data(), 1, message.size(), stderr);
+    case Action::UsageError:
+        writeErrorLine(line.error, {usageLine(), helpPointer()});
         return 2;
-    }
     }
     throw std::logic_error("the dialogue is not run from the command line");
 }

@@ -1,6 +1,5 @@
 #include "tally/program.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -9,11 +8,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "sysio/file_io.h"
 #include "console/session.h"
+#include "sysio/file_io.h"
 #include "tally/batch.h"
 #include "tally/command_line.h"
 #include "tally/dialogue.h"
+#include "tally/error_line.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,12 +23,8 @@ namespace tally {
 
 namespace {
 
-constexpr int kStandardErrorFd = 2;
-
-// Written as it is, without memory of its own.
 int noMemory() {
-    static constexpr std::string_view kLine = "tally: nincs el\u00e9g mem\u00f3ria\n";
-    sysio::writeAll(kStandardErrorFd, kLine.data(), kLine.size());
+    writeErrorLine("nincs el\u00e9g mem\u00f3ria");
     return 1;
 }
 
@@ -67,7 +63,7 @@ template <class Copy> int runCaught(Copy&& copyArguments, TLista& L) {
     } catch (const std::bad_alloc&) {
         return noMemory();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tally: %s\n", e.what());
+        writeErrorLine(e.what());
         return 2;
     }
 }
