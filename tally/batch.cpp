@@ -214,6 +214,53 @@ void openInTurn(DataFile& F, std::size_t i, std::string_view FN, InputSource& st
     }
 }
 
+// What the merge of the files carries from one file to the next.
+struct FilesMerge {
+    TLista& L;
+    InputSource& standardInput;
+    Remarks& remarks;
+    const MergeOptions& options;
+    WaitingRecords waiting; // records of the files merged so far, not yet in the list
+    std::optional<ReadAhead> ahead;
+};
+
+// File i of the names, `name`, merged into the list in its turn through F, or its remark
+// made. Returns whether it is missing: it does not open, or cannot be a data file.
+bool mergeInTurn(FilesMerge& merge, std::size_t i, const std::string& name, DataFile& F) {
+    if (merge.options.list != nullptr) {
+        if (const std::string error = listedNameError(*merge.options.list, i, name);
+            !error.empty()) {
+            merge.remarks.line(error);
+            return true;
+        }
+    }
+    if (name.empty()) {
+        merge.remarks.line(remark(name, systemReason(ENOENT)));
+        return true;
+    }
+    // The dialogue opens standard input for an empty name; here "-" does.
+    const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
+    const auto open = [&] { openInTurn(F, i, FN, merge.standardInput, merge.ahead); };
+    switch (openForMerge(name, F, open)) {
+    case FileHolds::NoFile:
+        merge.remarks.line(remark(name, systemReason(F.failure.systemError)));
+        return true;
+    case FileHolds::NoRecords:
+        if (!merge.options.quiet) merge.remarks.line(remark(name, "nincs benne adat"));
+        return false;
+    case FileHolds::Records:
+        break;
+    }
+    try {
+        HozzaMasol(merge.L, name, F, merge.waiting);
+    } catch (MergeStop& stop) {
+        // The line of the record no memory was left for: the reader's.
+        if (stop.failure.line == 0) stop.failure.line = currentLine(F);
+        throw;
+    }
+    return false;
+}
+
 int runBatch(TLista& L, const CommandLine& line) {
     // "-" is read and the reports are written as bytes.
     console::Session session(console::Session::Mode::Report);
@@ -273,12 +320,11 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
     Ures(L);
     std::optional<FileProgress> progress;
     if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
-    WaitingRecords waiting; // records of the files merged so far, not yet in the list
-    waiting.helpers = options.partHelpers;
-    std::optional<ReadAhead> ahead;
+    FilesMerge merge{L, standardInput, remarks, options, {}, std::nullopt};
+    merge.waiting.helpers = options.partHelpers;
     if (options.readAheadThreads != 0 && files.size() > 1) {
         try {
-            ahead.emplace(files, options.readAheadThreads);
+            merge.ahead.emplace(files, options.readAheadThreads);
         } catch (const std::bad_alloc&) {
             // Without memory to read ahead, the merge reads every file in its turn.
         }
@@ -288,40 +334,11 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
         DataFile F;
         F.observer = progress ? &*progress : nullptr;
         if (progress) progress->fileStarts(name);
-        // The dialogue opens standard input for an empty name; here "-" does.
-        const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
-        std::string listError;
-        if (options.list != nullptr) listError = listedNameError(*options.list, i, name);
-        if (!listError.empty()) {
-            remarks.line(listError);
-            fileMissing = true;
-        } else if (name.empty()) {
-            remarks.line(remark(name, systemReason(ENOENT)));
-            fileMissing = true;
-        } else {
-            switch (openForMerge(name, F, [&] { openInTurn(F, i, FN, standardInput, ahead); })) {
-            case FileHolds::NoFile:
-                remarks.line(remark(name, systemReason(F.failure.systemError)));
-                fileMissing = true;
-                break;
-            case FileHolds::NoRecords:
-                if (!options.quiet) remarks.line(remark(name, "nincs benne adat"));
-                break;
-            case FileHolds::Records:
-                try {
-                    HozzaMasol(L, name, F, waiting);
-                } catch (MergeStop& stop) {
-                    // The line of the record no memory was left for: the reader's.
-                    if (stop.failure.line == 0) stop.failure.line = currentLine(F);
-                    throw;
-                }
-                break;
-            }
-        }
+        if (mergeInTurn(merge, i, name, F)) fileMissing = true;
         if (progress) progress->fileDone(F);
         closeDataFile(F);
     }
-    handOverWaiting(L, waiting);
+    handOverWaiting(L, merge.waiting);
     return fileMissing;
 }
 
