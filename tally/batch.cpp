@@ -51,17 +51,18 @@ class DescriptorInput : public InputSource {
             sizeLooked_ = true;
             if (!sysio::bytesLeftInFile(kStandardInputFd, sizeLeft_)) sizeLeft_ = 0;
         }
-        constexpr std::size_t kPiece = 64 * 1024;
+        constexpr std::size_t kStandardInputReadSize = 64 * 1024;
         const std::size_t had = chunk.size();
-        chunk.resize(had + kPiece);
+        chunk.resize(had + kStandardInputReadSize);
         std::size_t got = 0;
         const sysio::ReadStatus status =
-            sysio::readFile(kStandardInputFd, chunk.data() + had, kPiece, got);
+            sysio::readFile(kStandardInputFd, chunk.data() + had, kStandardInputReadSize, got);
         failure_ = status == sysio::ReadStatus::Failed ? errno : 0;
         chunk.resize(had + (status == sysio::ReadStatus::Data ? got : 0));
         if (status != sysio::ReadStatus::Data) return status;
         bytesRead_ += got;
-        if (got < kPiece && sizeLeft_ != 0 && bytesRead_ >= sizeLeft_) atSize_ = true;
+        if (got < kStandardInputReadSize && sizeLeft_ != 0 && bytesRead_ >= sizeLeft_)
+            atSize_ = true;
         return sysio::ReadStatus::Data;
     }
     void giveBack(std::string_view unread) override { givenBack_.insert(0, unread); }

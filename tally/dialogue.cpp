@@ -107,7 +107,7 @@ bool A(TLista& L) {
     return true;
 }
 
-int run(TLista& L) {
+int runDialogue(TLista& L) {
     console::setTextColor(kWhite);
     console::clearScreen();
     Ures(L);

@@ -43,12 +43,14 @@ bool roomToStart() {
     return true;
 }
 
-int run(const std::vector<std::string>& arguments, TLista& L) {
+// Reads the command line and runs what it asks for: the dialogue, on a console of its own,
+// or the rest (batch.h).
+int runOnArguments(const std::vector<std::string>& arguments, TLista& L) {
     const CommandLine line =
         parseCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()));
     if (line.action != CommandLine::Action::Dialogue) return runCommandLine(line, L);
     console::Session session; // terminal or streams; given back when it goes
-    const int code = tally::run(L);
+    const int code = runDialogue(L);
     console::flush(); // before the session goes, so that a failure is still reported
     return code;
 }
@@ -59,7 +61,7 @@ template <class Copy> int runCaught(Copy&& copyArguments, TLista& L) {
     sysio::reserveStandardStreams();
     if (!roomToStart()) return noMemory();
     try {
-        return run(copyArguments(), L);
+        return runOnArguments(copyArguments(), L);
     } catch (const std::bad_alloc&) {
         return noMemory();
     } catch (const std::exception& e) {
