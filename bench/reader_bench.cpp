@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
+#include "support/merge_one_file.h"
 #include "tally/merge/merge.h"
 #include "tally/reader/datafile.h"
 
@@ -76,7 +77,7 @@ double mergeFiles(const std::vector<std::string>& files, long records) {
     for (const std::string& name : files) {
         tally::openDataFile(F, name, noInput);
         if (tally::fetchError(F) != tally::kNoError) return -1;
-        if (!tally::atEndOfData(F)) tally::HozzaMasol(L, name, F);
+        if (!tally::atEndOfData(F)) support::mergeOneFile(L, name, F);
         tally::closeDataFile(F);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

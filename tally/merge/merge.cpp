@@ -32,11 +32,15 @@ void readInto(std::string_view FN, DataFile& F, TElem& E) {
     if (fetchError(F) != kNoError) throw MergeStop{FN, MergeStop::Kind::ReadError, F.failure};
 }
 
-TElem nextRecord(std::string_view FN, DataFile& F) {
+} // namespace
+
+TElem ElemBe(std::string_view FN, DataFile& F) {
     TElem E;
     readInto(FN, F, E);
     return E;
 }
+
+namespace {
 
 bool moreRecords(std::string_view FN, DataFile& F) {
     try {
@@ -201,10 +205,6 @@ void gather(TLista& L, WaitingRecords& waiting, std::size_t& fileFirst, PendingU
 
 } // namespace
 
-TElem ElemBe(std::string_view FN, DataFile& F) {
-    return nextRecord(FN, F);
-}
-
 // A file read whole waits with the others only when it is short: then its own run would
 // be one of many short ones. A longer one (2,000 records and more) makes a run of its own
 // as it is read, without the sort.
@@ -224,7 +224,7 @@ void mergeRecords(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& w
     try {
         do {
             if (gathering) {
-                const TElem E = nextRecord(FN, F);
+                const TElem E = ElemBe(FN, F);
                 names.settle(E.Varos.encoding, waiting.records, fileFirst);
                 gather(L, waiting, fileFirst, names, E, FN);
                 continue;
@@ -232,7 +232,7 @@ void mergeRecords(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& w
             // The record is read into its node: it is written once, where it stays.
             const TMut n = newRunNode(L, TElem{});
             if (n == Sehova) {
-                nextRecord(FN, F); // a read error of the record is the stop, as ever
+                ElemBe(FN, F); // a read error of the record is the stop, as ever
                 stopForMemory(FN);
             }
             readInto(FN, F, n->Ertek);
@@ -270,12 +270,6 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
     }
     PendingUtf8Names names;
     mergeRecords(L, FN, F, waiting, names, gathering, kWholeFile);
-}
-
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
-    WaitingRecords waiting;
-    HozzaMasol(L, FN, F, waiting);
-    handOverWaiting(L, waiting);
 }
 
 void handOverWaiting(TLista& L, WaitingRecords& waiting) {

@@ -63,7 +63,8 @@ template <class Open> FileHolds openForMerge(std::string_view FN, DataFile& F, O
     }
 }
 
-// Reads one record; throws MergeStop on a read error.
+// Reads one record of F; throws MergeStop on a read error, or when standard input's
+// buffer finds no memory to grow.
 TElem ElemBe(std::string_view FN, DataFile& F);
 
 // Records read but not yet in the list, in reading order, to be sorted into one run: the
@@ -84,11 +85,9 @@ struct WaitingRecords {
 };
 
 // Merges every record of the open file F (not at its end) into L, keeping L in
-// ascending name order; throws MergeStop on a read error or when no memory is left for
-// a record.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F);
-// The same, with records that may stay waiting in `waiting` after the file, behind the
-// records of the files before it; a stop hands them over first.
+// ascending name order once the records that may stay waiting in `waiting` after the
+// file, behind the records of the files before it, are handed over; throws MergeStop on
+// a read error or when no memory is left for a record, and a stop hands them over first.
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting);
 // Gives the waiting records to L as one run, sorted (equal names later-first), after
 // everything handed over before; `waiting` is empty after it.

@@ -205,12 +205,6 @@ void readInParts(DataFile& F, std::uint64_t records, NameEncoding encoding) {
     F.utf8.ended = true;
 }
 
-std::uint64_t remainingBytes(const DataFile& F) {
-    std::uint64_t inFile = 0;
-    if (F.fd < 0 || !sysio::bytesLeftInFile(F.fd, inFile)) return 0;
-    return inFile + (F.end - F.pos);
-}
-
 bool allBytesRead(const DataFile& F) {
     return F.isOpen && !F.readFailed &&
            (F.sourceDone || (F.source != nullptr && F.source->allGiven()));

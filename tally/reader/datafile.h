@@ -167,8 +167,6 @@ inline std::uint64_t consumedTo(const DataFile& F) {
 // F, read in parts elsewhere, as read to its end: its `records` records, the encoding of
 // its names `encoding`.
 void readInParts(DataFile& F, std::uint64_t records, NameEncoding encoding);
-// Bytes not yet read of a regular file (0 when unknown, as for standard input).
-std::uint64_t remainingBytes(const DataFile& F);
 // Whether everything the file holds has been read: what is left of it is in memory (a
 // short file after its first read, say).
 bool allBytesRead(const DataFile& F);

@@ -42,6 +42,7 @@
 #include "ListaUni/ListaUni.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "support/merge_one_file.h"
 #include "support/oracle_data.h"
 #include "support/refusing_heap.h"
 #include "tally/merge/merge.h"
@@ -306,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!layout.settings) {
                     openDataFile(F, "", source); // an empty name: standard input
                     FUZZ_REQUIRE(fetchError(F) == kNoError);
-                    if (!atEndOfData(F)) HozzaMasol(L, "f", F);
+                    if (!atEndOfData(F)) support::mergeOneFile(L, "f", F);
                 } else if (openForMerge("f", F, [&] {
                                openDataFile(F, "", source, layout.readSize);
                            }) == FileHolds::Records) {

@@ -741,6 +741,14 @@ TEST_F(DataFileTest, BackslashIsTheSystemsOwn) {
 #endif
 }
 
+// Bytes of a regular file not yet consumed: those past the descriptor's position and those
+// read and not consumed (0 when unknown, as for standard input).
+std::uint64_t remainingBytes(const DataFile& F) {
+    std::uint64_t inFile = 0;
+    if (F.fd < 0 || !sysio::bytesLeftInFile(F.fd, inFile)) return 0;
+    return inFile + bytesInHand(F);
+}
+
 TEST_F(DataFileTest, RemainingBytesCountWhatIsNotConsumed) {
     openDataFile(F, dir.write("r.txt", "1 2 Abc\r\n3 4 Def\r\n"), noInput, 4);
     EXPECT_EQ(remainingBytes(F), 18u);

@@ -15,6 +15,7 @@
 #include "ListaUni/ListaUni.h"
 #include "canned_input.h"
 #include "support/list_names.h"
+#include "support/merge_one_file.h"
 #include "support/scarce_memory.h"
 #include "support/temp_dir.h"
 #include "tally/merge/merge.h"
@@ -86,7 +87,7 @@ class MergeTest : public ::testing::Test {
             if (waiting != nullptr) {
                 HozzaMasol(L, path, F, *waiting);
             } else {
-                HozzaMasol(L, path, F);
+                support::mergeOneFile(L, path, F);
             }
         }
         closeDataFile(F);
@@ -338,7 +339,7 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
         NameSortedRecords sorted;
         ASSERT_TRUE(sorted.reserve(records.size()));
         for (const TElem& e : records) sorted.add(e);
-        sorted.sort();
+        sorted.sort(sorted.size());
         ASSERT_EQ(sorted.size(), expected.size());
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             const TElem got = sorted[i];
@@ -491,7 +492,8 @@ TEST_F(MergeTest, InvalidNumberStopsWithTheNameAsGivenAndKeepsWhatWasMerged) {
     const std::string path = dir.write("bad.txt", "3 4 Baja\r\n5 6y Eger\r\n7 8 Zala\r\n");
     openDataFile(F, path, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
-    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "my\\bad.txt", F); });
+    const std::optional<MergeStop> stop =
+        stopOf([&] { support::mergeOneFile(L, "my\\bad.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "my\\bad.txt");
     EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
@@ -514,7 +516,7 @@ TEST_F(MergeTest, ReadFailureOfTheSystemStopsLikeAnInvalidNumber) {
     ::dup2(unreadable, F.fd);
     ::close(unreadable);
     ASSERT_FALSE(atEndOfData(F)); // a failure is no end of data: the merge goes on to it
-    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "x.txt", F); });
+    const std::optional<MergeStop> stop = stopOf([&] { support::mergeOneFile(L, "x.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "x.txt");
     EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
@@ -546,7 +548,7 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
         std::optional<MergeStop> stop;
         {
             support::ScarceMemory scarce;
-            stop = stopOf([&] { HozzaMasol(L, "m.txt", F); });
+            stop = stopOf([&] { support::mergeOneFile(L, "m.txt", F); });
         }
         ASSERT_TRUE(stop) << c.what;
         EXPECT_EQ(stop->FN, "m.txt") << c.what;
@@ -587,7 +589,7 @@ TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
     // record read before the bad one stays.
     openDataFile(F, dir.write("s.txt", "1 2 B\n3 4 A\n7 8 D\n9 9 C\n5 6x C\n"), noInput);
     ASSERT_EQ(fetchError(F), kNoError);
-    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "dir/s.txt", F); });
+    const std::optional<MergeStop> stop = stopOf([&] { support::mergeOneFile(L, "dir/s.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "dir/s.txt");
     EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
@@ -602,7 +604,7 @@ TEST_F(MergeTest, StandardInputIsADataFile) {
     ASSERT_EQ(fetchError(F), kNoError);
     ASSERT_TRUE(F.isOpen);
     ASSERT_FALSE(atEndOfData(F));
-    HozzaMasol(L, "", F);
+    support::mergeOneFile(L, "", F);
     closeDataFile(F);
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Szeged", 3, 4}}));
     EXPECT_TRUE(typed.allTaken());
