@@ -4,6 +4,6 @@
 
 #include <cstddef>
 
-// Memory for a block of `bajt` bytes, or nullptr when there is none.
-void* blockMemory(std::size_t bajt) noexcept;
+// Memory for a block of `bytes` bytes, or nullptr when there is none.
+void* blockMemory(std::size_t bytes) noexcept;
 void releaseBlockMemory(void* p) noexcept;

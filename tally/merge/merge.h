@@ -1,13 +1,15 @@
 // Records and the sorted merge of one data file into the program's list.
 //
-// Where a record goes: directly before the first element of the whole list whose name
-// is not smaller (after every element whose name is smaller), so equal names come out
-// later-first, within a file and across files. The forward search from the record
-// inserted last finds that place only while a file's names do not go down: a file in
-// ascending order is merged by that search alone, in one pass. Sorting the rest of a file
-// from the first record that breaks the order is this program's own step beyond the
-// plain forward merge: that rest is gathered, stably sorted by name and merged from the
-// head again, so the list ends up as if the whole file had been stably sorted first.
+// The list ends up as if each record had gone directly before the first element of the
+// whole list whose name is not smaller (after every element whose name is smaller): equal
+// names later-first, within a file and across files, as if each file had been stably
+// sorted first. No record looks for its place in the list: a file's records are linked
+// into sorted runs as they come (a file in ascending or descending order is one run);
+// from the first record that breaks a run the rest of the file is gathered and sorted in
+// pieces, each a run; and the list merges its runs by name before it is read
+// (ListaUni.h). A short file read whole waits whole, behind the records still waiting
+// from the files before it, and they are sorted into runs together (WaitingRecords); a
+// large regular file may be read in parts on other threads (file_parts.h).
 #pragma once
 
 #include <cstddef>

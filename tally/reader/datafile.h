@@ -45,7 +45,8 @@ class InputSource {
 };
 
 // Where and why a data file failed, for a message that says so. Recorded with the pending
-// error and kept, after the error is fetched, until the file is opened again.
+// error and kept, after the error is fetched, until the file is opened again or its next
+// failure is recorded.
 struct ReadFailure {
     int error = kNoError;
     int systemError = 0;    // the errno of a failed open or read; 0 when not known
@@ -131,7 +132,8 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
 // The name that stands for standard input among the names of files (a command line, a
 // list of names), given to openDataFile as the empty name.
 inline constexpr std::string_view kStandardInputName = "-";
-// The byte that ends the data, wherever it stands (the bytes after it are never read).
+// The byte that ends the data, wherever it stands: the bytes after it are never taken as
+// data (read with it in one block, standard input's go back, closeDataFile).
 inline constexpr unsigned char kEndOfDataMark = 26;
 // Returns the pending error code and clears it.
 int fetchError(DataFile& F);

@@ -29,10 +29,10 @@ BlocksRunOutAfter::~BlocksRunOutAfter() {
 
 } // namespace support
 
-void* blockMemory(std::size_t bajt) noexcept {
+void* blockMemory(std::size_t bytes) noexcept {
     if (!refusing && blocksLeft != 0) {
         if (blocksLeft > 0) --blocksLeft;
-        return ::operator new(bajt, std::nothrow);
+        return ::operator new(bytes, std::nothrow);
     }
     ++refusals;
     return nullptr;
