@@ -33,7 +33,7 @@ static_assert(sizeof(NodeBlock) % alignof(TListaElem) == 0, "nodes follow the he
 
 // Blocks start small, so a short list costs little, and double up to a size where one
 // heap request per block is lost in the work of filling it.
-constexpr std::size_t kFirstBlockNodes = 128;           // nodes
+constexpr std::size_t kFirstBlockNodes = 128;       // nodes
 constexpr std::size_t kLargestBlockNodes = 1 << 16; // nodes, about 3.5 MB
 
 TMut nodesOf(NodeBlock* b) {
@@ -42,11 +42,12 @@ TMut nodesOf(NodeBlock* b) {
 
 // Obtains a new block, twice the size of the last one; when the heap refuses, smaller
 // ones down to a single node. False when not even that can be had. Called once per block,
-// so kept out of line: inlined, it made taking a node too large to be inlined into the
-// merge's loop (2.4% more instructions for a million sorted records).
+// so kept out of line: inlined, it would make taking a node too large to be inlined into
+// the merge's loop.
 [[gnu::noinline, gnu::cold]] bool newBlock(TLista& L) {
-    std::size_t capacity =
-        L.blocks == nullptr ? kFirstBlockNodes : std::min(2 * L.blocks->capacity, kLargestBlockNodes);
+    std::size_t capacity = L.blocks == nullptr
+                               ? kFirstBlockNodes
+                               : std::min(2 * L.blocks->capacity, kLargestBlockNodes);
     for (;; capacity /= 2) {
         if (void* p = blockMemory(sizeof(NodeBlock) + capacity * sizeof(TListaElem))) {
             L.blocks = new (p) NodeBlock{L.blocks, capacity, Sehova};

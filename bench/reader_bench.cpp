@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/reader/datafile.h"
+#include "support/merge_one_file.h"
 #include "tally/merge/merge.h"
+#include "tally/reader/datafile.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ namespace {
 // The benchmarks read files only; standard input is never asked for.
 class NoInput : public tally::InputSource {
   public:
-    Result read(std::string&) override { return Result::End; }
+    sysio::ReadStatus read(std::string&) override { return sysio::ReadStatus::End; }
     void giveBack(std::string_view) override {}
 } noInput;
 
@@ -76,7 +77,7 @@ double mergeFiles(const std::vector<std::string>& files, long records) {
     for (const std::string& name : files) {
         tally::openDataFile(F, name, noInput);
         if (tally::fetchError(F) != tally::kNoError) return -1;
-        if (!tally::atEndOfData(F)) tally::HozzaMasol(L, name, F);
+        if (!tally::atEndOfData(F)) support::mergeOneFile(L, name, F);
         tally::closeDataFile(F);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "sysio/file_io.h"
+
 namespace console {
 
 // The window's size where the device tells none (a stream, say).
@@ -115,11 +117,10 @@ std::uint8_t waitKey();
 
 // Standard input as a data file (an empty file name). Appends the next piece of input
 // to `chunk` (Data), or tells the end of the input (End) or a failure of the system's
-// read (Error). On a terminal each piece is one typed line (line input, then "\n") and
+// read (Failed). On a terminal each piece is one typed line (line input, then "\n") and
 // Ctrl+D on an empty line ends the input; in stream mode the pieces are the rest of the
 // piped input, after what line input and key waits have taken.
-enum class InputResult { Data, End, Error };
-InputResult readStandardInput(std::string& chunk);
+sysio::ReadStatus readStandardInput(std::string& chunk);
 // Puts bytes taken by readStandardInput but not used back in front of the input, for line
 // input, key waits and readStandardInput to take next. (On a terminal line input never
 // gives byte 26, where a data file ends early, so there is nothing to put back.)

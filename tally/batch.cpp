@@ -2,21 +2,21 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
 
 #include "console/console.h"
-#include "sysio/file_io.h"
 #include "console/session.h"
 #include "console/status_line.h"
+#include "sysio/file_io.h"
+#include "tally/error_line.h"
 #include "tally/file_list.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/merge.h"
-#include "tally/reports/per_city.h"
 #include "tally/read_ahead.h"
+#include "tally/reports/per_city.h"
 #include "tally/reports/report_formats.h"
 #include "tally/reports/reports.h"
 #include "tally/texts.h"
@@ -41,29 +41,29 @@ constexpr console::DataEncoding kAsGiven = console::DataEncoding::Utf8;
 // whose size shows 0 is read until a read gives nothing.
 class DescriptorInput : public InputSource {
   public:
-    Result read(std::string& chunk) override {
+    sysio::ReadStatus read(std::string& chunk) override {
         if (!givenBack_.empty()) {
             chunk += givenBack_;
             givenBack_.clear();
-            return Result::Data;
+            return sysio::ReadStatus::Data;
         }
         if (!sizeLooked_) {
             sizeLooked_ = true;
             if (!sysio::bytesLeftInFile(kStandardInputFd, sizeLeft_)) sizeLeft_ = 0;
         }
-        constexpr std::size_t kPiece = 64 * 1024;
+        constexpr std::size_t kStandardInputReadSize = 64 * 1024;
         const std::size_t had = chunk.size();
-        chunk.resize(had + kPiece);
+        chunk.resize(had + kStandardInputReadSize);
         std::size_t got = 0;
         const sysio::ReadStatus status =
-            sysio::readFile(kStandardInputFd, chunk.data() + had, kPiece, got);
+            sysio::readFile(kStandardInputFd, chunk.data() + had, kStandardInputReadSize, got);
         failure_ = status == sysio::ReadStatus::Failed ? errno : 0;
         chunk.resize(had + (status == sysio::ReadStatus::Data ? got : 0));
-        if (status == sysio::ReadStatus::Failed) return Result::Error;
-        if (status == sysio::ReadStatus::End) return Result::End;
+        if (status != sysio::ReadStatus::Data) return status;
         bytesRead_ += got;
-        if (got < kPiece && sizeLeft_ != 0 && bytesRead_ >= sizeLeft_) atSize_ = true;
-        return Result::Data;
+        if (got < kStandardInputReadSize && sizeLeft_ != 0 && bytesRead_ >= sizeLeft_)
+            atSize_ = true;
+        return sysio::ReadStatus::Data;
     }
     void giveBack(std::string_view unread) override { givenBack_.insert(0, unread); }
     int failureReason() const override { return failure_; }
@@ -86,10 +86,7 @@ class StandardError : public Remarks {
     explicit StandardError(ProgressLine* progress = nullptr) : progress_(progress) {}
     void line(std::string_view text) override {
         if (progress_ != nullptr) progress_->erase();
-        std::string whole = "tally: ";
-        whole += text;
-        whole += '\n';
-        std::fwrite(whole.data(), 1, whole.size(), stderr);
+        writeErrorLine(text);
     }
 
   private:
@@ -128,10 +125,7 @@ class StandardOutput : public ReportSink {
 void writeReportsPerCity(TLista& L, ReportFormat format) {
     const std::vector<CityRow> rows = sumPerCity(L); // a shortage is the run's (program.cpp)
     if (format == ReportFormat::Text) {
-        Figures figures;
-        listPerCity(rows, figures);
-        C(L, figures.sum);
-        D(L, figures.most);
+        showReportsPerCity(L, rows);
         console::flush();
         return;
     }
@@ -150,10 +144,7 @@ void writeReports(TLista& L, ReportFormat format, bool perCity) {
         return;
     }
     if (format == ReportFormat::Text) {
-        Figures figures;
-        B(L, figures);
-        C(L, figures.sum);
-        D(L, figures.most);
+        showReports(L);
         console::flush(); // before the session goes, so that a failure is still reported
         return;
     }
@@ -224,6 +215,53 @@ void openInTurn(DataFile& F, std::size_t i, std::string_view FN, InputSource& st
     }
 }
 
+// What the merge of the files carries from one file to the next.
+struct FilesMerge {
+    TLista& L;
+    InputSource& standardInput;
+    Remarks& remarks;
+    const MergeOptions& options;
+    WaitingRecords waiting; // records of the files merged so far, not yet in the list
+    std::optional<ReadAhead> ahead;
+};
+
+// File i of the names, `name`, merged into the list in its turn through F, or its remark
+// made. Returns whether it is missing: it does not open, or cannot be a data file.
+bool mergeInTurn(FilesMerge& merge, std::size_t i, const std::string& name, DataFile& F) {
+    if (merge.options.list != nullptr) {
+        if (const std::string error = listedNameError(*merge.options.list, i, name);
+            !error.empty()) {
+            merge.remarks.line(error);
+            return true;
+        }
+    }
+    if (name.empty()) {
+        merge.remarks.line(remark(name, systemReason(ENOENT)));
+        return true;
+    }
+    // The dialogue opens standard input for an empty name; here "-" does.
+    const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
+    const auto open = [&] { openInTurn(F, i, FN, merge.standardInput, merge.ahead); };
+    switch (openForMerge(name, F, open)) {
+    case FileHolds::NoFile:
+        merge.remarks.line(remark(name, systemReason(F.failure.systemError)));
+        return true;
+    case FileHolds::NoRecords:
+        if (!merge.options.quiet) merge.remarks.line(remark(name, "nincs benne adat"));
+        return false;
+    case FileHolds::Records:
+        break;
+    }
+    try {
+        HozzaMasol(merge.L, name, F, merge.waiting);
+    } catch (MergeStop& stop) {
+        // The line of the record no memory was left for: the reader's.
+        if (stop.failure.line == 0) stop.failure.line = currentLine(F);
+        throw;
+    }
+    return false;
+}
+
 int runBatch(TLista& L, const CommandLine& line) {
     // "-" is read and the reports are written as bytes.
     console::Session session(console::Session::Mode::Report);
@@ -252,13 +290,13 @@ int runBatch(TLista& L, const CommandLine& line) {
     StandardError remarks(shown);
     bool fileMissing;
     try {
-        fileMissing = mergeFiles(L, *files, standardInput, remarks,
-                                 {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr,
-                                  partHelpers()});
+        fileMissing = mergeFiles(
+            L, *files, standardInput, remarks,
+            {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr, partHelpers()});
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.
-        if (stop.text == kNoMemoryText) Ures(L);
+        if (stop.kind == MergeStop::Kind::NoMemory) Ures(L);
         remarks.line(stopMessage(stop));
         return 1;
     }
@@ -283,12 +321,11 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
     Ures(L);
     std::optional<FileProgress> progress;
     if (options.progress != nullptr) progress.emplace(*options.progress, files.size());
-    WaitingRecords waiting; // records of the files merged so far, not yet in the list
-    waiting.helpers = options.partHelpers;
-    std::optional<ReadAhead> ahead;
+    FilesMerge merge{L, standardInput, remarks, options, {}, std::nullopt};
+    merge.waiting.helpers = options.partHelpers;
     if (options.readAheadThreads != 0 && files.size() > 1) {
         try {
-            ahead.emplace(files, options.readAheadThreads);
+            merge.ahead.emplace(files, options.readAheadThreads);
         } catch (const std::bad_alloc&) {
             // Without memory to read ahead, the merge reads every file in its turn.
         }
@@ -298,55 +335,27 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
         DataFile F;
         F.observer = progress ? &*progress : nullptr;
         if (progress) progress->fileStarts(name);
-        // The dialogue opens standard input for an empty name; here "-" does.
-        const std::string_view FN = name == kStandardInputName ? "" : std::string_view(name);
-        std::string listError;
-        if (options.list != nullptr) listError = listedNameError(*options.list, i, name);
-        if (!listError.empty()) {
-            remarks.line(listError);
-            fileMissing = true;
-        } else if (name.empty()) {
-            remarks.line(remark(name, systemReason(ENOENT)));
-            fileMissing = true;
-        } else {
-            switch (openForMerge(name, F, [&] { openInTurn(F, i, FN, standardInput, ahead); })) {
-            case FileHolds::NoFile:
-                remarks.line(remark(name, systemReason(F.failure.systemError)));
-                fileMissing = true;
-                break;
-            case FileHolds::NoRecords:
-                if (!options.quiet) remarks.line(remark(name, "nincs benne adat"));
-                break;
-            case FileHolds::Records:
-                try {
-                    HozzaMasol(L, name, F, waiting);
-                } catch (MergeStop& stop) {
-                    // The line of the record no memory was left for: the reader's.
-                    if (stop.where.line == 0) stop.where.line = currentLine(F);
-                    throw;
-                }
-                break;
-            }
-        }
+        if (mergeInTurn(merge, i, name, F)) fileMissing = true;
         if (progress) progress->fileDone(F);
         closeDataFile(F);
     }
-    handOverWaiting(L, waiting);
+    handOverWaiting(L, merge.waiting);
     return fileMissing;
 }
 
 std::string stopMessage(const MergeStop& stop) {
-    std::string text = console::dataAsUtf8(stop.FN, kAsGiven) + ":" +
-                       std::to_string(stop.where.line) + console::dataAsUtf8(stop.text, kAsGiven);
-    if (stop.text == kNoMemoryText) return text;
+    const ReadFailure& failure = stop.failure;
+    std::string text = console::dataAsUtf8(stop.FN, kAsGiven) + ":" + std::to_string(failure.line) +
+                       console::dataAsUtf8(stopText(stop), kAsGiven);
+    if (stop.kind == MergeStop::Kind::NoMemory) return text;
     text += ": ";
-    if (stop.where.error == kInvalidNumber) {
+    if (failure.error == kInvalidNumber) {
         text += "érvénytelen szám: „" +
-                console::dataAsUtf8(std::string_view(stop.where.token, stop.where.tokenLength),
-                                    shownAs(stop.where.tokenEncoding)) +
+                console::dataAsUtf8(std::string_view(failure.token, failure.tokenLength),
+                                    shownAs(failure.tokenEncoding)) +
                 "”";
     } else {
-        text += systemReason(stop.where.systemError);
+        text += systemReason(failure.systemError);
     }
     return text;
 }
@@ -363,12 +372,9 @@ int runCommandLine(const CommandLine& line, TLista& L) {
     case Action::Version:
         writeOut("tally " + std::string(kTallyVersion) + "\n");
         return 0;
-    case Action::UsageError: {
-        const std::string message =
-            "tally: " + line.error + "\n" + std::string(usageLine()) + std::string(helpPointer());
-        std::fwrite(message.data(), 1, message.size(), stderr);
+    case Action::UsageError:
+        writeErrorLine(line.error, {usageLine(), helpPointer()});
         return 2;
-    }
     }
     throw std::logic_error("the dialogue is not run from the command line");
 }

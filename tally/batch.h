@@ -9,13 +9,12 @@
 
 #include "ListaUni/ListaUni.h"
 #include "tally/command_line.h"
-#include "tally/reader/datafile.h"
 #include "tally/file_list.h"
 #include "tally/merge/merge.h"
 #include "tally/progress.h"
+#include "tally/reader/datafile.h"
 
 namespace tally {
-
 
 // Where batch mode's remarks and errors go: one UTF-8 line each, without the program's
 // name and the line end (standard error in a run).
@@ -43,7 +42,7 @@ struct MergeOptions {
 // in its turn, as a file that does not open. Returns whether a file did not open, or
 // could not be one (the rest are merged all the same). A
 // read error or a record that no memory is left for stops the merge with MergeStop
-// (merge.h), holding the name as given and, in `where`, the line (for a read error also
+// (merge.h), holding the name as given and, in `failure`, the line (for a read error also
 // the reason, as the reader recorded it).
 bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& standardInput,
                 Remarks& remarks, const MergeOptions& options = {});

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "tally/reader/datafile.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/merge.h"
+#include "tally/reader/datafile.h"
 #include "tally/reports/reports.h"
 #include "tally/texts.h"
 
@@ -38,16 +38,8 @@ void remarkMissingOrEmpty(int S, int O, const std::string& FN) {
 // terminal, the rest of the piped input otherwise.
 class ConsoleInput : public InputSource {
   public:
-    Result read(std::string& chunk) override {
-        switch (console::readStandardInput(chunk)) {
-        case console::InputResult::Data:
-            return Result::Data;
-        case console::InputResult::End:
-            return Result::End;
-        case console::InputResult::Error:
-            break;
-        }
-        return Result::Error;
+    sysio::ReadStatus read(std::string& chunk) override {
+        return console::readStandardInput(chunk);
     }
     void giveBack(std::string_view unread) override { console::giveBackStandardInput(unread); }
 };
@@ -63,7 +55,7 @@ std::string typedPath(const std::string& FN) {
 // A stop of the merge where the cursor is, in the colour in use, then a key wait.
 void showStop(const MergeStop& stop) {
     console::write(stop.FN);
-    console::write(stop.text);
+    console::write(stopText(stop));
     console::endLine();
     console::waitKey();
 }
@@ -99,7 +91,7 @@ bool A(TLista& L) {
         } catch (const MergeStop& stop) {
             // The list is never shown after a stop; a stop for want of memory needs some
             // back to be shown.
-            if (stop.text == kNoMemoryText) Ures(L);
+            if (stop.kind == MergeStop::Kind::NoMemory) Ures(L);
             showStop(stop);
             return false;
         }
@@ -115,15 +107,12 @@ bool A(TLista& L) {
     return true;
 }
 
-int run(TLista& L) {
+int runDialogue(TLista& L) {
     console::setTextColor(kWhite);
     console::clearScreen();
     Ures(L);
     if (!A(L)) return 1;
-    Figures figures;
-    B(L, figures);
-    C(L, figures.sum);
-    D(L, figures.most);
+    showReports(L);
     return 0; // nothing more is written, cleared or reset
 }
 

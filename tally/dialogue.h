@@ -15,6 +15,6 @@ bool A(TLista& L);
 // Runs the whole program on the installed console: white on a cleared window, L emptied,
 // then A and the reports B, C and D. Returns the exit code: 0 after the last report, 1
 // after a stop of the merge (no report follows).
-int run(TLista& L);
+int runDialogue(TLista& L);
 
 } // namespace tally

@@ -14,14 +14,14 @@ constexpr std::string_view kStandardInput = "-";
 int readNamedList(std::string_view name, std::string& bytes) {
     const sysio::OpenedFile opened = sysio::openForReading(name);
     if (opened.fd < 0) return opened.error != 0 ? opened.error : EIO;
-    constexpr std::size_t kPiece = 64 * 1024;
+    constexpr std::size_t kListReadSize = 64 * 1024;
     int error = 0;
     for (;;) {
         const std::size_t had = bytes.size();
-        bytes.resize(had + kPiece);
+        bytes.resize(had + kListReadSize);
         std::size_t got = 0;
         const sysio::ReadStatus status =
-            sysio::readFile(opened.fd, bytes.data() + had, kPiece, got);
+            sysio::readFile(opened.fd, bytes.data() + had, kListReadSize, got);
         if (status == sysio::ReadStatus::Failed) error = errno != 0 ? errno : EIO;
         bytes.resize(had + (status == sysio::ReadStatus::Data ? got : 0));
         if (status != sysio::ReadStatus::Data) break;
@@ -46,11 +46,11 @@ int readList(std::string_view name, InputSource& standardInput, std::string& byt
     if (name != kStandardInput) return readNamedList(name, bytes);
     for (;;) {
         switch (standardInput.read(bytes)) {
-        case InputSource::Result::Data:
+        case sysio::ReadStatus::Data:
             break;
-        case InputSource::Result::End:
+        case sysio::ReadStatus::End:
             return 0;
-        case InputSource::Result::Error:
+        case sysio::ReadStatus::Failed:
             return standardInput.failureReason() != 0 ? standardInput.failureReason() : EIO;
         }
     }

@@ -1,6 +1,5 @@
 #include "tally/program.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -9,11 +8,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "sysio/file_io.h"
 #include "console/session.h"
+#include "sysio/file_io.h"
 #include "tally/batch.h"
 #include "tally/command_line.h"
 #include "tally/dialogue.h"
+#include "tally/error_line.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -23,12 +23,8 @@ namespace tally {
 
 namespace {
 
-constexpr int kStandardErrorFd = 2;
-
-// Written as it is, without memory of its own.
 int noMemory() {
-    static constexpr std::string_view kLine = "tally: nincs el\u00e9g mem\u00f3ria\n";
-    sysio::writeAll(kStandardErrorFd, kLine.data(), kLine.size());
+    writeErrorLine("nincs el\u00e9g mem\u00f3ria");
     return 1;
 }
 
@@ -47,12 +43,14 @@ bool roomToStart() {
     return true;
 }
 
-int run(const std::vector<std::string>& arguments, TLista& L) {
+// Reads the command line and runs what it asks for: the dialogue, on a console of its own,
+// or the rest (batch.h).
+int runOnArguments(const std::vector<std::string>& arguments, TLista& L) {
     const CommandLine line =
         parseCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end()));
     if (line.action != CommandLine::Action::Dialogue) return runCommandLine(line, L);
     console::Session session; // terminal or streams; given back when it goes
-    const int code = tally::run(L);
+    const int code = runDialogue(L);
     console::flush(); // before the session goes, so that a failure is still reported
     return code;
 }
@@ -63,11 +61,11 @@ template <class Copy> int runCaught(Copy&& copyArguments, TLista& L) {
     sysio::reserveStandardStreams();
     if (!roomToStart()) return noMemory();
     try {
-        return run(copyArguments(), L);
+        return runOnArguments(copyArguments(), L);
     } catch (const std::bad_alloc&) {
         return noMemory();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tally: %s\n", e.what());
+        writeErrorLine(e.what());
         return 2;
     }
 }

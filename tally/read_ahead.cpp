@@ -200,7 +200,7 @@ void ReadAhead::Bytes::take(File& file) {
     given_ = false;
 }
 
-InputSource::Result ReadAhead::Bytes::read(std::string& chunk) {
+sysio::ReadStatus ReadAhead::Bytes::read(std::string& chunk) {
     if (!given_) {
         given_ = true;
         if (!bytes_.empty()) {
@@ -210,10 +210,10 @@ InputSource::Result ReadAhead::Bytes::read(std::string& chunk) {
                 chunk += bytes_;
             }
             bytes_.clear();
-            return Result::Data;
+            return sysio::ReadStatus::Data;
         }
     }
-    return readError_ != 0 ? Result::Error : Result::End;
+    return readError_ != 0 ? sysio::ReadStatus::Failed : sysio::ReadStatus::End;
 }
 
 unsigned readAheadThreads() {

@@ -81,7 +81,7 @@ class ReadAhead {
     class Bytes : public InputSource {
       public:
         void take(File& file);
-        Result read(std::string& chunk) override;
+        sysio::ReadStatus read(std::string& chunk) override;
         void giveBack(std::string_view) override {} // the rest of a named file is never read
         int failureReason() const override { return readError_; }
         bool allGiven() const override { return given_ && readError_ == 0; }

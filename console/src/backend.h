@@ -45,7 +45,7 @@ class Backend {
     // Blocks for the next key (no echo).
     virtual Key nextKey() = 0;
     virtual std::string readLine() = 0;
-    virtual InputResult readStandardInput(std::string& chunk) = 0;
+    virtual sysio::ReadStatus readStandardInput(std::string& chunk) = 0;
     // Only a backend whose standard input can hold byte 26 keeps what is given back.
     virtual void giveBackStandardInput(std::string_view) {}
     virtual void flush() {}
@@ -68,7 +68,7 @@ class InteractiveBackend : public Backend {
   public:
     using Backend::Backend;
     std::string readLine() override;
-    InputResult readStandardInput(std::string& chunk) override;
+    sysio::ReadStatus readStandardInput(std::string& chunk) override;
 };
 
 // Installs a backend for as long as it lives, then puts back the one installed before it

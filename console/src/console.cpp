@@ -207,7 +207,7 @@ std::uint8_t waitKey() {
     return byteForCharacterKey(key);
 }
 
-InputResult readStandardInput(std::string& chunk) {
+sysio::ReadStatus readStandardInput(std::string& chunk) {
     return installed().readStandardInput(chunk);
 }
 void giveBackStandardInput(std::string_view unread) {

@@ -201,12 +201,12 @@ std::string InteractiveBackend::readLine() {
     return editLine(*this, false).text;
 }
 
-InputResult InteractiveBackend::readStandardInput(std::string& chunk) {
+sysio::ReadStatus InteractiveBackend::readStandardInput(std::string& chunk) {
     EditedLine line = editLine(*this, true);
-    if (line.endOfInput) return InputResult::End;
+    if (line.endOfInput) return sysio::ReadStatus::End;
     chunk += line.text;
     chunk += '\n';
-    return InputResult::Data;
+    return sysio::ReadStatus::Data;
 }
 
 } // namespace console

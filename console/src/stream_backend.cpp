@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "sysio/file_io.h"
 #include "console/src/line_editor.h"
+#include "sysio/file_io.h"
 
 namespace console {
 
@@ -213,22 +213,16 @@ Key StreamBackend::nextKey() {
     return key;
 }
 
-InputResult StreamBackend::readStandardInput(std::string& chunk) {
-    if (reportMode_) return InputResult::End;
+sysio::ReadStatus StreamBackend::readStandardInput(std::string& chunk) {
+    if (reportMode_) return sysio::ReadStatus::End;
     if (in_.pos >= in_.data.size()) {
         flush();
-        switch (readMoreInput(in_)) {
-        case sysio::ReadStatus::Data:
-            break;
-        case sysio::ReadStatus::End:
-            return InputResult::End;
-        case sysio::ReadStatus::Failed:
-            return InputResult::Error;
-        }
+        if (const sysio::ReadStatus status = readMoreInput(in_); status != sysio::ReadStatus::Data)
+            return status;
     }
     chunk.append(in_.data, in_.pos, std::string::npos);
     in_.pos = in_.data.size();
-    return InputResult::Data;
+    return sysio::ReadStatus::Data;
 }
 
 void StreamBackend::giveBackStandardInput(std::string_view unread) {
@@ -286,7 +280,7 @@ Key LineTerminalBackend::nextKey() {
 
 // A terminal in line mode gives one line per read, so nothing typed is left in the
 // buffer of line input and key waits behind what they took.
-InputResult LineTerminalBackend::readStandardInput(std::string& chunk) {
+sysio::ReadStatus LineTerminalBackend::readStandardInput(std::string& chunk) {
     lineEndEchoed_ = false;
     flush();
     char line[4096];
@@ -294,13 +288,13 @@ InputResult LineTerminalBackend::readStandardInput(std::string& chunk) {
     switch (sysio::readFile(inputFd(), line, sizeof line, got)) {
     case sysio::ReadStatus::Data:
         chunk.append(line, got);
-        return InputResult::Data;
+        return sysio::ReadStatus::Data;
     case sysio::ReadStatus::End:
         break;
     case sysio::ReadStatus::Failed:
         answersUnreadable(errno);
     }
-    return InputResult::End;
+    return sysio::ReadStatus::End;
 }
 
 } // namespace console

@@ -53,7 +53,7 @@ class StreamBackend : public Backend {
     // characters kept), echoed and followed by a line feed.
     std::string readLine() override;
     // The rest of the input, after what line input and key waits have taken.
-    InputResult readStandardInput(std::string& chunk) override;
+    sysio::ReadStatus readStandardInput(std::string& chunk) override;
     // In front of what is not read yet.
     void giveBackStandardInput(std::string_view unread) override;
     void flush() override;
@@ -108,7 +108,7 @@ class LineTerminalBackend : public StreamBackend {
     bool writeDataLines(const DataLines&) override { return false; }
     std::string readLine() override;
     Key nextKey() override;
-    InputResult readStandardInput(std::string& chunk) override;
+    sysio::ReadStatus readStandardInput(std::string& chunk) override;
     // The terminal gave a typed line whole; what followed an end-of-data mark on it is
     // dropped, as line input on a drawn terminal never delivers the mark at all.
     void giveBackStandardInput(std::string_view) override {}

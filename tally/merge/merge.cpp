@@ -8,17 +8,18 @@
 #include <vector>
 
 #include "tally/merge/file_parts.h"
-#include "tally/merge/sorted_records.h"
 #include "tally/merge/pending_utf8_names.h"
+#include "tally/merge/sorted_records.h"
 #include "tally/texts.h"
 
 namespace tally {
 
 namespace {
 
-// FN is the name of the file being merged, for a stop.
-[[noreturn, gnu::cold, gnu::noinline]] void stopWith(std::string_view FN, std::string_view text) {
-    throw MergeStop{FN, text};
+// The stop for want of memory of the file FN, its line left 0: the caller, who has the
+// reader, tells it (currentLine).
+[[noreturn, gnu::cold, gnu::noinline]] void stopForMemory(std::string_view FN) {
+    throw MergeStop{FN, MergeStop::Kind::NoMemory};
 }
 
 // Reading standard input grows its buffer: a shortage there is one for the record too.
@@ -26,22 +27,26 @@ void readInto(std::string_view FN, DataFile& F, TElem& E) {
     try {
         readRecord(F, E);
     } catch (const std::bad_alloc&) {
-        stopWith(FN, kNoMemoryText);
+        stopForMemory(FN);
     }
-    if (fetchError(F) != kNoError) throw MergeStop{FN, kReadErrorText, F.failure};
+    if (fetchError(F) != kNoError) throw MergeStop{FN, MergeStop::Kind::ReadError, F.failure};
 }
 
-TElem nextRecord(std::string_view FN, DataFile& F) {
+} // namespace
+
+TElem ElemBe(std::string_view FN, DataFile& F) {
     TElem E;
     readInto(FN, F, E);
     return E;
 }
 
+namespace {
+
 bool moreRecords(std::string_view FN, DataFile& F) {
     try {
         return !atEndOfData(F);
     } catch (const std::bad_alloc&) {
-        stopWith(FN, kNoMemoryText);
+        stopForMemory(FN);
     }
 }
 
@@ -147,7 +152,7 @@ class NaturalRun {
 [[gnu::always_inline]] inline TMut nodeFor(TLista& L, PendingUtf8Names& names, const TElem& E,
                                            std::string_view FN) {
     TMut n = newRunNode(L, E);
-    if (n == Sehova || !names.remember(n)) stopWith(FN, kNoMemoryText);
+    if (n == Sehova || !names.remember(n)) stopForMemory(FN);
     return n;
 }
 
@@ -179,8 +184,8 @@ void handOverFirst(TLista& L, WaitingRecords& waiting, std::size_t count) {
         n->Kov = i + 1 < count ? waiting.nodes[i + 1] : Sehova;
         before = n;
     }
-    handOverRun(L,
-              {waiting.nodes.front(), waiting.nodes[count - 1], static_cast<std::int64_t>(count)});
+    handOverRun(
+        L, {waiting.nodes.front(), waiting.nodes[count - 1], static_cast<std::int64_t>(count)});
     waiting.records.dropFirst(count);
     waiting.nodes.erase(waiting.nodes.begin(), waiting.nodes.begin() + count);
 }
@@ -199,10 +204,6 @@ void gather(TLista& L, WaitingRecords& waiting, std::size_t& fileFirst, PendingU
 }
 
 } // namespace
-
-TElem ElemBe(std::string_view FN, DataFile& F) {
-    return nextRecord(FN, F);
-}
 
 // A file read whole waits with the others only when it is short: then its own run would
 // be one of many short ones. A longer one (2,000 records and more) makes a run of its own
@@ -223,7 +224,7 @@ void mergeRecords(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& w
     try {
         do {
             if (gathering) {
-                const TElem E = nextRecord(FN, F);
+                const TElem E = ElemBe(FN, F);
                 names.settle(E.Varos.encoding, waiting.records, fileFirst);
                 gather(L, waiting, fileFirst, names, E, FN);
                 continue;
@@ -231,12 +232,12 @@ void mergeRecords(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& w
             // The record is read into its node: it is written once, where it stays.
             const TMut n = newRunNode(L, TElem{});
             if (n == Sehova) {
-                nextRecord(FN, F); // a read error of the record is the stop, as ever
-                stopWith(FN, kNoMemoryText);
+                ElemBe(FN, F); // a read error of the record is the stop, as ever
+                stopForMemory(FN);
             }
             readInto(FN, F, n->Ertek);
             names.settle(n->Ertek.Varos.encoding, waiting.records, fileFirst);
-            if (!names.remember(n)) stopWith(FN, kNoMemoryText);
+            if (!names.remember(n)) stopForMemory(FN);
             if (run.take(n)) continue;
             run.handOver();
             run.take(n);
@@ -269,12 +270,6 @@ void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& wai
     }
     PendingUtf8Names names;
     mergeRecords(L, FN, F, waiting, names, gathering, kWholeFile);
-}
-
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F) {
-    WaitingRecords waiting;
-    HozzaMasol(L, FN, F, waiting);
-    handOverWaiting(L, waiting);
 }
 
 void handOverWaiting(TLista& L, WaitingRecords& waiting) {

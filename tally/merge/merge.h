@@ -1,13 +1,15 @@
 // Records and the sorted merge of one data file into the program's list.
 //
-// Where a record goes: directly before the first element of the whole list whose name
-// is not smaller (after every element whose name is smaller), so equal names come out
-// later-first, within a file and across files. The forward search from the record
-// inserted last finds that place only while a file's names do not go down: a file in
-// ascending order is merged by that search alone, in one pass. Sorting the rest of a file
-// from the first record that breaks the order is this program's own step beyond the
-// plain forward merge: that rest is gathered, stably sorted by name and merged from the
-// head again, so the list ends up as if the whole file had been stably sorted first.
+// The list ends up as if each record had gone directly before the first element of the
+// whole list whose name is not smaller (after every element whose name is smaller): equal
+// names later-first, within a file and across files, as if each file had been stably
+// sorted first. No record looks for its place in the list: a file's records are linked
+// into sorted runs as they come (a file in ascending or descending order is one run);
+// from the first record that breaks a run the rest of the file is gathered and sorted in
+// pieces, each a run; and the list merges its runs by name before it is read
+// (ListaUni.h). A short file read whole waits whole, behind the records still waiting
+// from the files before it, and they are sorted into runs together (WaitingRecords); a
+// large regular file may be read in parts on other threads (file_parts.h).
 #pragma once
 
 #include <cstddef>
@@ -17,27 +19,35 @@
 #include <vector>
 
 #include "ListaUni/ListaUni.h"
-#include "tally/reader/datafile.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/sorted_records.h"
+#include "tally/reader/datafile.h"
 #include "tally/texts.h"
 
 namespace tally {
 
 // Why the merge of a file stopped, thrown to its caller: the file's name FN as the
 // caller passed it (the caller's own string, so the caller catches the stop where the
-// name still lives), and the text to show after it, kReadErrorText (a read error) or
-// kNoMemoryText (a record that no memory is left for) from texts.h. It holds no memory of
-// its own, so a stop for want of memory needs none to be thrown. Records merged before
-// the stop stay in the list, which is well formed and in name order.
+// name still lives), and what stopped it: a read error, or a record that no memory is left
+// for. It holds no memory of its own, so a stop for want of memory needs none to be
+// thrown. Records merged before the stop stay in the list, which is well formed and in
+// name order.
 //
-// For a read error `where` is what the reader recorded (the line, the invalid number or
-// the system's reason), for the messages that say more than the dialogue's.
+// `failure` is where it stopped: for a read error what the reader recorded (the line, the
+// invalid number or the system's reason), for the messages that say more than the
+// dialogue's; for want of memory the line only, 0 where the merge leaves it to its
+// caller (the record's line, currentLine).
 struct MergeStop {
+    enum class Kind : std::uint8_t { ReadError, NoMemory };
     std::string_view FN;
-    std::string_view text;
-    ReadFailure where{};
+    Kind kind = Kind::ReadError;
+    ReadFailure failure{};
 };
+
+// The text shown after the file's name for a stop (texts.h).
+inline std::string_view stopText(const MergeStop& stop) {
+    return stop.kind == MergeStop::Kind::NoMemory ? kNoMemoryText : kReadErrorText;
+}
 
 // What a data file named for the merge holds.
 enum class FileHolds { NoFile, NoRecords, Records }; // NoFile: it did not open
@@ -51,11 +61,12 @@ template <class Open> FileHolds openForMerge(std::string_view FN, DataFile& F, O
         if (fetchError(F) != kNoError) return FileHolds::NoFile;
         return atEndOfData(F) ? FileHolds::NoRecords : FileHolds::Records;
     } catch (const std::bad_alloc&) {
-        throw MergeStop{FN, kNoMemoryText, {.line = 1}};
+        throw MergeStop{FN, MergeStop::Kind::NoMemory, {.line = 1}};
     }
 }
 
-// Reads one record; throws MergeStop on a read error.
+// Reads one record of F; throws MergeStop on a read error, or when standard input's
+// buffer finds no memory to grow.
 TElem ElemBe(std::string_view FN, DataFile& F);
 
 // Records read but not yet in the list, in reading order, to be sorted into one run: the
@@ -76,11 +87,9 @@ struct WaitingRecords {
 };
 
 // Merges every record of the open file F (not at its end) into L, keeping L in
-// ascending name order; throws MergeStop on a read error or when no memory is left for
-// a record.
-void HozzaMasol(TLista& L, std::string_view FN, DataFile& F);
-// The same, with records that may stay waiting in `waiting` after the file, behind the
-// records of the files before it; a stop hands them over first.
+// ascending name order once the records that may stay waiting in `waiting` after the
+// file, behind the records of the files before it, are handed over; throws MergeStop on
+// a read error or when no memory is left for a record, and a stop hands them over first.
 void HozzaMasol(TLista& L, std::string_view FN, DataFile& F, WaitingRecords& waiting);
 // Gives the waiting records to L as one run, sorted (equal names later-first), after
 // everything handed over before; `waiting` is empty after it.

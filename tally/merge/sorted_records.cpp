@@ -109,10 +109,6 @@ void NameSortedRecords::add(const TElem& e) {
     keys_.push_back(keyOf(e, keys_.size()));
 }
 
-void NameSortedRecords::sort() {
-    sort(keys_.size());
-}
-
 void NameSortedRecords::sort(std::size_t count) {
     const auto first = keys_.begin();
     const auto last = keys_.begin() + static_cast<std::ptrdiff_t>(count);
@@ -151,10 +147,6 @@ void NameSortedRecords::dropFirst(std::size_t count) {
 
 void NameSortedRecords::showAsCodePage852(std::size_t first) {
     for (std::size_t i = first; i < keys_.size(); ++i) keys_[i].order |= 1;
-}
-
-void NameSortedRecords::clear() {
-    keys_.clear();
 }
 
 TElem NameSortedRecords::operator[](std::size_t i) const {

@@ -24,9 +24,8 @@ class NameSortedRecords {
     bool full() const;
     // Takes a record; never asks for memory (the caller checks full() first).
     void add(const TElem& e);
-    // By name, equal names later-first; linear when the records are in order already,
-    // either way round. The second sorts the first `count` records only.
-    void sort();
+    // The first `count` records by name, equal names later-first; linear when they are in
+    // order already, either way round.
     void sort(std::size_t count);
     // Forgets the first `count` records; the others, first now, keep their reading order.
     void dropFirst(std::size_t count);
@@ -35,7 +34,6 @@ class NameSortedRecords {
     // Every record gathered from the `first` on becomes one whose name is shown as code
     // page 852: their file turned out not to be UTF-8.
     void showAsCodePage852(std::size_t first = 0);
-    void clear();
 
     struct Key; // a record as a sort key (sorted_records.cpp)
 

@@ -33,11 +33,12 @@ void setError(DataFile& F, int code, int systemError, std::size_t offset) {
 std::uint64_t countLineEnds(const unsigned char* b, std::size_t n, unsigned char before) {
     if (n == 0) return 0;
     std::uint64_t ends = 0;
-    // Pieces small enough for 32-bit sums, which vectorize better than 64-bit ones.
-    constexpr std::size_t kPiece = std::size_t{1} << 30;
+    // Sums of 32 bits, which vectorize better than 64-bit ones, each over this many bytes
+    // at most.
+    constexpr std::size_t kBytesPerSum = std::size_t{1} << 30;
     ends += (b[0] == kCarriageReturn) | ((b[0] == kLineFeed) & (before != kCarriageReturn));
-    for (std::size_t from = 1; from < n; from += kPiece) {
-        const std::size_t to = std::min(n, from + kPiece);
+    for (std::size_t from = 1; from < n; from += kBytesPerSum) {
+        const std::size_t to = std::min(n, from + kBytesPerSum);
         std::uint32_t piece = 0;
         for (std::size_t i = from; i < to; ++i)
             piece +=
@@ -110,13 +111,13 @@ bool readMoreFromSource(DataFile& F) {
     F.piece.clear();
     while (F.piece.empty()) {
         switch (F.source->read(F.piece)) {
-        case InputSource::Result::Data:
+        case sysio::ReadStatus::Data:
             break;
-        case InputSource::Result::End:
+        case sysio::ReadStatus::End:
             F.sourceDone = true;
             endUtf8Check(F.utf8);
             return false;
-        case InputSource::Result::Error:
+        case sysio::ReadStatus::Failed:
             fail(F, F.source->failureReason());
             return false;
         }
@@ -202,12 +203,6 @@ void readInParts(DataFile& F, std::uint64_t records, NameEncoding encoding) {
     F.recordsRead = records;
     F.utf8.valid = encoding == NameEncoding::Utf8;
     F.utf8.ended = true;
-}
-
-std::uint64_t remainingBytes(const DataFile& F) {
-    std::uint64_t inFile = 0;
-    if (F.fd < 0 || !sysio::bytesLeftInFile(F.fd, inFile)) return 0;
-    return inFile + (F.end - F.pos);
 }
 
 bool allBytesRead(const DataFile& F) {

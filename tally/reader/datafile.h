@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ListaUni/ListaUni.h"
+#include "sysio/file_io.h"
 
 namespace tally {
 
@@ -26,14 +27,13 @@ inline constexpr std::size_t kTokenMax = 255;
 // standard input, so the opener passes them in piece by piece.
 class InputSource {
   public:
-    enum class Result { Data, End, Error };
-    // Appends the next piece of input to `chunk`, or tells the end of the input or a
-    // failure of the system's read.
-    virtual Result read(std::string& chunk) = 0;
+    // Appends the next piece of input to `chunk` (Data), or tells the end of the input
+    // (End) or a failure of the system's read (Failed).
+    virtual sysio::ReadStatus read(std::string& chunk) = 0;
     // Takes back bytes that were read but lie past the end of the data (after byte 26),
     // so that they are the next ones standard input gives, whoever reads it.
     virtual void giveBack(std::string_view unread) = 0;
-    // The system's errno for the last Error, or 0 when it is not known.
+    // The system's errno for the last Failed, or 0 when it is not known.
     virtual int failureReason() const { return 0; }
     // Whether the pieces given so far are all the input holds (a file read whole
     // elsewhere, a regular file read to its size); false when that is not known. Once it
@@ -45,13 +45,14 @@ class InputSource {
 };
 
 // Where and why a data file failed, for a message that says so. Recorded with the pending
-// error and kept, after the error is fetched, until the file is opened again.
+// error and kept, after the error is fetched, until the file is opened again or its next
+// failure is recorded.
 struct ReadFailure {
     int error = kNoError;
     int systemError = 0;    // the errno of a failed open or read; 0 when not known
     std::uint64_t line = 0; // 1-based: the line of the invalid number or the failed read
     std::size_t tokenLength = 0;
-    char token[kTokenMax] = {};              // the invalid number as it stands in the file
+    char token[kTokenMax] = {};                      // the invalid number as it stands in the file
     NameEncoding tokenEncoding = NameEncoding::Utf8; // the file's, as far as it was read
 };
 
@@ -131,7 +132,8 @@ void openDataFile(DataFile& F, std::string_view name, InputSource& standardInput
 // The name that stands for standard input among the names of files (a command line, a
 // list of names), given to openDataFile as the empty name.
 inline constexpr std::string_view kStandardInputName = "-";
-// The byte that ends the data, wherever it stands (the bytes after it are never read).
+// The byte that ends the data, wherever it stands: the bytes after it are never taken as
+// data (read with it in one block, standard input's go back, closeDataFile).
 inline constexpr unsigned char kEndOfDataMark = 26;
 // Returns the pending error code and clears it.
 int fetchError(DataFile& F);
@@ -167,8 +169,6 @@ inline std::uint64_t consumedTo(const DataFile& F) {
 // F, read in parts elsewhere, as read to its end: its `records` records, the encoding of
 // its names `encoding`.
 void readInParts(DataFile& F, std::uint64_t records, NameEncoding encoding);
-// Bytes not yet read of a regular file (0 when unknown, as for standard input).
-std::uint64_t remainingBytes(const DataFile& F);
 // Whether everything the file holds has been read: what is left of it is in memory (a
 // short file after its first read, say).
 bool allBytesRead(const DataFile& F);

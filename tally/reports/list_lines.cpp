@@ -20,7 +20,8 @@ namespace tally {
 
 namespace {
 
-constexpr std::size_t kPiece = 4096; // elements
+// Elements in a piece of the list.
+constexpr std::size_t kPieceElements = 4096;
 // More threads add little (this thread's walk is then what takes the time) and each adds
 // a piece's lines to the memory held: 1,000,000 records stay within 60 bytes each.
 constexpr unsigned kMostHelpers = 3;
@@ -182,7 +183,8 @@ class ListLines final : public PieceForm {
 
 void writeInPieces(TLista& L, Figures& gathered, unsigned helpers, PieceForm& form) {
     // Threads only for a list of many pieces, and where pieces can be written.
-    if (helpers == 0 || L.Db < static_cast<std::int64_t>(4 * kPiece) || !form.takesPieces()) {
+    if (helpers == 0 || L.Db < static_cast<std::int64_t>(4 * kPieceElements) ||
+        !form.takesPieces()) {
         writeOneByOne(L, gathered, form);
         return;
     }
@@ -216,7 +218,7 @@ void writeInPieces(TLista& L, Figures& gathered, unsigned helpers, PieceForm& fo
         piece.firstOfList = filled == 0;
         std::size_t count = 0;
         TElem E;
-        while (count < kPiece) {
+        while (count < kPieceElements) {
             ElemErtek(L, E);
             addToFigures(gathered, E);
             ++count;

@@ -9,7 +9,6 @@
 #include "sysio/worker_thread.h"
 #include "tally/reports/list_lines.h"
 #include "tally/texts.h"
-#include "tally/reports/walk.h"
 
 namespace tally {
 
@@ -110,32 +109,6 @@ void B(TLista& L, Figures& gathered) {
     console::waitKey();
 }
 
-void B(TLista& L) {
-    title(kListTitle);
-    walk(L, [](const TElem& E) { ElemKi(E); });
-    console::waitKey();
-}
-
-Totals totals(TLista& L) {
-    Figures f;
-    walk(L, [&](const TElem& E) { addToFigures(f, E); });
-    return f.sum;
-}
-
-Maxima maxima(TLista& L) {
-    Figures f;
-    walk(L, [&](const TElem& E) { addToFigures(f, E); });
-    return f.most;
-}
-
-void C(TLista& L) {
-    C(L, totals(L));
-}
-
-void D(TLista& L) {
-    D(L, maxima(L));
-}
-
 void C(TLista& L, const Totals& sum) {
     title(kStatisticsTitle);
     if (!Urese(L)) {
@@ -164,6 +137,20 @@ void D(TLista& L, const Maxima& most) {
         console::endLine();
     }
     console::waitKey();
+}
+
+void showReports(TLista& L) {
+    Figures figures;
+    B(L, figures);
+    C(L, figures.sum);
+    D(L, figures.most);
+}
+
+void showReportsPerCity(TLista& L, const std::vector<CityRow>& rows) {
+    Figures figures;
+    listPerCity(rows, figures);
+    C(L, figures.sum);
+    D(L, figures.most);
 }
 
 } // namespace tally

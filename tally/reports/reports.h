@@ -1,6 +1,6 @@
 // Phases B, C and D: the merged list, the totals and the maxima. They only read L;
 // each ends with a key wait. B gathers the figures of C and D on its walk, so the
-// three reports walk the list once; C and D alone walk it for their own figures.
+// three reports walk the list once.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +17,7 @@ namespace tally {
 // How the console shows a city (CityName::encoding): in the encoding of its file.
 inline console::DataEncoding shownAs(NameEncoding encoding) {
     return encoding == NameEncoding::CodePage852 ? console::DataEncoding::CodePage852
-                                           : console::DataEncoding::Utf8;
+                                                 : console::DataEncoding::Utf8;
 }
 
 void ElemKi(const TElem& E);
@@ -32,7 +32,6 @@ struct Totals {
     std::int64_t loki = 0;
     std::int64_t livi = 0;
 };
-Totals totals(TLista& L);
 
 // Each side's largest count and its city. The maxima start at 0 with no city, and only
 // a strictly greater count replaces them: among equal maxima the first in list order
@@ -44,7 +43,6 @@ struct Maxima {
     CityName lokiCity{};
     CityName liviCity{};
 };
-Maxima maxima(TLista& L);
 
 struct Figures {
     Totals sum;
@@ -54,16 +52,18 @@ struct Figures {
 void addToFigures(Figures& f, const TElem& E);
 void addToFigures(Figures& f, const CityRow& row);
 
-// The list; the second form also gathers the figures on the way.
-void B(TLista& L);
+// The list, gathering the figures on the way; the totals and the maxima of those figures.
 void B(TLista& L, Figures& gathered);
 void C(TLista& L, const Totals& sum);
 void D(TLista& L, const Maxima& most);
-void C(TLista& L);
-void D(TLista& L);
 
 // B's list for --per-city: one line per city as ElemKi writes an element (the sums in
 // full, however long), gathering the figures over the rows on the way.
 void listPerCity(const std::vector<CityRow>& rows, Figures& gathered);
+
+// The three reports in their order, B, C and D, the figures gathered by B; the second
+// with --per-city's rows listed in place of the list's elements.
+void showReports(TLista& L);
+void showReportsPerCity(TLista& L, const std::vector<CityRow>& rows);
 
 } // namespace tally

@@ -255,13 +255,13 @@ TEST(StandardInputOnTheConsole, LinesUntilCtrlDOnAnEmptyLine) {
                 "b\r"); // Ctrl+D inside a line is an ordinary character
     c.typeBytes("\x04");
     std::string chunk;
-    EXPECT_EQ(console::readStandardInput(chunk), console::InputResult::Data);
+    EXPECT_EQ(console::readStandardInput(chunk), sysio::ReadStatus::Data);
     EXPECT_EQ(chunk, "12 34 Pest\n");
-    EXPECT_EQ(console::readStandardInput(chunk), console::InputResult::Data);
+    EXPECT_EQ(console::readStandardInput(chunk), sysio::ReadStatus::Data);
     EXPECT_EQ(chunk, "12 34 Pest\na\x04"
                      "b\n");
     EXPECT_EQ(c.row(2), "a♦b");
-    EXPECT_EQ(console::readStandardInput(chunk), console::InputResult::End);
+    EXPECT_EQ(console::readStandardInput(chunk), sysio::ReadStatus::End);
     EXPECT_EQ(c.cursorX(), 1);
     EXPECT_EQ(c.cursorY(), 3);
     EXPECT_EQ(c.row(3), "");
@@ -271,7 +271,7 @@ TEST(StandardInputOnTheConsole, CtrlDAfterErasingEndsTheInput) {
     MemoryConsole c;
     c.typeBytes("ab\x7f\x7f\x04");
     std::string chunk;
-    EXPECT_EQ(console::readStandardInput(chunk), console::InputResult::End);
+    EXPECT_EQ(console::readStandardInput(chunk), sysio::ReadStatus::End);
     EXPECT_EQ(chunk, "");
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "sysio/file_io.h"
 #include "support/temp_dir.h"
+#include "sysio/file_io.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(WindowsSession, StreamModeTakesBytesAsTheyAre) {
     bool onTerminal = true;
     std::string name;
     std::string rest;
-    console::InputResult result = console::InputResult::Error;
+    sysio::ReadStatus result = sysio::ReadStatus::Failed;
     redirected(in, out, [&] {
         console::Session session;
         onTerminal = session.onTerminal();
@@ -58,7 +58,7 @@ TEST(WindowsSession, StreamModeTakesBytesAsTheyAre) {
     });
     EXPECT_FALSE(onTerminal);
     EXPECT_EQ(name, "west.txt");
-    EXPECT_EQ(result, console::InputResult::Data);
+    EXPECT_EQ(result, sysio::ReadStatus::Data);
     EXPECT_EQ(rest, "1 2 A\x1a\r\n3 4 B\n");
     // UTF-8, and "\n" without a carriage return added.
     EXPECT_EQ(dir.read("out"), "Adatbeolvas\u00e1s\nwest.txt\n");

@@ -255,9 +255,9 @@ TEST(StreamInput, LinesKeysAndTheRestShareOneBuffer) {
     EXPECT_EQ(console::waitKey(), 'I');
     EXPECT_EQ(console::waitKey(), 0xA0); // first byte, as it is
     std::string rest;
-    EXPECT_EQ(console::readStandardInput(rest), console::InputResult::Data);
+    EXPECT_EQ(console::readStandardInput(rest), sysio::ReadStatus::Data);
     EXPECT_EQ(rest, "rest 1\nrest 2\n");
-    EXPECT_EQ(console::readStandardInput(rest), console::InputResult::End);
+    EXPECT_EQ(console::readStandardInput(rest), sysio::ReadStatus::End);
     // The line read is echoed with its line end; keys are not.
     EXPECT_EQ(c.output(), "first\n");
 }
@@ -268,7 +268,7 @@ TEST(StreamInput, BytesGivenBackAreReadNext) {
     StreamConsole c("name\n1 2 A\n\x1ai\nnext\n");
     EXPECT_EQ(console::readLine(), "name");
     std::string data;
-    ASSERT_EQ(console::readStandardInput(data), console::InputResult::Data);
+    ASSERT_EQ(console::readStandardInput(data), sysio::ReadStatus::Data);
     ASSERT_EQ(data, "1 2 A\n\x1ai\nnext\n");
     console::giveBackStandardInput(std::string_view(data).substr(data.find('\x1a') + 1));
     EXPECT_EQ(console::waitKey(), 'i');
@@ -282,7 +282,7 @@ TEST(StreamInput, EndOfInputAnswersEnterAndGivesWhatWasRead) {
     EXPECT_EQ(console::readLine(), "");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(console::waitKey(), 13);
     std::string rest;
-    EXPECT_EQ(console::readStandardInput(rest), console::InputResult::End);
+    EXPECT_EQ(console::readStandardInput(rest), sysio::ReadStatus::End);
     EXPECT_EQ(rest, "");
 }
 
@@ -294,7 +294,7 @@ TEST(StreamInput, ReportModeReadsNothing) {
     EXPECT_EQ(console::waitKey(), 13);
     EXPECT_EQ(console::readLine(), "");
     std::string data;
-    EXPECT_EQ(console::readStandardInput(data), console::InputResult::End);
+    EXPECT_EQ(console::readStandardInput(data), sysio::ReadStatus::End);
     EXPECT_EQ(data, "");
     EXPECT_EQ(c.output(), "x");
     EXPECT_EQ(::lseek(c.in.fd, 0, SEEK_CUR), 0) << "standard input was read";
@@ -335,10 +335,10 @@ TEST(StreamInput, LongInputIsReadInPiecesWithoutLoss) {
     StreamConsole c("name\n" + big);
     EXPECT_EQ(console::readLine(), "name");
     std::string all;
-    console::InputResult r;
-    while ((r = console::readStandardInput(all)) == console::InputResult::Data) {
+    sysio::ReadStatus r;
+    while ((r = console::readStandardInput(all)) == sysio::ReadStatus::Data) {
     }
-    EXPECT_EQ(r, console::InputResult::End);
+    EXPECT_EQ(r, sysio::ReadStatus::End);
     EXPECT_EQ(all, big);
 }
 
@@ -348,7 +348,7 @@ TEST(StreamInput, FailedReadIsReported) {
     {
         console::StreamBackend backend(notReadable, out.fd);
         std::string chunk;
-        EXPECT_EQ(backend.readStandardInput(chunk), console::InputResult::Error);
+        EXPECT_EQ(backend.readStandardInput(chunk), sysio::ReadStatus::Failed);
     }
     ::close(notReadable);
 }

@@ -49,13 +49,13 @@
 
 #include "ListaUni/ListaUni.h"
 #include "console/keys.h"
-#include "support/memory_console.h"
 #include "console/src/backend.h"
 #include "console/src/stream_backend.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "memory_files.h"
 #include "read_plan.h"
+#include "support/memory_console.h"
 #include "support/oracle_data.h"
 #include "support/oracle_display.h"
 #include "support/shown_texts.h"
@@ -696,7 +696,7 @@ Run runProgram() {
     const ClosesWhatItOpened leftOpen;
     Run r;
     try {
-        r.exitCode = tally::run(L);
+        r.exitCode = tally::runDialogue(L);
         console::flush();
     } catch (const console::NoMoreInput&) {
         r.noKey = true;

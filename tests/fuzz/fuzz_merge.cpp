@@ -42,14 +42,15 @@
 #include "ListaUni/ListaUni.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
+#include "support/merge_one_file.h"
 #include "support/oracle_data.h"
 #include "support/refusing_heap.h"
-#include "tally/reader/datafile.h"
 #include "tally/merge/merge.h"
+#include "tally/reader/datafile.h"
 #include "tally/reader/format.h"
 #include "tally/reports/reports.h"
-#include "tally/texts.h"
 #include "tally/reports/walk.h"
+#include "tally/texts.h"
 
 using namespace tally;
 
@@ -73,20 +74,20 @@ class MemorySource final : public InputSource {
           byLine_(sizes == 0), sizes_{kPieceSizes[sizes & 7], kPieceSizes[(sizes >> 3) & 7]},
           tellsEnd_(tellsEnd) {}
 
-    Result read(std::string& chunk) override {
-        if (failAt_ && pos_ >= *failAt_) return Result::Error; // as EIO would
+    sysio::ReadStatus read(std::string& chunk) override {
+        if (failAt_ && pos_ >= *failAt_) return sysio::ReadStatus::Failed; // as EIO would
 
         const std::size_t end = failAt_ ? *failAt_ : bytes_.size();
         if (pos_ >= end) {
             endSeen_ = true;
-            return Result::End;
+            return sysio::ReadStatus::End;
         }
         std::size_t n = sizes_[reads_++ % 2];
         if (byLine_) n = bytes_.substr(pos_, end - pos_).find('\n') + 1; // npos + 1 is 0
         if (n == 0 || n > end - pos_) n = end - pos_;
         chunk.append(bytes_.substr(pos_, n)); // may throw for want of memory: nothing given
         pos_ += n;
-        return Result::Data;
+        return sysio::ReadStatus::Data;
     }
     // Only what was read last can come back, and it is read again next.
     int failureReason() const override { return EIO; }
@@ -306,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!layout.settings) {
                     openDataFile(F, "", source); // an empty name: standard input
                     FUZZ_REQUIRE(fetchError(F) == kNoError);
-                    if (!atEndOfData(F)) HozzaMasol(L, "f", F);
+                    if (!atEndOfData(F)) support::mergeOneFile(L, "f", F);
                 } else if (openForMerge("f", F, [&] {
                                openDataFile(F, "", source, layout.readSize);
                            }) == FileHolds::Records) {
@@ -330,10 +331,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         refused = support::heapRefusals() != refusalsBefore;
     }
 
-    const bool outOfMemory = stop && stop->text == kNoMemoryText;
+    const bool outOfMemory = stop && stop->kind == MergeStop::Kind::NoMemory;
     if (stop) {
         FUZZ_REQUIRE(stop->FN == "f");
-        FUZZ_REQUIRE(stop->text == kReadErrorText || outOfMemory);
     }
     if (outOfMemory) {
         // Only when memory was refused, and never after the file the reference stops at.
@@ -343,18 +343,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(expected.stops && stoppedFile == expected.stopFile);
         // What the reader recorded: the line of the invalid number and the number as it
         // stands, or the line where the failed read would have begun and the reason.
-        const ReadFailure& where = stop->where;
-        FUZZ_REQUIRE(where.line == expected.stop.errorLine);
+        const ReadFailure& failure = stop->failure;
+        FUZZ_REQUIRE(failure.line == expected.stop.errorLine);
         if (expected.stop.end == oracle::DataEnd::InvalidNumber) {
-            FUZZ_REQUIRE(where.error == kInvalidNumber);
-            FUZZ_REQUIRE(std::string_view(where.token, where.tokenLength) ==
+            FUZZ_REQUIRE(failure.error == kInvalidNumber);
+            FUZZ_REQUIRE(std::string_view(failure.token, failure.tokenLength) ==
                          expected.stop.badToken);
             // The number is shown in the encoding the bytes read so far tell.
             FUZZ_REQUIRE(
-                asOracle(where.tokenEncoding) ==
+                asOracle(failure.tokenEncoding) ==
                 oracle::encodingOf(stoppedFileRead, expected.stop.reachedEnd || stoppedFileWhole));
         } else {
-            FUZZ_REQUIRE(where.error == kReadFault && where.systemError == EIO);
+            FUZZ_REQUIRE(failure.error == kReadFault && failure.systemError == EIO);
         }
     } else {
         FUZZ_REQUIRE(!expected.stops);

@@ -83,13 +83,13 @@ class InputModel {
 
     // Standard input as data, given how far the descriptor has been read (`handedOut`
     // before the call, `after` once it returned).
-    console::InputResult expectedResult(std::size_t handedOut) {
-        if (pos_ < handedOut || pos_ < end_) return console::InputResult::Data;
+    sysio::ReadStatus expectedResult(std::size_t handedOut) {
+        if (pos_ < handedOut || pos_ < end_) return sysio::ReadStatus::Data;
         if (failAt_ && !failed_) {
             failed_ = true;
-            return console::InputResult::Error;
+            return sysio::ReadStatus::Failed;
         }
-        return console::InputResult::End;
+        return sysio::ReadStatus::End;
     }
     std::string_view dataUpTo(std::size_t after) const { return input_.substr(pos_, after - pos_); }
     void take(std::size_t after) { pos_ = after; }
@@ -148,13 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 lastPiece.clear();
                 continue;
             case 2: {
-                const console::InputResult want = model.expectedResult(handedOut);
+                const sysio::ReadStatus want = model.expectedResult(handedOut);
                 std::string chunk = "before";
-                const console::InputResult got = console::readStandardInput(chunk);
+                const sysio::ReadStatus got = console::readStandardInput(chunk);
                 FUZZ_REQUIRE(got == want);
                 FUZZ_REQUIRE(chunk.starts_with("before")); // appended to, never replaced
                 chunk.erase(0, 6);
-                if (got == console::InputResult::Data) {
+                if (got == sysio::ReadStatus::Data) {
                     const std::size_t after = fuzz::bytesHandedOut(plan);
                     FUZZ_REQUIRE(!chunk.empty() && chunk == model.dataUpTo(after));
                     model.take(after);
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     FUZZ_REQUIRE(chunk.empty());
                 }
                 lastPiece = chunk;
-                if (got == console::InputResult::Error) break; // a read error ends the run
+                if (got == sysio::ReadStatus::Failed) break; // a read error ends the run
                 continue;
             }
             default: {

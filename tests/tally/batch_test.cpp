@@ -149,7 +149,7 @@ TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAsGiven) {
          kInvalidNumber},
         {"a failing read of standard input",
          {"-", "b.txt"},
-         CannedInput({"1 1 Tata\n"}, CannedInput::Result::Error),
+         CannedInput({"1 1 Tata\n"}, sysio::ReadStatus::Failed),
          "-",
          kReadFault},
     };
@@ -158,9 +158,9 @@ TEST_F(BatchMergeTest, ReadErrorStopsWithTheNameAsGiven) {
         const std::optional<MergeStop> stop = stopOf(c.names, c.input);
         ASSERT_TRUE(stop) << c.what;
         EXPECT_EQ(stop->FN, c.FN) << c.what;
-        EXPECT_EQ(stop->text, kReadErrorText) << c.what;
-        EXPECT_EQ(stop->where.error, c.error) << c.what;
-        EXPECT_EQ(stop->where.line, 2u) << c.what;
+        EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError) << c.what;
+        EXPECT_EQ(stop->failure.error, c.error) << c.what;
+        EXPECT_EQ(stop->failure.line, 2u) << c.what;
         EXPECT_EQ(remarks.got, std::vector<std::string>{}) << c.what << ": the caller writes it";
         for (const std::string& city : listNames(L))
             EXPECT_NE(city, " Celld\x94m\x94lk") << c.what << ": no file after the stop";
@@ -176,8 +176,8 @@ TEST_F(BatchMergeTest, NoMemoryForARecordStops) {
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, dir.path().string() + "/b.txt");
-    EXPECT_EQ(stop->text, kNoMemoryText);
-    EXPECT_EQ(stop->where.line, 1u);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::NoMemory);
+    EXPECT_EQ(stop->failure.line, 1u);
 }
 
 // No memory for the reading block of a file, or of standard input, is the stop for want
@@ -199,8 +199,8 @@ TEST_F(BatchMergeTest, NoMemoryForAReadingBlockStopsOnTheFirstLine) {
         ASSERT_TRUE(stop) << threads << " threads";
         // Read ahead, a.txt came in a block of its own size; standard input needs one.
         EXPECT_EQ(stop->FN, threads == 0 ? paths[0] : "-") << threads << " threads";
-        EXPECT_EQ(stop->text, kNoMemoryText) << threads << " threads";
-        EXPECT_EQ(stop->where.line, 1u) << threads << " threads";
+        EXPECT_EQ(stop->kind, MergeStop::Kind::NoMemory) << threads << " threads";
+        EXPECT_EQ(stop->failure.line, 1u) << threads << " threads";
     }
 }
 
@@ -220,8 +220,8 @@ TEST_F(BatchMergeTest, NoMemoryAtAllStopsAtTheFirstFile) {
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, paths[0]);
-    EXPECT_EQ(stop->text, kNoMemoryText);
-    EXPECT_EQ(stop->where.line, 1u);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::NoMemory);
+    EXPECT_EQ(stop->failure.line, 1u);
 }
 
 TEST_F(BatchMergeTest, NoMemoryStopNamesTheLineOfTheRecord) {
@@ -236,8 +236,8 @@ TEST_F(BatchMergeTest, NoMemoryStopNamesTheLineOfTheRecord) {
     }
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, paths[0]);
-    EXPECT_EQ(stop->text, kNoMemoryText);
-    EXPECT_EQ(stop->where.line, 3u);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::NoMemory);
+    EXPECT_EQ(stop->failure.line, 3u);
 }
 
 // The line batch mode writes for a stop: the place as compilers write it, and why.
@@ -257,16 +257,17 @@ TEST(StopMessage, SaysWhereAndWhy) {
     };
     const std::string readError = "olvas\u00e1si hiba";
     const Case cases[] = {
-        {{"f.txt", kReadErrorText, failure(kInvalidNumber, 0, 2, "1x")},
+        {{"f.txt", MergeStop::Kind::ReadError, failure(kInvalidNumber, 0, 2, "1x")},
          "f.txt:2: " + readError + ": \u00e9rv\u00e9nytelen sz\u00e1m: \u201e1x\u201d"},
-        {{"-", kReadErrorText, failure(kReadFault, EIO, 1, "")},
+        {{"-", MergeStop::Kind::ReadError, failure(kReadFault, EIO, 1, "")},
          "-:1: " + readError + ": Input/output error"},
-        {{"dir", kReadErrorText, failure(kReadFault, EISDIR, 1, "")},
+        {{"dir", MergeStop::Kind::ReadError, failure(kReadFault, EISDIR, 1, "")},
          "dir:1: " + readError + ": Is a directory"},
-        {{"big.txt", kNoMemoryText, failure(kNoError, 0, 12345678901, "")},
+        {{"big.txt", MergeStop::Kind::NoMemory, failure(kNoError, 0, 12345678901, "")},
          "big.txt:12345678901: nincs el\u00e9g mem\u00f3ria"},
         // Names and tokens as the console shows data: code page 852, glyphs for controls.
-        {{"n\x82v\x1b.txt", kReadErrorText, failure(kInvalidNumber, 0, 7, "\x1b[2J\x82")},
+        {{"n\x82v\x1b.txt", MergeStop::Kind::ReadError,
+          failure(kInvalidNumber, 0, 7, "\x1b[2J\x82")},
          "n\u00e9v\u2190.txt:7: " + readError +
              ": \u00e9rv\u00e9nytelen sz\u00e1m: \u201e\u2190[2J\u00e9\u201d"},
     };
@@ -281,8 +282,9 @@ struct MergeOutcome {
     std::vector<std::string> remarks;
     bool missing = false;
     bool stopped = false;
-    std::string stopName, stopText;
-    ReadFailure where;
+    std::string stopName;
+    MergeStop::Kind stopKind{};
+    ReadFailure failure;
 };
 
 void expectSame(const MergeOutcome& a, const MergeOutcome& b, const std::string& what) {
@@ -296,14 +298,14 @@ void expectSame(const MergeOutcome& a, const MergeOutcome& b, const std::string&
     EXPECT_EQ(a.missing, b.missing) << what;
     EXPECT_EQ(a.stopped, b.stopped) << what;
     EXPECT_EQ(a.stopName, b.stopName) << what;
-    EXPECT_EQ(a.stopText, b.stopText) << what;
-    EXPECT_EQ(a.where.error, b.where.error) << what;
-    EXPECT_EQ(a.where.systemError, b.where.systemError) << what;
-    EXPECT_EQ(a.where.line, b.where.line) << what;
-    EXPECT_EQ(std::string_view(a.where.token, a.where.tokenLength),
-              std::string_view(b.where.token, b.where.tokenLength))
+    EXPECT_EQ(a.stopKind, b.stopKind) << what;
+    EXPECT_EQ(a.failure.error, b.failure.error) << what;
+    EXPECT_EQ(a.failure.systemError, b.failure.systemError) << what;
+    EXPECT_EQ(a.failure.line, b.failure.line) << what;
+    EXPECT_EQ(std::string_view(a.failure.token, a.failure.tokenLength),
+              std::string_view(b.failure.token, b.failure.tokenLength))
         << what;
-    EXPECT_EQ(a.where.tokenEncoding, b.where.tokenEncoding) << what;
+    EXPECT_EQ(a.failure.tokenEncoding, b.failure.tokenEncoding) << what;
 }
 
 class ReadAheadTest : public BatchMergeTest {
@@ -320,8 +322,8 @@ class ReadAheadTest : public BatchMergeTest {
         } catch (const MergeStop& stop) {
             out.stopped = true;
             out.stopName = stop.FN;
-            out.stopText = stop.text;
-            out.where = stop.where;
+            out.stopKind = stop.kind;
+            out.failure = stop.failure;
         }
         out.names = listNames(L);
         out.elements = support::listElements(L);
@@ -385,8 +387,8 @@ TEST_F(ReadAheadTest, InvalidNumberShowsTheWholeFilesEncodingReadAheadOrNot) {
                                      " files, " + std::to_string(threads) + " threads";
             const MergeOutcome got = mergeWith(names, threads);
             ASSERT_TRUE(got.stopped) << what;
-            EXPECT_EQ(got.where.error, kInvalidNumber) << what;
-            EXPECT_EQ(got.where.tokenEncoding, NameEncoding::CodePage852) << what;
+            EXPECT_EQ(got.failure.error, kInvalidNumber) << what;
+            EXPECT_EQ(got.failure.tokenEncoding, NameEncoding::CodePage852) << what;
         }
     }
 }
@@ -496,10 +498,10 @@ TEST_F(ReadAheadTest, OnlyRegularFilesAreReadAhead) {
         }
         ASSERT_TRUE(stop) << threads << " threads";
         EXPECT_EQ(stop->FN, files[1]);
-        EXPECT_EQ(stop->text, kReadErrorText);
-        EXPECT_EQ(stop->where.error, kReadFault);
-        EXPECT_EQ(stop->where.systemError, EIO);
-        EXPECT_EQ(stop->where.line, 1u);
+        EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
+        EXPECT_EQ(stop->failure.error, kReadFault);
+        EXPECT_EQ(stop->failure.systemError, EIO);
+        EXPECT_EQ(stop->failure.line, 1u);
         EXPECT_EQ(listNames(L), (std::vector<std::string>{" Abony", " Baja"}));
         Ures(L);
     }

@@ -9,14 +9,15 @@
 
 class CannedInput : public tally::InputSource {
   public:
-    explicit CannedInput(std::vector<std::string> pieces = {}, Result last = Result::End)
+    explicit CannedInput(std::vector<std::string> pieces = {},
+                         sysio::ReadStatus last = sysio::ReadStatus::End)
         : pieces_(std::move(pieces)), last_(last) {}
 
-    Result read(std::string& chunk) override {
+    sysio::ReadStatus read(std::string& chunk) override {
         ++reads;
         if (next_ == pieces_.size()) return last_;
         chunk += pieces_[next_++];
-        return Result::Data;
+        return sysio::ReadStatus::Data;
     }
     // What comes back is the next piece.
     void giveBack(std::string_view unread) override {
@@ -32,7 +33,7 @@ class CannedInput : public tally::InputSource {
   private:
     std::vector<std::string> pieces_;
     std::size_t next_ = 0;
-    Result last_;
+    sysio::ReadStatus last_;
 };
 
 // Canned pieces that tell when all are given, as a file read whole elsewhere does.

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "canned_input.h"
-#include "text/utf8.h"
 #include "support/temp_dir.h"
 #include "tally/reader/format.h"
+#include "text/utf8.h"
 
 using namespace std::string_literals;
 using namespace tally;
@@ -41,7 +41,7 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
 
 struct ReadResult {
     std::vector<Record> records;
-    int error = kNoError;            // the error that stopped the reading, if any
+    int error = kNoError;                // the error that stopped the reading, if any
     std::vector<NameEncoding> encodings; // of each record's name, as it was read
     NameEncoding fileEncoding{};         // the file's, when the reading ended
 };
@@ -354,7 +354,8 @@ TEST_F(DataFileTest, LineEndsAsSkipSeesThem) {
         for (std::size_t readSize : kReadSizes) {
             openDataFile(F, dir.write("skip.txt", c.bytes), noInput, readSize);
             skipLine(F);
-            EXPECT_EQ(bytesOf(readCity(F)), c.cityAfterSkip) << c.bytes << ", reads of " << readSize;
+            EXPECT_EQ(bytesOf(readCity(F)), c.cityAfterSkip)
+                << c.bytes << ", reads of " << readSize;
             EXPECT_EQ(fetchError(F), kNoError);
             closeDataFile(F);
         }
@@ -408,7 +409,7 @@ TEST_F(DataFileTest, StandardInputGivesBackWhatFollowsByteTwentySix) {
                 << testing::PrintToString(c.data) << ", pieces of " << pieceSize;
             EXPECT_EQ(r.error, kNoError);
             std::string next;
-            while (typed.read(next) == InputSource::Result::Data) {
+            while (typed.read(next) == sysio::ReadStatus::Data) {
             }
             EXPECT_EQ(next, after) << testing::PrintToString(c.data) << ", pieces of " << pieceSize;
             EXPECT_LE(typed.givenBack.size(), 1u);
@@ -519,7 +520,8 @@ TEST_F(DataFileTest, RecordsCarryTheFilesEncodingAsFarAsItIsRead) {
     CannedInput typed({"1 2 \xc3\xa1\n", "3 4 \x8b\n"});
     openDataFile(F, "", typed);
     ReadResult r = readAll(F);
-    EXPECT_EQ(r.encodings, (std::vector<NameEncoding>{NameEncoding::Utf8, NameEncoding::CodePage852}));
+    EXPECT_EQ(r.encodings,
+              (std::vector<NameEncoding>{NameEncoding::Utf8, NameEncoding::CodePage852}));
     CannedInput valid({"1 2 \xc3\xa1\n"});
     openDataFile(F, "", valid);
     r = readAll(F);
@@ -737,6 +739,14 @@ TEST_F(DataFileTest, BackslashIsTheSystemsOwn) {
     ASSERT_EQ(fetchError(F), kNoError);
     EXPECT_EQ(readAll(F).records, (std::vector<Record>{{7, 8, " Zirc"}}));
 #endif
+}
+
+// Bytes of a regular file not yet consumed: those past the descriptor's position and those
+// read and not consumed (0 when unknown, as for standard input).
+std::uint64_t remainingBytes(const DataFile& F) {
+    std::uint64_t inFile = 0;
+    if (F.fd < 0 || !sysio::bytesLeftInFile(F.fd, inFile)) return 0;
+    return inFile + bytesInHand(F);
 }
 
 TEST_F(DataFileTest, RemainingBytesCountWhatIsNotConsumed) {

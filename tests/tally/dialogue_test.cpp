@@ -10,8 +10,8 @@
 #include "ListaUni/ListaUni.h"
 #include "console/console.h"
 #include "console/keys.h"
-#include "support/memory_console.h"
 #include "support/list_names.h"
+#include "support/memory_console.h"
 #include "support/refusing_heap.h"
 #include "support/scarce_memory.h"
 #include "support/shown_texts.h"
@@ -241,7 +241,7 @@ TEST_F(DialogueTest, DriverClearsInWhiteAndAKeyWithoutCharacterPassesTheListWait
     con.typeKey(extendedKey(pc::kDown)); // its 0 ends the dialogue, its code the list's wait
     con.typeBytes("x");                  // the totals' wait
     con.typeBytes("y");                  // the maxima's wait
-    EXPECT_EQ(tally::run(L), 0);
+    EXPECT_EQ(tally::runDialogue(L), 0);
     EXPECT_FALSE(con.hasInput());
     EXPECT_EQ(con.attributeAt(80, 25), kWhiteOnBlack); // cleared in white on black
     EXPECT_EQ(con.row(1), shown::kHeading);
@@ -255,7 +255,7 @@ TEST_F(DialogueTest, ReportsShowEachRecordInItsFilesEncoding) {
     answer("cp852.txt", "i");
     answer("utf8.txt", "n");
     con.typeBytes("   "); // the reports' waits
-    EXPECT_EQ(tally::run(L), 0);
+    EXPECT_EQ(tally::runDialogue(L), 0);
     EXPECT_FALSE(con.hasInput());
     const std::string screen = con.text();
     EXPECT_NE(screen.find("\n Gy\u0151r: 5 / 6\n T\u0581r: 9 / 9\n T\u00cd\u00fcr: 70 / 80\n"),
@@ -292,7 +292,7 @@ TEST_F(DialogueTest, StopOfTheMergeShowsItsTextWaitsForAKeyAndEndsWithExitCode1)
             std::optional<support::HeapRefusesAbove> smallRequestsOnly;
             if (c.shortOf == Short::ListBlocks) scarce.emplace();
             if (c.shortOf == Short::ReadingBlock) smallRequestsOnly.emplace(64 * 1024);
-            code = tally::run(L);
+            code = tally::runDialogue(L);
         }
         EXPECT_EQ(code, 1) << c.what;
         EXPECT_FALSE(fresh.hasInput()) << c.what << ": the key was waited for";

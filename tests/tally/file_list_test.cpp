@@ -66,7 +66,7 @@ TEST(FileList, ReadWholeFromAFileOrStandardInput) {
                              Failing{(dir.path() / "sub").string(), EISDIR}, Failing{"", ENOENT}}) {
         EXPECT_EQ(readList(f.name, none, bytes), f.error) << f.name;
     }
-    CannedInput broken({"a\0"s}, InputSource::Result::Error);
+    CannedInput broken({"a\0"s}, sysio::ReadStatus::Failed);
     EXPECT_EQ(readList("-", broken, bytes), EIO) << "a failure without a reason";
 }
 

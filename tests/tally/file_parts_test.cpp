@@ -39,7 +39,7 @@ Outcome mergeWith(unsigned helpers, const std::vector<std::string>& paths) {
     waiting.partsFrom = kPartsFrom;
     DataFile F;
     struct NoInput : InputSource {
-        Result read(std::string&) override { return Result::End; }
+        sysio::ReadStatus read(std::string&) override { return sysio::ReadStatus::End; }
         void giveBack(std::string_view) override {}
     } noInput;
     try {
@@ -52,9 +52,9 @@ Outcome mergeWith(unsigned helpers, const std::vector<std::string>& paths) {
         handOverWaiting(L, waiting);
     } catch (const MergeStop& stop) {
         out.stopped = true;
-        out.stop = std::string(stop.text) + " line " + std::to_string(stop.where.line) + " error " +
-                   std::to_string(stop.where.error) + " token " +
-                   std::string(stop.where.token, stop.where.tokenLength);
+        out.stop = std::string(stopText(stop)) + " line " + std::to_string(stop.failure.line) +
+                   " error " + std::to_string(stop.failure.error) + " token " +
+                   std::string(stop.failure.token, stop.failure.tokenLength);
         closeDataFile(F);
     }
     for (const TElem& e : support::listElements(L))
@@ -68,7 +68,7 @@ Outcome mergeWith(unsigned helpers, const std::vector<std::string>& paths) {
 // Whether the file is read in parts at all (not left to the merge of the whole file).
 bool readInParts(const std::string& path, unsigned helpers) {
     struct NoInput : InputSource {
-        Result read(std::string&) override { return Result::End; }
+        sysio::ReadStatus read(std::string&) override { return sysio::ReadStatus::End; }
         void giveBack(std::string_view) override {}
     } noInput;
     TLista L{};

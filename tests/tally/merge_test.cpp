@@ -15,6 +15,7 @@
 #include "ListaUni/ListaUni.h"
 #include "canned_input.h"
 #include "support/list_names.h"
+#include "support/merge_one_file.h"
 #include "support/scarce_memory.h"
 #include "support/temp_dir.h"
 #include "tally/merge/merge.h"
@@ -86,7 +87,7 @@ class MergeTest : public ::testing::Test {
             if (waiting != nullptr) {
                 HozzaMasol(L, path, F, *waiting);
             } else {
-                HozzaMasol(L, path, F);
+                support::mergeOneFile(L, path, F);
             }
         }
         closeDataFile(F);
@@ -338,7 +339,7 @@ TEST(NameSort, AgreesWithAStableSortByTheListOrder) {
         NameSortedRecords sorted;
         ASSERT_TRUE(sorted.reserve(records.size()));
         for (const TElem& e : records) sorted.add(e);
-        sorted.sort();
+        sorted.sort(sorted.size());
         ASSERT_EQ(sorted.size(), expected.size());
         for (std::size_t i = 0; i < sorted.size(); ++i) {
             const TElem got = sorted[i];
@@ -390,7 +391,8 @@ TEST_F(MergeTest, ByteThatIsNoUtf8MakesTheNamesPlacedBeforeItCodePage852) {
     };
     const Case cases[] = {
         {"valid throughout", ascending + equal + shuffled, NameEncoding::Utf8},
-        {"a run going up, then the byte", ascending + "1 1" + a + "z\x8b\n", NameEncoding::CodePage852},
+        {"a run going up, then the byte", ascending + "1 1" + a + "z\x8b\n",
+         NameEncoding::CodePage852},
         {"equal names, the byte in the last one's cut-off part", equal + "2 2" + full + "\x8b\n",
          NameEncoding::CodePage852},
         {"gathered pieces, then the byte", shuffled + "2 2 \x8b\n", NameEncoding::CodePage852},
@@ -413,8 +415,10 @@ TEST_F(MergeTest, EachRecordKeepsItsFilesEncoding) {
     std::vector<std::pair<std::int32_t, NameEncoding>> got;
     for (const TElem& e : support::listElements(L))
         if (bytesOf(e.Varos) == name) got.emplace_back(e.Loki, e.Varos.encoding);
-    EXPECT_EQ(got, (std::vector<std::pair<std::int32_t, NameEncoding>>{
-                       {4, NameEncoding::Utf8}, {2, NameEncoding::CodePage852}, {1, NameEncoding::Utf8}}));
+    EXPECT_EQ(got,
+              (std::vector<std::pair<std::int32_t, NameEncoding>>{{4, NameEncoding::Utf8},
+                                                                  {2, NameEncoding::CodePage852},
+                                                                  {1, NameEncoding::Utf8}}));
 }
 
 // Files that wait together, in one piece or across a full one, each keep their own
@@ -488,10 +492,11 @@ TEST_F(MergeTest, InvalidNumberStopsWithTheNameAsGivenAndKeepsWhatWasMerged) {
     const std::string path = dir.write("bad.txt", "3 4 Baja\r\n5 6y Eger\r\n7 8 Zala\r\n");
     openDataFile(F, path, noInput);
     ASSERT_EQ(fetchError(F), kNoError);
-    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "my\\bad.txt", F); });
+    const std::optional<MergeStop> stop =
+        stopOf([&] { support::mergeOneFile(L, "my\\bad.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "my\\bad.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
     // Records merged before the bad one stay in the list.
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Baja", 3, 4}}));
 }
@@ -501,7 +506,7 @@ TEST_F(MergeTest, ElemBeStopsOnARecordItCannotRead) {
     const std::optional<MergeStop> stop = stopOf([&] { ElemBe("bad.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "bad.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
 }
 
 TEST_F(MergeTest, ReadFailureOfTheSystemStopsLikeAnInvalidNumber) {
@@ -511,10 +516,10 @@ TEST_F(MergeTest, ReadFailureOfTheSystemStopsLikeAnInvalidNumber) {
     ::dup2(unreadable, F.fd);
     ::close(unreadable);
     ASSERT_FALSE(atEndOfData(F)); // a failure is no end of data: the merge goes on to it
-    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "x.txt", F); });
+    const std::optional<MergeStop> stop = stopOf([&] { support::mergeOneFile(L, "x.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "x.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
     EXPECT_TRUE(Urese(L));
 }
 
@@ -543,11 +548,11 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
         std::optional<MergeStop> stop;
         {
             support::ScarceMemory scarce;
-            stop = stopOf([&] { HozzaMasol(L, "m.txt", F); });
+            stop = stopOf([&] { support::mergeOneFile(L, "m.txt", F); });
         }
         ASSERT_TRUE(stop) << c.what;
         EXPECT_EQ(stop->FN, "m.txt") << c.what;
-        EXPECT_EQ(stop->text, kNoMemoryText) << c.what;
+        EXPECT_EQ(stop->kind, MergeStop::Kind::NoMemory) << c.what;
         // What was stored stays a well-formed list in name order.
         const std::vector<Rec> kept = contents(L);
         EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(), [](const Rec& a, const Rec& b) {
@@ -573,8 +578,8 @@ TEST_F(MergeTest, StopInAFileThatWaitsHandsTheWaitingRecordsOver) {
     const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "w.txt", F, waiting); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "w.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
-    EXPECT_EQ(stop->where.line, 2u);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
+    EXPECT_EQ(stop->failure.line, 2u);
     EXPECT_TRUE(waiting.nodes.empty());
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" B", 2, 2}, {" C", 3, 3}, {" D", 1, 1}}));
 }
@@ -584,10 +589,10 @@ TEST_F(MergeTest, InvalidNumberInTheSortedRestStopsToo) {
     // record read before the bad one stays.
     openDataFile(F, dir.write("s.txt", "1 2 B\n3 4 A\n7 8 D\n9 9 C\n5 6x C\n"), noInput);
     ASSERT_EQ(fetchError(F), kNoError);
-    const std::optional<MergeStop> stop = stopOf([&] { HozzaMasol(L, "dir/s.txt", F); });
+    const std::optional<MergeStop> stop = stopOf([&] { support::mergeOneFile(L, "dir/s.txt", F); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->FN, "dir/s.txt");
-    EXPECT_EQ(stop->text, kReadErrorText);
+    EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError);
     EXPECT_EQ(contents(L),
               (std::vector<Rec>{{" A", 3, 4}, {" B", 1, 2}, {" C", 9, 9}, {" D", 7, 8}}));
 }
@@ -599,7 +604,7 @@ TEST_F(MergeTest, StandardInputIsADataFile) {
     ASSERT_EQ(fetchError(F), kNoError);
     ASSERT_TRUE(F.isOpen);
     ASSERT_FALSE(atEndOfData(F));
-    HozzaMasol(L, "", F);
+    support::mergeOneFile(L, "", F);
     closeDataFile(F);
     EXPECT_EQ(contents(L), (std::vector<Rec>{{" Abony", 1, 2}, {" Szeged", 3, 4}}));
     EXPECT_TRUE(typed.allTaken());
@@ -625,7 +630,7 @@ TEST_F(MergeTest, StandardInputIsReadPieceByPiece) {
 }
 
 TEST_F(MergeTest, FailingStandardInputIsAReadError) {
-    CannedInput failing({"1 2 Eger\n"}, InputSource::Result::Error);
+    CannedInput failing({"1 2 Eger\n"}, sysio::ReadStatus::Failed);
     openDataFile(F, "", failing);
     ASSERT_FALSE(atEndOfData(F));
     readRecord(F);

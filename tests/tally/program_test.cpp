@@ -17,6 +17,7 @@
 #include "ListaUni/ListaUni.h"
 #include "support/refusing_heap.h"
 #include "support/temp_dir.h"
+#include "tally/error_line.h"
 #include "tally/program.h"
 
 namespace {
@@ -161,6 +162,43 @@ TEST(ProgramMemory, EveryShortageIsTheStopForWantOfMemory) {
         }
     }
     ::unsetenv("TALLY_READ_AHEAD_THREADS");
+}
+
+// The program's lines on standard error, whole below the size of one write and above it:
+// the name, the text, the line end and the lines after, each byte once and in order.
+TEST(ErrorLine, NameTextAndLinesAfterAtEverySize) {
+    TempDir dir;
+    const std::string err = (dir.path() / ".err").string();
+    struct Case {
+        std::size_t textSize;
+        std::vector<std::string> after;
+    };
+    // 4,096 bytes in all is the most one write takes: "tally: ", 4,088 and the line end.
+    const Case cases[] = {
+        {0, {}},        {12, {"a\n", "bc\n"}},  {4088, {}}, {4089, {}}, {4087, {"\n"}},
+        {4088, {"\n"}}, {10000, {"x\n", "y\n"}}};
+    for (const Case& c : cases) {
+        std::string text;
+        for (std::size_t i = 0; i < c.textSize; ++i) text += static_cast<char>('a' + i % 26);
+        std::string expected = "tally: " + text + "\n";
+        for (const std::string& line : c.after) expected += line;
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int file = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+        if (c.after.size() == 2) {
+            tally::writeErrorLine(text, {c.after[0], c.after[1]});
+        } else if (c.after.size() == 1) {
+            tally::writeErrorLine(text, {c.after[0]});
+        } else {
+            tally::writeErrorLine(text);
+        }
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        EXPECT_EQ(dir.read(".err"), expected) << c.textSize << " bytes, " << c.after.size();
+    }
 }
 
 } // namespace
