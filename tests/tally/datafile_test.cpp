@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "canned_input.h"
-#include "text/utf8.h"
 #include "support/temp_dir.h"
 #include "tally/reader/format.h"
+#include "text/utf8.h"
 
 using namespace std::string_literals;
 using namespace tally;
@@ -41,7 +41,7 @@ std::ostream& operator<<(std::ostream& os, const Record& r) {
 
 struct ReadResult {
     std::vector<Record> records;
-    int error = kNoError;            // the error that stopped the reading, if any
+    int error = kNoError;                // the error that stopped the reading, if any
     std::vector<NameEncoding> encodings; // of each record's name, as it was read
     NameEncoding fileEncoding{};         // the file's, when the reading ended
 };
@@ -354,7 +354,8 @@ TEST_F(DataFileTest, LineEndsAsSkipSeesThem) {
         for (std::size_t readSize : kReadSizes) {
             openDataFile(F, dir.write("skip.txt", c.bytes), noInput, readSize);
             skipLine(F);
-            EXPECT_EQ(bytesOf(readCity(F)), c.cityAfterSkip) << c.bytes << ", reads of " << readSize;
+            EXPECT_EQ(bytesOf(readCity(F)), c.cityAfterSkip)
+                << c.bytes << ", reads of " << readSize;
             EXPECT_EQ(fetchError(F), kNoError);
             closeDataFile(F);
         }
@@ -430,8 +431,8 @@ bool validByTheConsolesRule(std::string_view bytes) {
             ++i;
             continue;
         }
-        const console::Utf8Sequence s = console::decodeUtf8(p + i, bytes.size() - i);
-        if (s.status != console::Utf8Sequence::Status::Complete) return false;
+        const text::Utf8Sequence s = text::decodeUtf8(p + i, bytes.size() - i);
+        if (s.status != text::Utf8Sequence::Status::Complete) return false;
         i += s.length;
     }
     return true;
@@ -519,7 +520,8 @@ TEST_F(DataFileTest, RecordsCarryTheFilesEncodingAsFarAsItIsRead) {
     CannedInput typed({"1 2 \xc3\xa1\n", "3 4 \x8b\n"});
     openDataFile(F, "", typed);
     ReadResult r = readAll(F);
-    EXPECT_EQ(r.encodings, (std::vector<NameEncoding>{NameEncoding::Utf8, NameEncoding::CodePage852}));
+    EXPECT_EQ(r.encodings,
+              (std::vector<NameEncoding>{NameEncoding::Utf8, NameEncoding::CodePage852}));
     CannedInput valid({"1 2 \xc3\xa1\n"});
     openDataFile(F, "", valid);
     r = readAll(F);
