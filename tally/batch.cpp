@@ -9,14 +9,14 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "sysio/file_io.h"
 #include "console/session.h"
 #include "console/status_line.h"
+#include "sysio/file_io.h"
 #include "tally/file_list.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/merge.h"
-#include "tally/reports/per_city.h"
 #include "tally/read_ahead.h"
+#include "tally/reports/per_city.h"
 #include "tally/reports/report_formats.h"
 #include "tally/reports/reports.h"
 #include "tally/texts.h"
@@ -252,9 +252,9 @@ int runBatch(TLista& L, const CommandLine& line) {
     StandardError remarks(shown);
     bool fileMissing;
     try {
-        fileMissing = mergeFiles(L, *files, standardInput, remarks,
-                                 {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr,
-                                  partHelpers()});
+        fileMissing = mergeFiles(
+            L, *files, standardInput, remarks,
+            {line.quiet, shown, readAheadThreads(), list ? &*list : nullptr, partHelpers()});
     } catch (const MergeStop& stop) {
         // The list is never shown after a stop; a stop for want of memory needs some back
         // for its line.
@@ -351,6 +351,10 @@ std::string stopMessage(const MergeStop& stop) {
     return text;
 }
 
+std::string usageErrorMessage(const CommandLine& line) {
+    return console::dataAsUtf8(line.error, kAsGiven);
+}
+
 int runCommandLine(const CommandLine& line, TLista& L) {
     switch (line.action) {
     case Action::Dialogue:
@@ -364,8 +368,8 @@ int runCommandLine(const CommandLine& line, TLista& L) {
         writeOut("tally " + std::string(kTallyVersion) + "\n");
         return 0;
     case Action::UsageError: {
-        const std::string message =
-            "tally: " + line.error + "\n" + std::string(usageLine()) + std::string(helpPointer());
+        const std::string message = "tally: " + usageErrorMessage(line) + "\n" +
+                                    std::string(usageLine()) + std::string(helpPointer());
         std::fwrite(message.data(), 1, message.size(), stderr);
         return 2;
     }

@@ -9,13 +9,12 @@
 
 #include "ListaUni/ListaUni.h"
 #include "tally/command_line.h"
-#include "tally/reader/datafile.h"
 #include "tally/file_list.h"
 #include "tally/merge/merge.h"
 #include "tally/progress.h"
+#include "tally/reader/datafile.h"
 
 namespace tally {
-
 
 // Where batch mode's remarks and errors go: one UTF-8 line each, without the program's
 // name and the line end (standard error in a run).
@@ -53,6 +52,12 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
 // or "FILE:LINE: nincs elég memória", in UTF-8, the name and the token shown as the
 // console shows data.
 std::string stopMessage(const MergeStop& stop);
+
+// The line batch mode writes for a usage error, without the program's name and the line
+// end: the command line's error shown as the console shows data. Its own texts are
+// printable UTF-8, which that keeps as it is, and they hold the pieces of arguments in
+// quotes, so each piece is shown as it would be alone.
+std::string usageErrorMessage(const CommandLine& line);
 
 // Carries out everything but the dialogue on the process's standard streams and returns
 // the exit code:
