@@ -360,6 +360,10 @@ std::string stopMessage(const MergeStop& stop) {
     return text;
 }
 
+std::string usageErrorMessage(const CommandLine& line) {
+    return console::dataAsUtf8(line.error, kAsGiven);
+}
+
 int runCommandLine(const CommandLine& line, TLista& L) {
     switch (line.action) {
     case Action::Dialogue:
@@ -372,9 +376,11 @@ int runCommandLine(const CommandLine& line, TLista& L) {
     case Action::Version:
         writeOut("tally " + std::string(kTallyVersion) + "\n");
         return 0;
-    case Action::UsageError:
-        writeErrorLine(line.error, {usageLine(), helpPointer()});
+    case Action::UsageError: {
+        const std::string message = usageErrorMessage(line);
+        writeErrorLine(message, {usageLine(), helpPointer()});
         return 2;
+    }
     }
     throw std::logic_error("the dialogue is not run from the command line");
 }

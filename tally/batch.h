@@ -53,6 +53,12 @@ bool mergeFiles(TLista& L, const std::vector<std::string>& files, InputSource& s
 // console shows data.
 std::string stopMessage(const MergeStop& stop);
 
+// The line batch mode writes for a usage error, without the program's name and the line
+// end: the command line's error shown as the console shows data. Its own texts are
+// printable UTF-8, which that keeps as it is, and they hold the pieces of arguments in
+// quotes, so each piece is shown as it would be alone.
+std::string usageErrorMessage(const CommandLine& line);
+
 // Carries out everything but the dialogue on the process's standard streams and returns
 // the exit code:
 // - batch mode: the list of --files0-from read first (from descriptor 0 for "-"), its

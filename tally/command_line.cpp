@@ -3,7 +3,7 @@
 #include <getopt.h>
 #include <utility>
 
-#include "console/console.h"
+#include "text/utf8.h"
 
 namespace tally {
 
@@ -52,22 +52,15 @@ bool formatNamed(std::string_view name, ReportFormat& format) {
     return true;
 }
 
-// A piece of an argument as the console shows data: control bytes and stray 8-bit
-// bytes as glyphs, so nothing typed reaches the terminal as a control.
+// A piece of an argument, its bytes as typed, in quotes.
 std::string quoted(std::string_view s) {
-    return "„" + console::dataAsUtf8(s, console::DataEncoding::Utf8) + "”";
+    return "„" + std::string(s) + "”";
 }
 
 // The bytes of the UTF-8 character that starts at `at`, or the byte alone where none
 // does.
 std::string_view characterAt(std::string_view s, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(s[at]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (at + length > s.size()) return s.substr(at, 1);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(s[at + i]) & 0xC0) != 0x80) return s.substr(at, 1);
-    }
-    return s.substr(at, length);
+    return s.substr(at, text::characterLengthAt(s, at));
 }
 
 // "--NAME" of the long option with this code, or "" for none.

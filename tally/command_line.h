@@ -22,7 +22,9 @@ struct CommandLine {
     // --files0-from: the file that lists more files to merge after `files`, their names
     // separated by NUL bytes ("-": standard input, which then is no data file).
     std::optional<std::string> filesFrom;
-    std::string error; // for UsageError: what was wrong, in UTF-8
+    // For UsageError: what was wrong, in UTF-8 but for the pieces of arguments in it, which
+    // are their bytes as given, each between quotes (runCommandLine in batch.h shows them).
+    std::string error;
 };
 
 // Read by the C library's getopt_long, as GNU tools read theirs: options and files may be
@@ -34,9 +36,8 @@ struct CommandLine {
 // Arguments are read left to right and the first help, version or error decides. No
 // file, no list and no batch option (nothing, or only "--") is the dialogue; --format,
 // --quiet or --per-city without a file or a list is an error, and so is "-" beside
-// "--files0-from=-". Pieces of arguments in the error are shown as the console shows
-// data, an option by its full name. getopt's state is reset first, so it may be called
-// any number of times.
+// "--files0-from=-". An option is named in the error by its full name. getopt's state is
+// reset first, so it may be called any number of times.
 CommandLine parseCommandLine(const std::vector<std::string_view>& arguments);
 
 // The usage line, and the whole usage text (both UTF-8, ending with a line feed).

@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "text/utf8.h"
+
 namespace tally {
 
 std::string progressText(const ProgressCounts& counts, ProgressClock::duration elapsed) {
@@ -36,17 +38,13 @@ void ProgressLine::update(const ProgressCounts& counts, ProgressClock::time_poin
     if (heldBack_ || !out_.mayDraw()) return;
     const std::size_t limit = room();
     if (limit == 0) return;
-    std::string text = progressText(counts, now - start_);
+    std::string shown = progressText(counts, now - start_);
     std::size_t width = 0;
     std::size_t end = 0;
-    for (; end < text.size(); ++end) {
-        if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) continue;
-        if (width == limit) break;
-        ++width;
-    }
-    text.resize(end);
+    for (; end < shown.size() && width < limit; ++width) end += text::characterLengthAt(shown, end);
+    shown.resize(end);
     const std::size_t covered = std::min(shownWidth_, limit);
-    std::string line = "\r" + text;
+    std::string line = "\r" + shown;
     if (width < covered) line.append(covered - width, ' ');
     shownWidth_ = std::max(width, covered);
     out_.put(line, shownWidth_);

@@ -1,11 +1,40 @@
-// UTF-8 as the console reads it, for the display rule and the key decoder alike: the
-// shortest form only, no surrogates, nothing past U+10FFFF.
+// UTF-8 as the whole program reads it, for the display rule, the key decoder, the check of
+// a data file's encoding and the command line's messages alike: the shortest form only,
+// no surrogates, nothing past U+10FFFF.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
-namespace console {
+namespace text {
+
+// The range of the bytes after a lead byte; only the first of them may have to lie in a
+// narrower one (Utf8Lead).
+inline constexpr std::uint8_t kContinuationLow = 0x80;
+inline constexpr std::uint8_t kContinuationHigh = 0xBF;
+
+// The lead bytes of the sequences of two to four bytes (U+0080..U+10FFFF). C0 and C1
+// would begin only overlong forms, F5..FF only code points past U+10FFFF.
+constexpr bool isMultiByteLead(std::uint8_t byte) {
+    return byte >= 0xC2 && byte <= 0xF4;
+}
+
+// What a lead byte asks of the bytes after it: how many, and the range of the first one,
+// which keeps the form shortest, off the surrogates and within U+10FFFF.
+struct Utf8Lead {
+    std::uint8_t continuations; // 0: the byte begins no sequence of two bytes or more
+    std::uint8_t low;
+    std::uint8_t high;
+};
+
+constexpr Utf8Lead utf8Lead(std::uint8_t byte) {
+    if (!isMultiByteLead(byte)) return {0, kContinuationLow, kContinuationHigh};
+    const std::uint8_t continuations = byte < 0xE0 ? 1 : byte < 0xF0 ? 2 : 3;
+    const std::uint8_t low = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : kContinuationLow;
+    const std::uint8_t high = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : kContinuationHigh;
+    return {continuations, low, high};
+}
 
 struct Utf8Sequence {
     enum class Status : std::uint8_t {
@@ -18,39 +47,31 @@ struct Utf8Sequence {
     char32_t codePoint = 0;
 };
 
-// Decodes the sequence at the front of the n (at least 1) bytes at p.
+// Decodes the sequence of two bytes or more at the front of the n (at least 1) bytes at
+// p; an ASCII byte is Invalid here.
 constexpr Utf8Sequence decodeUtf8(const std::uint8_t* p, std::size_t n) {
     using Status = Utf8Sequence::Status;
-    const std::uint8_t lead = p[0];
-    std::size_t need = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 4;
-        cp = lead & 0x07;
-    } else {
-        return {};
-    }
-    for (std::size_t i = 1; i < need; ++i) {
+    const Utf8Lead lead = utf8Lead(p[0]);
+    if (lead.continuations == 0) return {};
+    const std::size_t length = std::size_t{1} + lead.continuations;
+    char32_t cp = p[0] & (0x7Fu >> length);
+    std::uint8_t low = lead.low, high = lead.high;
+    for (std::size_t i = 1; i < length; ++i) {
         if (i == n) return {Status::Incomplete, 0, 0};
-        // The second byte's range keeps the form shortest, off the surrogates and within
-        // U+10FFFF.
-        std::uint8_t low = 0x80, high = 0xBF;
-        if (i == 1) {
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        }
         if (p[i] < low || p[i] > high) return {};
         cp = (cp << 6) | (p[i] & 0x3F);
+        low = kContinuationLow;
+        high = kContinuationHigh;
     }
-    return {Status::Complete, static_cast<std::uint8_t>(need), cp};
+    return {Status::Complete, static_cast<std::uint8_t>(length), cp};
+}
+
+// Length of the character at bytes[pos] (pos < size): a valid sequence's bytes, or the
+// one byte (ASCII, or a byte that begins no valid sequence with what follows it).
+inline std::size_t characterLengthAt(std::string_view bytes, std::size_t pos) {
+    const Utf8Sequence s =
+        decodeUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos, bytes.size() - pos);
+    return s.status == Utf8Sequence::Status::Complete ? s.length : 1;
 }
 
 // The UTF-8 of a code point (at most U+10FFFF) at dst, which has room for 4 bytes;
@@ -78,4 +99,4 @@ constexpr std::size_t encodeUtf8(char* dst, char32_t cp) {
     return 4;
 }
 
-} // namespace console
+} // namespace text

@@ -173,9 +173,9 @@ TableCharacterSet makeTableCharacterSet() {
 
 // A valid sequence (of any character) at pos, or nothing.
 Glyph decodeUtf8At(std::string_view bytes, std::size_t pos) {
-    const Utf8Sequence s =
-        decodeUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos, bytes.size() - pos);
-    if (s.status != Utf8Sequence::Status::Complete) return {};
+    const text::Utf8Sequence s = text::decodeUtf8(
+        reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos, bytes.size() - pos);
+    if (s.status != text::Utf8Sequence::Status::Complete) return {};
     return {s.codePoint, s.length};
 }
 
@@ -217,7 +217,7 @@ constexpr std::array<Utf8Bytes, 256> makeByteUtf8(bool everyByte) {
             g.length = 0;
         } else {
             char bytes[4] = {};
-            g.length = static_cast<std::uint8_t>(encodeUtf8(bytes, cp));
+            g.length = static_cast<std::uint8_t>(text::encodeUtf8(bytes, cp));
             for (std::size_t i = 0; i < kMaxByteUtf8; ++i) g.bytes[i] = bytes[i];
         }
     }
@@ -235,11 +235,6 @@ Glyph oneCellSequenceAt(std::string_view bytes, std::size_t pos) {
     return s;
 }
 
-std::size_t characterLengthAt(std::string_view bytes, std::size_t pos) {
-    const Glyph s = decodeUtf8At(bytes, pos);
-    return s.length == 0 ? 1 : s.length;
-}
-
 int codePage852ByteFor(char32_t codePoint) {
     for (std::size_t i = 0; i < kCodePage852.size(); ++i)
         if (kCodePage852[i] == codePoint) return static_cast<int>(128 + i);
@@ -253,7 +248,7 @@ bool isDisplayable(char32_t cp) {
 
 void appendUtf8(std::string& out, char32_t cp) {
     char bytes[4];
-    out.append(bytes, encodeUtf8(bytes, cp));
+    out.append(bytes, text::encodeUtf8(bytes, cp));
 }
 
 char* putCharacterSlow(char* dst, char32_t codePoint) {
@@ -261,7 +256,7 @@ char* putCharacterSlow(char* dst, char32_t codePoint) {
         *dst = '?';
         return dst + 1;
     }
-    return dst + encodeUtf8(dst, codePoint); // at most kMaxCharacterBytes
+    return dst + text::encodeUtf8(dst, codePoint); // at most kMaxCharacterBytes
 }
 
 } // namespace console

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "text/utf8.h"
 
 namespace console {
 
@@ -61,7 +62,7 @@ Glyph oneCellSequenceAt(std::string_view bytes, std::size_t pos);
 // every one-cell character past ASCII; any other byte is drawn as its glyph whatever
 // follows it.
 constexpr bool mayStartOneCellSequence(std::uint8_t byte) {
-    return byte >= 0xC2 && byte <= 0xF4;
+    return text::isMultiByteLead(byte);
 }
 
 // The bytes that act when written as text.
@@ -90,10 +91,6 @@ inline Glyph nextDataGlyph(std::string_view bytes, std::size_t pos, DataEncoding
         return {characterForByte(static_cast<std::uint8_t>(bytes[pos])), 1};
     return nextGlyph(bytes, pos);
 }
-
-// Length of the character at bytes[pos] for counting typed or read characters: a valid
-// shortest-form UTF-8 sequence of any range counts as one, every other byte as one.
-std::size_t characterLengthAt(std::string_view bytes, std::size_t pos);
 
 // The code page 852 byte (128..255) showing this character, or -1.
 int codePage852ByteFor(char32_t codePoint);

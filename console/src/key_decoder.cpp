@@ -225,7 +225,8 @@ Key byteKey(std::uint8_t c) {
 Step decodeCharacter(const std::uint8_t* b, std::size_t n, bool timedOut) {
     const std::uint8_t lead = b[0];
     if (lead < 0x80) return take(1, byteKey(lead));
-    const Utf8Sequence s = decodeUtf8(b, n);
+    using text::Utf8Sequence;
+    const Utf8Sequence s = text::decodeUtf8(b, n);
     switch (s.status) {
     case Utf8Sequence::Status::Complete:
         return take(s.length,

@@ -1,46 +1,33 @@
 #include "console/src/output_buffer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
 #include "console/console.h"
+#include "text/words.h"
 
 namespace console {
 
 namespace {
 
-// Words are taken in little-endian order, so the first byte in memory is the lowest
-// and countr_zero finds the first flagged byte.
-std::uint64_t loadWord(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-void storeWord(char* p, std::uint64_t word) {
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    std::memcpy(p, &word, 8);
-}
+using text::loadWord;
 
 // Flags (bit 7 of a byte) the bytes of v that are not printable ASCII (0x20..0x7E):
 // below 0x20 the subtraction, 0x7F the addition, 0x80 and above the byte itself set
 // it. Borrows and carries only run upwards from a flagged byte, so the lowest flag is
 // always right, and the bytes below it are printable.
 std::uint64_t nonPrintable(std::uint64_t v) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighs = 0x8080808080808080;
-    return ((v - kOnes * 0x20) | (v + kOnes) | v) & kHighs;
+    return ((v - text::kEveryByteOne * 0x20) | (v + text::kEveryByteOne) | v) &
+           text::kEveryByteHigh;
 }
 
 // Puts the printable ASCII bytes at the start of word (the bytes of p) and moves past
-// them; returns their count, 8 for a whole word (countr_zero of 0 is 64).
+// them; returns their count, 8 for a whole word.
 std::size_t putPrintable(std::uint64_t word, const char*& p, char*& out) {
-    storeWord(out, word); // only the printable bytes count
-    const auto n = static_cast<std::size_t>(std::countr_zero(nonPrintable(word))) / 8;
+    text::storeWord(out, word); // only the printable bytes count
+    const std::size_t n = text::firstFlaggedByte(nonPrintable(word));
     p += n;
     out += n;
     return n;
@@ -57,7 +44,7 @@ std::size_t nextEscaped(std::string_view bytes, std::size_t from, std::string_vi
 }
 
 // A word may be stored whole past the last glyph.
-constexpr std::size_t kWord = 8;
+constexpr std::size_t kWord = text::kWordBytes;
 
 } // namespace
 

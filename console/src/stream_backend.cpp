@@ -6,6 +6,7 @@
 
 #include "console/src/line_editor.h"
 #include "sysio/file_io.h"
+#include "text/utf8.h"
 
 namespace console {
 
@@ -185,7 +186,7 @@ bool StreamBackend::takeAnswerLine(std::string& line) {
     const bool lineFeedCame = takeLine(line, kMaxLineCharacters * kMaxCharacterBytes);
     std::size_t pos = 0;
     for (int kept = 0; pos < line.size() && kept < kMaxLineCharacters; ++kept)
-        pos += characterLengthAt(line, pos);
+        pos += text::characterLengthAt(line, pos);
     line.resize(pos);
     return lineFeedCame;
 }

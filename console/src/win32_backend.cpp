@@ -14,8 +14,8 @@ void appendUtf16(std::string_view utf8, std::u16string& out) {
         char32_t c = p[i];
         std::size_t length = 1;
         if (c >= 0x80) {
-            const Utf8Sequence s = decodeUtf8(p + i, n - i);
-            if (s.status == Utf8Sequence::Status::Complete) {
+            const text::Utf8Sequence s = text::decodeUtf8(p + i, n - i);
+            if (s.status == text::Utf8Sequence::Status::Complete) {
                 c = s.codePoint;
                 length = s.length;
             } else {

@@ -132,7 +132,7 @@ bool isLowSurrogate(char16_t u) {
 Key utf8Key(char32_t c) {
     if (c == 0x7F) return characterKey("\b");
     char b[4];
-    return characterKey(std::string_view(b, encodeUtf8(b, c)));
+    return characterKey(std::string_view(b, text::encodeUtf8(b, c)));
 }
 
 // The character of one UTF-16 unit, `high` the surrogate the previous event left.

@@ -9,45 +9,36 @@
 // field.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "tally/reader/format.h"
+#include "text/words.h"
 
 namespace tally {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHighs = 0x8080808080808080;
-
-// Words are taken in little-endian order everywhere, so that the first byte in memory is
-// the lowest. The byte tests below can flag wrong bytes only above a rightly flagged
-// one (a borrow or carry runs upwards), so the lowest flag is always right.
-inline std::uint64_t loadWord(const unsigned char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-}
+using text::kEveryByteHigh;
+using text::kEveryByteOne;
+using text::loadWord;
 
 // Flags the bytes that are no decimal digit.
 inline std::uint64_t nonDigits(std::uint64_t w) {
-    const std::uint64_t t = w - kOnes * '0';
-    return (t | (t + kOnes * (128 - 10))) & kHighs;
+    const std::uint64_t t = w - kEveryByteOne * '0';
+    return (t | (t + kEveryByteOne * (128 - 10))) & kEveryByteHigh;
 }
 
 // Flags the bytes below 27: the line ends 10 and 13, byte 26, and other control bytes.
 inline std::uint64_t controlBytes(std::uint64_t w) {
-    return (w - kOnes * (kEndOfDataMark + 1)) & ~w & kHighs;
+    return (w - kEveryByteOne * (kEndOfDataMark + 1)) & ~w & kEveryByteHigh;
 }
 
 // Value of the first n (1..8) bytes of w, which are digits.
 inline std::uint32_t digitsValue(std::uint64_t w, unsigned n) {
     // Moved to the top, the digits are the last ones of an 8-digit number with leading
     // zeros; then pairs, fours and eights of digits are combined.
-    std::uint64_t v = (w - kOnes * '0') << (8 * (8 - n));
+    std::uint64_t v = (w - kEveryByteOne * '0') << (8 * (8 - n));
     v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FF;
     v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFF;
     v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFF;
@@ -76,7 +67,7 @@ inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::
     }
     const std::uint64_t flags = nonDigits(w);
     if (flags == 0) return false; // 8 digits or more
-    const auto n = static_cast<unsigned>(std::countr_zero(flags)) / 8;
+    const auto n = static_cast<unsigned>(text::firstFlaggedByte(flags));
     if (n == 0 || p[n] > 32) return false;
     out = static_cast<std::int32_t>(digitsValue(w, n));
     p += n;
@@ -87,7 +78,7 @@ inline bool plainCount(const unsigned char*& p, const unsigned char* stop, std::
 inline std::size_t firstControlByte(const unsigned char* p) {
     for (std::size_t k = 0; k < 32; k += 8) {
         const std::uint64_t flags = controlBytes(loadWord(p + k));
-        if (flags != 0) return k + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+        if (flags != 0) return k + text::firstFlaggedByte(flags);
     }
     return 32;
 }

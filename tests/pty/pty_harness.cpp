@@ -35,7 +35,7 @@ std::runtime_error systemError(const std::string& what) {
 
 void appendUtf8(std::string& out, std::uint32_t c) {
     char bytes[4];
-    out.append(bytes, console::encodeUtf8(bytes, c));
+    out.append(bytes, text::encodeUtf8(bytes, c));
 }
 
 int colorValue(const VTermColor& c, bool isForeground) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "tally/batch.h"
 #include "tally/command_line.h"
 
 using namespace tally;
@@ -267,8 +269,70 @@ TEST(CommandLine, ArgumentsInErrorsAreShownAsData) {
     for (const Shown& c : cases) {
         const CommandLine line = parseCommandLine(c.args);
         EXPECT_EQ(line.action, Action::UsageError) << joined(c.args);
-        EXPECT_EQ(line.error, c.error) << joined(c.args);
-        EXPECT_TRUE(validUtf8WithoutControls(line.error)) << joined(c.args) << ": " << line.error;
+        const std::string shown = usageErrorMessage(line);
+        EXPECT_EQ(shown, c.error) << joined(c.args);
+        EXPECT_TRUE(validUtf8WithoutControls(shown)) << joined(c.args) << ": " << shown;
+    }
+}
+
+// An unknown short option past ASCII is shown with the rest of its character when it
+// begins a valid one, and alone otherwise: a lead that begins only overlong forms (C0,
+// C1, E0 or F0 before a low byte), a surrogate, a code point past U+10FFFF (F4 before a
+// high byte, F5..FF), a sequence cut short. The bytes after it are other options.
+TEST(CommandLine, UnknownShortOptionIsItsCharacterOrItsByte) {
+    struct Shown {
+        std::string_view arg;
+        std::string option; // as shown between the quotes
+    };
+    const Shown cases[] = {
+        {"-\xc0\x80", "-\u2514"},             // └: not └Ç
+        {"-\xc1\xbf", "-\u2534"},             // ┴
+        {"-\xe0\x80\x80", "-\u00d3"},         // Ó
+        {"-\xf0\x80\x80\x80", "-\u00ad"},     // the soft hyphen
+        {"-\xed\xa0\x80", "-\u00dd"},         // Ý: U+D800
+        {"-\xf4\x90\x80\x80", "-\u02d8"},     // ˘: U+110000
+        {"-\xf5\x80\x80\x80", "-\u00a7"},     // §
+        {"-\xf8\x88\x80\x80\x80", "-\u00b0"}, // °
+        {"-\xff\xbf\xbf\xbf", "-\u00a0"},     // the no-break space
+        {"-\xe2\x82", "-\u00d4"},             // Ô: the euro sign cut short
+        {"-\xe2\x82q", "-\u00d4"},
+        {"-\xf0\x9f\x98", "-\u00ad"},
+        {"-q\xc0\x80", "-\u2514"},
+        {"-\xc2\x85", "-\u252c\u016f"}, // U+0085, a control: whole, drawn as its bytes
+        {"-\xc5\x91\x80", "-\u0151"},   // ő
+    };
+    for (const Shown& c : cases) {
+        const CommandLine line = parseCommandLine({c.arg, "a"});
+        EXPECT_EQ(usageErrorMessage(line), "ismeretlen kapcsol\u00f3: \u201e" + c.option + "\u201d")
+            << joined({c.arg});
+    }
+}
+
+// The error is shown at once, its texts with the pieces of arguments in them; each piece
+// is shown as it is alone, whatever its bytes and whatever stands around it: every byte,
+// every pair starting past ASCII, and the starts of sequences with text after them.
+TEST(CommandLine, PiecesOfArgumentsAreShownAsTheyAreAlone) {
+    std::vector<std::string> pieces;
+    for (int b = 1; b < 256; ++b) {
+        pieces.emplace_back(1, static_cast<char>(b));
+        if (b < 0x80) continue;
+        for (int c = 1; c < 256; ++c)
+            pieces.push_back({static_cast<char>(b), static_cast<char>(c)});
+    }
+    for (const std::string_view start : {"\xe2\x80", "\xf0\x9f\x98", "\xf4\x8f\xbf"}) {
+        for (const std::string_view after : {"", "\x80", "\xe2\x80\x9d", "x\xc3"})
+            pieces.push_back(std::string(start) + std::string(after));
+    }
+    for (const std::string& piece : pieces) {
+        const std::string shown = console::dataAsUtf8(piece, console::DataEncoding::Utf8);
+        const std::string format = "--format=" + piece;
+        EXPECT_EQ(usageErrorMessage(parseCommandLine({format, "a"})),
+                  "ismeretlen form\u00e1tum: \u201e" + shown + "\u201d (text, csv vagy json)")
+            << joined({format});
+        const std::string option = "--x" + piece;
+        EXPECT_EQ(usageErrorMessage(parseCommandLine({option, "a"})),
+                  "ismeretlen kapcsol\u00f3: \u201e--x" + shown + "\u201d")
+            << joined({option});
     }
 }
 

@@ -431,8 +431,8 @@ bool validByTheConsolesRule(std::string_view bytes) {
             ++i;
             continue;
         }
-        const console::Utf8Sequence s = console::decodeUtf8(p + i, bytes.size() - i);
-        if (s.status != console::Utf8Sequence::Status::Complete) return false;
+        const text::Utf8Sequence s = text::decodeUtf8(p + i, bytes.size() - i);
+        if (s.status != text::Utf8Sequence::Status::Complete) return false;
         i += s.length;
     }
     return true;
