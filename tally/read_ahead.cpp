@@ -22,7 +22,7 @@ constexpr std::size_t kPiece = 64 * 1024;
 // (a read that finds nothing where the look saw bytes, or would wait, or more bytes than
 // the limit: something else was put in the name's place), or when there is no descriptor
 // or memory for it (nothing may leave the thread: that would end the program).
-File readWhole(const std::string& name) {
+File readWhole(std::string_view name) {
     File file;
     file.state = File::State::LeftToMerge;
     sysio::OpenedFile opened;
@@ -93,9 +93,22 @@ ReadAhead::ReadAhead(const std::vector<std::string>& files, unsigned threads)
     : files_(files.size()) {
     threads = std::min(threads, kMostThreads);
     if (threads == 0 || !anyFileToReadAhead(files)) return;
-    names_ = files;
+    names_ = copyOf(files);
     for (unsigned k = 0; k < threads && threads_[k].start(&ReadAhead::workOn, this); ++k)
         ++started_; // as many as the system gives
+}
+
+ReadAhead::Names ReadAhead::copyOf(const std::vector<std::string>& names) {
+    Names copy;
+    std::size_t bytes = 0;
+    for (const std::string& name : names) bytes += name.size();
+    copy.bytes.reserve(bytes);
+    copy.ends.reserve(names.size());
+    for (const std::string& name : names) {
+        copy.bytes += name;
+        copy.ends.push_back(copy.bytes.size());
+    }
+    return copy;
 }
 
 ReadAhead::~ReadAhead() {
@@ -128,7 +141,7 @@ void ReadAhead::work() {
         const std::size_t i = next_++;
         lock.unlock();
         File file;
-        const std::string& name = names_[i];
+        const std::string_view name = names_[i];
         if (name.empty() || name == kStandardInputName) {
             file.state = File::State::LeftToMerge;
         } else {

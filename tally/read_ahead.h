@@ -42,6 +42,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sysio/worker_thread.h"
@@ -114,7 +115,19 @@ class ReadAhead {
     }
     static constexpr std::size_t kNotWaiting = std::numeric_limits<std::size_t>::max();
 
-    std::vector<std::string> names_;
+    // The caller's names, copied into one piece: name i ends at ends[i], where the one
+    // after it starts.
+    struct Names {
+        std::string bytes;
+        std::vector<std::size_t> ends;
+        std::string_view operator[](std::size_t i) const {
+            const std::size_t start = i == 0 ? 0 : ends[i - 1];
+            return std::string_view(bytes).substr(start, ends[i] - start);
+        }
+    };
+    static Names copyOf(const std::vector<std::string>& names);
+
+    Names names_;
     std::mutex mutex_;
     std::vector<File> files_;
     std::size_t next_ = 0;                 // the next file a thread takes

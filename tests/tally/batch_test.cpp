@@ -18,8 +18,9 @@
 
 #include <fcntl.h>
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 // after windows.h
 #include <tlhelp32.h>
