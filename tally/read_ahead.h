@@ -53,7 +53,7 @@ namespace tally {
 class ReadAhead {
   public:
     // The largest file read ahead, and how far the threads may get ahead of the merge;
-    // once there, they go on when the merge has taken half of it.
+    // once there, they go on when less than half of it is ahead.
     static constexpr std::uint64_t kLargestFile = 1 << 20;
     static constexpr std::size_t kFilesAhead = 512;
     static constexpr std::size_t kBytesAhead = 16 << 20;
@@ -70,8 +70,9 @@ class ReadAhead {
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Opens file i (taken in order, each once) into F as the data file its name opens,
-    // waiting for it to be read; false, with F untouched, when it is left to the caller.
+    // Opens file i (taken in order, each once; those passed over are done with) into F as
+    // the data file its name opens, waiting for it to be read; false, with F untouched,
+    // when it is left to the caller.
     // F reads from this object: it is closed before the next file is opened.
     bool open(std::size_t i, DataFile& F);
     // Ends the threads once each has finished the file it reads (whose descriptor it then
