@@ -74,8 +74,7 @@ File readWhole(std::string_view name) {
 }
 
 // Whether a named file is one the threads would read. Without one no thread is started:
-// threads cost a process in the system's handling of its memory even while they sleep
-// (10,000,000 records in 4 large files took 1 s more system time with two idle threads).
+// threads cost a process in the system's handling of its memory even while they sleep.
 bool anyFileToReadAhead(const std::vector<std::string>& files) {
     for (const std::string& name : files) {
         if (name.empty() || name == kStandardInputName) continue;
