@@ -209,10 +209,7 @@ void openInTurn(DataFile& F, std::size_t i, std::string_view FN, InputSource& st
                 std::optional<ReadAhead>& ahead) {
     if (ahead && ahead->open(i, F)) return;
     openDataFile(F, FN, standardInput);
-    if (ahead && ahead->threads() != 0 && noDescriptorLeft(F)) {
-        ahead->stopThreads();
-        openDataFile(F, FN, standardInput);
-    }
+    if (ahead && noDescriptorLeft(F) && ahead->stopThreads()) openDataFile(F, FN, standardInput);
 }
 
 // What the merge of the files carries from one file to the next.

@@ -22,7 +22,7 @@ constexpr std::size_t kPiece = 64 * 1024;
 // (a read that finds nothing where the look saw bytes, or would wait, or more bytes than
 // the limit: something else was put in the name's place), or when there is no descriptor
 // or memory for it (nothing may leave the thread: that would end the program).
-File readWhole(const std::string& name) {
+File readWhole(std::string_view name) {
     File file;
     file.state = File::State::LeftToMerge;
     sysio::OpenedFile opened;
@@ -39,8 +39,8 @@ File readWhole(const std::string& name) {
         while (have <= ReadAhead::kLargestFile) {
             file.bytes.resize(have + want);
             std::size_t got = 0;
-            const sysio::ReadStatus status = sysio::readFile(
-                opened.fd, file.bytes.data() + have, want, got, sysio::WhenEmpty::Return);
+            const sysio::ReadStatus status = sysio::readFile(opened.fd, file.bytes.data() + have,
+                                                             want, got, sysio::WhenEmpty::Return);
             if (status == sysio::ReadStatus::Failed) {
                 file.readError = errno != 0 ? errno : EIO;
                 whole = true;
@@ -74,8 +74,7 @@ File readWhole(const std::string& name) {
 }
 
 // Whether a named file is one the threads would read. Without one no thread is started:
-// threads cost a process in the system's handling of its memory even while they sleep
-// (10,000,000 records in 4 large files took 1 s more system time with two idle threads).
+// threads cost a process in the system's handling of its memory even while they sleep.
 bool anyFileToReadAhead(const std::vector<std::string>& files) {
     for (const std::string& name : files) {
         if (name.empty() || name == kStandardInputName) continue;
@@ -90,98 +89,101 @@ bool anyFileToReadAhead(const std::vector<std::string>& files) {
 } // namespace
 
 ReadAhead::ReadAhead(const std::vector<std::string>& files, unsigned threads)
-    : names_(files), files_(files.size()) {
+    : files_(files.size()) {
     threads = std::min(threads, kMostThreads);
     if (threads == 0 || !anyFileToReadAhead(files)) return;
-    for (unsigned k = 0; k < threads; ++k) {
-        {
-            const std::lock_guard lock(mutex_);
-            ++running_;
-        }
-        if (!threads_[k].start(&ReadAhead::workOn, this)) {
-            const std::lock_guard lock(mutex_);
-            --running_;
-            break; // as many as the system gives
-        }
-        ++started_;
+    names_ = copyOf(files);
+    for (unsigned k = 0; k < threads && threads_[k].start(&ReadAhead::workOn, this); ++k)
+        ++started_; // as many as the system gives
+}
+
+ReadAhead::Names ReadAhead::copyOf(const std::vector<std::string>& names) {
+    Names copy;
+    std::size_t bytes = 0;
+    for (const std::string& name : names) bytes += name.size();
+    copy.bytes.reserve(bytes);
+    copy.ends.reserve(names.size());
+    for (const std::string& name : names) {
+        copy.bytes += name;
+        copy.ends.push_back(copy.bytes.size());
     }
+    return copy;
 }
 
 ReadAhead::~ReadAhead() {
     stopThreads();
 }
 
-void ReadAhead::stopThreads() {
+bool ReadAhead::stopThreads() {
+    const bool running = started_ != 0;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     room_.notify_all();
     joinThreads();
+    return running;
 }
 
 void ReadAhead::joinThreads() {
     for (unsigned k = 0; k < started_; ++k) threads_[k].join();
     started_ = 0;
+    names_ = {};
 }
 
 void ReadAhead::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        const bool mergeWaitsForAFileNotTaken = waitingFor_ != kNotWaiting && waitingFor_ >= next_;
-        if (!stopping_ && next_ < files_.size() && !mergeWaitsForAFileNotTaken &&
-            farAhead(kFilesAhead, kBytesAhead))
-            paused_ = true;
+        if (next_ < files_.size() && farAhead(kFilesAhead, kBytesAhead)) paused_ = true;
         room_.wait(lock, [&] { return stopping_ || !paused_; });
-        if (stopping_ || next_ == files_.size()) break;
+        if (stopping_ || next_ == files_.size()) return;
         const std::size_t i = next_++;
         lock.unlock();
         File file;
-        const std::string& name = names_[i];
+        const std::string_view name = names_[i];
         if (name.empty() || name == kStandardInputName) {
             file.state = File::State::LeftToMerge;
         } else {
             file = readWhole(name);
         }
         lock.lock();
+        if (i < taken_) continue; // the merge has passed it
         bytesAhead_ += file.bytes.size();
         files_[i] = std::move(file);
         if (waitingFor_ == i) ready_.notify_one();
     }
-    --running_;
+}
+
+void ReadAhead::passTo(std::size_t i) {
+    for (; taken_ < i; ++taken_) {
+        bytesAhead_ -= files_[taken_].bytes.size();
+        files_[taken_] = File{};
+    }
+    next_ = std::max(next_, i);
+    if (paused_ && !farAhead(kFilesAhead / 2, kBytesAhead / 2)) {
+        paused_ = false;
+        room_.notify_all();
+    }
 }
 
 bool ReadAhead::open(std::size_t i, DataFile& F) {
     File file;
-    bool goOn = false;
     bool allTaken = false;
     {
         std::unique_lock lock(mutex_);
         // No thread reads it: none was started, or they were stopped before they took it.
-        if (files_[i].state == File::State::Waiting && (running_ == 0 || stopping_)) return false;
-        // The files before i are done with, whether the merge took them or not.
-        taken_ = std::max(taken_, i);
+        if (started_ == 0 && files_[i].state == File::State::Waiting) return false;
+        passTo(i);
         if (files_[i].state == File::State::Waiting) {
             waitingFor_ = i;
-            if (paused_ && i >= next_) {
-                paused_ = false;
-                room_.notify_all();
-            }
             ready_.wait(lock, [&] { return files_[i].state != File::State::Waiting; });
             waitingFor_ = kNotWaiting;
         }
-        file = std::move(files_[i]);
-        files_[i] = File{};
-        files_[i].state = File::State::LeftToMerge;
+        file = std::exchange(files_[i], File{});
         bytesAhead_ -= file.bytes.size();
         taken_ = i + 1;
-        if (paused_ && !farAhead(kFilesAhead / 2, kBytesAhead / 2)) {
-            paused_ = false;
-            goOn = true;
-        }
         allTaken = started_ != 0 && next_ == files_.size();
     }
-    if (goOn) room_.notify_all();
     // Nothing is left for the threads: once they have read the files they hold (short
     // ones), their stacks go, before a long merge of a file read in its turn.
     if (allTaken) joinThreads();

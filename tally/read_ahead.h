@@ -11,17 +11,28 @@
 // merge stops the threads when it finds no descriptor for a file of its own
 // (stopThreads), and the threads end as soon as every file is taken.
 //
-// The threads and the merge share the fields below `mutex_`, and only under it:
-// `files_` (a file's state and bytes), `next_`, `taken_`, `bytesAhead_`, `paused_`,
-// `waitingFor_`, `running_` and `stopping_`. A thread holds the mutex only to take the
-// next name and to hand back what it read; it opens and reads with the mutex free. The
-// threads themselves (`threads_`, `started_`) and `current_` are the merge's alone.
+// Who holds what. The threads and the merge share `files_`, `next_`, `taken_`,
+// `bytesAhead_`, `paused_`, `waitingFor_` and `stopping_`, and touch them only under
+// `mutex_`; a thread holds it only to take the next file and to hand back what it read,
+// and opens and reads with it free. `names_`, a copy of the caller's, is the threads' to
+// read without it: it is set before they start and freed once they are joined. `threads_`,
+// `started_` and `current_` are the merge's alone.
 //
-// Pause and resume: a thread about to take a file pauses while the threads are far
-// ahead of the merge (kFilesAhead files or kBytesAhead bytes read and not yet taken), and
-// the merge wakes them once it has taken half of that. The one exception: while the merge
-// waits for a file that no thread has taken yet, the threads never pause, or the merge
-// would wait for ever.
+// What is ahead: the files from `taken_` (the merge's place) to `next_` (the next file a
+// thread takes), and `bytesAhead_`, the bytes of those among them that are read. When the
+// merge opens file i it first passes the files before it, which it is done with whether
+// it opened them or not: their bytes are dropped, `taken_` becomes i and `next_` at least
+// i (no thread reads a file the merge has passed), so `next_ >= taken_` always holds; a
+// thread that hands back a file the merge has passed drops it.
+//
+// Pause and resume. A thread about to take a file sets `paused_` when kFilesAhead files
+// or kBytesAhead bytes are ahead, and waits while it is set. Only the merge clears it, in
+// one place: in `open`, once it has passed the files before the one it opens and less
+// than half of each limit is ahead. The merge never waits for ever on a file: either a
+// thread has taken it, and hands it back before it looks at `paused_` again, or no thread
+// has, and then nothing is ahead once the merge has passed to it (`next_ == taken_`, no
+// bytes), so the merge clears `paused_` before it waits, and no thread sets it again
+// before one has taken that file.
 #pragma once
 
 #include <array>
@@ -31,42 +42,44 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "tally/reader/datafile.h"
 #include "sysio/worker_thread.h"
+#include "tally/reader/datafile.h"
 
 namespace tally {
 
 class ReadAhead {
   public:
     // The largest file read ahead, and how far the threads may get ahead of the merge;
-    // once there, they go on when the merge has taken half of it.
+    // once there, they go on when less than half of it is ahead.
     static constexpr std::uint64_t kLargestFile = 1 << 20;
     static constexpr std::size_t kFilesAhead = 512;
     static constexpr std::size_t kBytesAhead = 16 << 20;
     static constexpr unsigned kMostThreads = 2;
 
     // Starts `threads` threads (at most kMostThreads; fewer when the system gives fewer;
-    // none reads nothing ahead) over the named files, none when no file is one to read
-    // ahead; "-" and empty names are never read ahead. Throws std::bad_alloc, with no
-    // thread started, when there is no memory to keep track of the files.
+    // none reads nothing ahead) over a copy of the named files' names, none when no file
+    // is one to read ahead; "-" and empty names are never read ahead. Throws
+    // std::bad_alloc, with no thread started, when there is no memory to keep track of
+    // the files.
     ReadAhead(const std::vector<std::string>& files, unsigned threads);
     // Stops the threads; what they read and the merge did not take is dropped.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Opens file i (taken in order, each once) into F as the data file its name opens,
-    // waiting for it to be read; false, with F untouched, when it is left to the caller.
+    // Opens file i (taken in order, each once; those passed over are done with) into F as
+    // the data file its name opens, waiting for it to be read; false, with F untouched,
+    // when it is left to the caller.
     // F reads from this object: it is closed before the next file is opened.
     bool open(std::size_t i, DataFile& F);
     // Ends the threads once each has finished the file it reads (whose descriptor it then
     // no longer holds); files read by then are still opened by `open`, every other one is
-    // left to the caller.
-    void stopThreads();
-    // The threads started and not yet ended by stopThreads or joined after the last file.
-    unsigned threads() const { return started_; }
+    // left to the caller. Whether any thread was still there to end (one that may have
+    // held a descriptor the caller lacked).
+    bool stopThreads();
 
     // A file read ahead, or what is left of it for the merge.
     struct File {
@@ -95,27 +108,39 @@ class ReadAhead {
     static void workOn(void* self) { static_cast<ReadAhead*>(self)->work(); }
     void work();
     void joinThreads();
-    // The merge may have passed files that are never read ahead (empty names) and be
-    // ahead of the threads: then they are not ahead at all.
+    // The merge's side of the rules above, under the mutex: it is done with the files
+    // before i, and the threads go on if there is room.
+    void passTo(std::size_t i);
     bool farAhead(std::size_t files, std::size_t bytes) const {
-        return (next_ > taken_ && next_ - taken_ >= files) || bytesAhead_ >= bytes;
+        return next_ - taken_ >= files || bytesAhead_ >= bytes;
     }
     static constexpr std::size_t kNotWaiting = std::numeric_limits<std::size_t>::max();
 
-    const std::vector<std::string>& names_;
+    // The caller's names, copied into one piece: name i ends at ends[i], where the one
+    // after it starts.
+    struct Names {
+        std::string bytes;
+        std::vector<std::size_t> ends;
+        std::string_view operator[](std::size_t i) const {
+            const std::size_t start = i == 0 ? 0 : ends[i - 1];
+            return std::string_view(bytes).substr(start, ends[i] - start);
+        }
+    };
+    static Names copyOf(const std::vector<std::string>& names);
+
+    Names names_;
     std::mutex mutex_;
     std::vector<File> files_;
     std::size_t next_ = 0;                 // the next file a thread takes
     std::size_t taken_ = 0;                // files the merge is done with
-    std::size_t bytesAhead_ = 0;           // of the files read and not taken
+    std::size_t bytesAhead_ = 0;           // of the files read from taken_ to next_
     bool paused_ = false;                  // the threads wait for room
-    std::size_t waitingFor_ = kNotWaiting; // the file the merge waits for
-    unsigned running_ = 0;                 // threads not yet returned from work()
+    std::size_t waitingFor_ = kNotWaiting; // the file the merge waits for, to wake it
     bool stopping_ = false;
     std::condition_variable ready_; // a file the merge waits for is read
     std::condition_variable room_;  // the threads may go on
     std::array<sysio::WorkerThread, kMostThreads> threads_;
-    unsigned started_ = 0; // of threads_, from the first
+    unsigned started_ = 0; // of threads_, from the first; 0 once they are joined
     Bytes current_;
 };
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
@@ -16,6 +17,14 @@
 #include <vector>
 
 #include <fcntl.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
+#endif
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -411,21 +420,57 @@ TEST_F(ReadAheadTest, ThreadWithoutMemoryLeavesTheFileToTheMerge) {
     }
 }
 
+#if defined(__linux__) || defined(_WIN32)
+// The threads of this process, by the system's count.
+std::size_t threadsOfThisProcess() {
+#ifdef __linux__
+    std::size_t threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)task;
+        ++threads;
+    }
+    return threads;
+#else
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    std::size_t threads = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more;
+         more = ::Thread32Next(snapshot, &entry))
+        threads += entry.th32OwnerProcessID == ::GetCurrentProcessId();
+    ::CloseHandle(snapshot);
+    return threads;
+#endif
+}
+
 TEST_F(ReadAheadTest, ThreadsStartOnlyWhenAFileIsToBeReadAhead) {
-    // Threads that would read nothing cost the merge of large files dearly.
+    // Threads that would read nothing cost the merge of large files dearly. The names come
+    // more than kFilesAhead times: threads that start stay, paused, while nothing is taken.
     std::string longFile;
     while (longFile.size() <= ReadAhead::kLargestFile) longFile += "1 1 Hosszu\n";
     dir.write("long.txt", longFile);
     dir.write("sub/x.txt", "1 1 X\n");
     dir.write("short.txt", "1 1 Rovid\n");
-    std::vector<std::string> names = {dir.path().string() + "/long.txt", "-", "",
-                                      dir.path().string() + "/nowhere.txt",
-                                      dir.path().string() + "/sub"};
-    EXPECT_EQ(ReadAhead(names, 2).threads(), 0u);
+    const std::vector<std::string> none = {dir.path().string() + "/long.txt", "-", "",
+                                           dir.path().string() + "/nowhere.txt",
+                                           dir.path().string() + "/sub"};
+    std::vector<std::string> names;
+    while (names.size() <= ReadAhead::kFilesAhead)
+        names.insert(names.end(), none.begin(), none.end());
+    std::thread([] {}).join(); // a sanitizer's own thread comes with the first one
+    const auto threadsStarted = [](const std::vector<std::string>& files, unsigned threads) {
+        const std::size_t before = threadsOfThisProcess();
+        const ReadAhead ahead(files, threads);
+        return threadsOfThisProcess() - before;
+    };
+    EXPECT_EQ(threadsStarted(names, 2), 0u);
     names.push_back(dir.path().string() + "/short.txt");
-    EXPECT_EQ(ReadAhead(names, 2).threads(), 2u);
-    EXPECT_EQ(ReadAhead(names, 0).threads(), 0u);
+    EXPECT_EQ(threadsStarted(names, 2), 2u);
+    EXPECT_EQ(threadsStarted(names, 1), 1u);
+    EXPECT_EQ(threadsStarted(names, 0), 0u);
 }
+#endif
 
 TEST_F(ReadAheadTest, MergeAheadOfTheThreadsPastEmptyNamesIsNeverLeftWaiting) {
     // Empty names are never read ahead and the merge passes them at once, so it gets
@@ -561,12 +606,52 @@ TEST_F(ReadAheadTest, FilesWhoseSizeReadsZeroAreLeftToTheMerge) {
     if (::stat(names[1].c_str(), &info) != 0 || info.st_size != 0)
         GTEST_SKIP() << "no /proc/self/status of size 0 here";
     ReadAhead ahead(names, 2);
-    ASSERT_EQ(ahead.threads(), 2u);
     for (std::size_t i = 0; i < names.size(); ++i) {
         DataFile F;
         EXPECT_EQ(ahead.open(i, F), i == 0 || i == 2 || i == 3) << names[i];
         closeDataFile(F);
     }
+}
+
+// A caller that passes files read ahead without opening them is done with them: their
+// bytes no longer count as ahead, so threads paused far ahead go on to the file it opens.
+// A hang here ends the test binary after a minute instead of holding up the suite.
+TEST_F(ReadAheadTest, FilesPassedWithoutOpeningAreNoLongerAhead) {
+    constexpr std::size_t kFiles = 24;
+    constexpr std::size_t kFileBytes = ReadAhead::kLargestFile - 1024;
+    std::vector<std::string> names;
+    for (std::size_t f = 0; f < kFiles; ++f) {
+        std::string bytes = std::to_string(f) + " 1 N" + std::to_string(f) + "\n";
+        bytes.resize(kFileBytes, ' ');
+        names.push_back(dir.write("big" + std::to_string(f) + ".txt", bytes));
+    }
+    constexpr std::size_t kPassed = 20; // files 1 to 19, more bytes than kBytesAhead
+    ASSERT_GT((kPassed - 1) * kFileBytes, ReadAhead::kBytesAhead);
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done) {
+            std::fputs("the merge waits for ever on a file read ahead\n", stderr);
+            std::abort();
+        }
+    });
+    for (const unsigned threads : {1u, 2u}) {
+        ReadAhead ahead(names, threads);
+        for (std::size_t f = 0; f < kFiles; f = f == 0 ? kPassed : f + 1) {
+            // The threads far ahead when the files are passed, most of the time.
+            if (f == kPassed) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            DataFile F;
+            if (ahead.open(f, F)) {
+                EXPECT_EQ(bytesOf(readRecord(F).Varos), " N" + std::to_string(f));
+            } else {
+                ADD_FAILURE() << "file " << f << " not read ahead, " << threads << " threads";
+            }
+            closeDataFile(F);
+        }
+    }
+    done = true;
+    watchdog.join();
 }
 
 #ifdef __linux__
@@ -598,7 +683,6 @@ TEST_F(ReadAheadTest, ThreadsPauseFarAheadInBytesAndGoOnAsTheMergeTakes) {
     const std::uint64_t before = bytesReadByTheProcess();
     if (before == 0) GTEST_SKIP() << "no /proc/self/io here";
     ReadAhead ahead(names, 2);
-    ASSERT_EQ(ahead.threads(), 2u);
     // Until the count stands still for a while (but for the reads of /proc/self/io).
     std::uint64_t read = 0;
     for (int still = 0, waited = 0; still < 6 && waited < 600; ++waited) {
