@@ -44,12 +44,12 @@
 #include "fuzz_input.h"
 #include "support/oracle_data.h"
 #include "support/refusing_heap.h"
-#include "tally/reader/datafile.h"
 #include "tally/merge/merge.h"
+#include "tally/reader/datafile.h"
 #include "tally/reader/format.h"
 #include "tally/reports/reports.h"
-#include "tally/texts.h"
 #include "tally/reports/walk.h"
+#include "tally/texts.h"
 
 using namespace tally;
 
@@ -369,8 +369,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     const std::vector<TElem> merged = checkedContents(L);
     // No cursor operation of the merge or the walk may fail; a node that no memory was
-    // left for sets the flag too.
-    FUZZ_REQUIRE(!L.Hiba || outOfMemory);
+    // left for sets the flag too, also for a record whose read error is then the stop (as
+    // with memory to spare).
+    FUZZ_REQUIRE(!L.Hiba || outOfMemory || (refused && stop));
     FUZZ_REQUIRE(walked.size() == merged.size());
     for (std::size_t i = 0; i < merged.size(); ++i)
         FUZZ_REQUIRE(bytesOf(walked[i].Varos) == bytesOf(merged[i].Varos));
