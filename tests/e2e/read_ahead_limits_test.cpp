@@ -21,8 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // The sanitizers' shadow memory fits no limit of the address space here, and the build with
-// AddressSanitizer has UBSan too, whose checks take descriptors of their own (a pipe to try
-// whether memory can be read) that a limit of four leaves none for (eight leave them two).
+// AddressSanitizer has UBSan too, whose checks take descriptors of their own: a pipe to try
+// whether memory can be read, for each thread that checks a type at once (the three that
+// put the list's rows together start together), six at most. A limit of four leaves none
+// for them, and eight only two: there it is four more.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -139,11 +141,11 @@ TEST_F(ReadAheadLimitsTest, SameOutcomeForAnyNumberOfThreads) {
             continue;
         }
         support::Setup setup;
-        setup.openFilesLimit = descriptors;
+        setup.openFilesLimit = descriptors + (kUndefinedBehaviourChecked ? 4 : 0);
         for (const int threads : kThreads) {
             for (int i = 0; i < 3; ++i)
                 expectSame(run(args, threads, setup), plain,
-                           "ulimit -n " + std::to_string(descriptors) + ", " +
+                           "ulimit -n " + std::to_string(setup.openFilesLimit) + ", " +
                                std::to_string(threads) + " threads, run " + std::to_string(i));
         }
     }
