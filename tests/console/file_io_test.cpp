@@ -98,7 +98,8 @@ TEST(FileIo, WriteToADescriptorSetToNotBlockWaitsForRoom) {
 
 // A handler installed without SA_RESTART (as the terminal's are, so that a wait looks at
 // what came) makes a write blocked on a full pipe or terminal fail with EINTR, or end
-// short: the write goes on where it was, to the last byte.
+// short; on a descriptor set to not block, the wait for room fails with EINTR (poll is
+// never restarted). Either way the write goes on where it was, to the last byte.
 std::atomic<int> interruptions = 0;
 extern "C" void countInterruption(int) {
     ++interruptions;
@@ -111,28 +112,34 @@ TEST(FileIo, WriteInterruptedByASignalGoesOn) {
     counting.sa_flags = 0; // no SA_RESTART
     struct sigaction previous {};
     ASSERT_EQ(::sigaction(SIGUSR1, &counting, &previous), 0);
-    Pipe p;
     std::string block(4 << 20, '\0'); // many times a pipe's buffer
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('a' + i % 23);
-    int result = -1;
-    std::thread writer([&] {
-        result = sysio::writeAll(p.write, block.data(), block.size());
-        p.closeWrite();
-    });
-    interruptions = 0;
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(50ms); // the pipe is full: the write waits
-        ASSERT_EQ(::pthread_kill(writer.native_handle(), SIGUSR1), 0);
+    for (const bool notBlocking : {false, true}) {
+        SCOPED_TRACE(notBlocking ? "set to not block" : "blocking");
+        Pipe p;
+        if (notBlocking) {
+            ASSERT_EQ(::fcntl(p.write, F_SETFL, O_NONBLOCK), 0);
+        }
+        int result = -1;
+        std::thread writer([&] {
+            result = sysio::writeAll(p.write, block.data(), block.size());
+            p.closeWrite();
+        });
+        interruptions = 0;
+        for (int i = 0; i < 5; ++i) {
+            std::this_thread::sleep_for(50ms); // the pipe is full: the write waits
+            ASSERT_EQ(::pthread_kill(writer.native_handle(), SIGUSR1), 0);
+        }
+        std::string taken;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(p.read, buffer, sizeof buffer)) > 0;)
+            taken.append(buffer, static_cast<std::size_t>(n));
+        writer.join();
+        EXPECT_EQ(interruptions, 5);
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(taken == block) << "every byte once, in order";
     }
-    std::string taken;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(p.read, buffer, sizeof buffer)) > 0;)
-        taken.append(buffer, static_cast<std::size_t>(n));
-    writer.join();
     ::sigaction(SIGUSR1, &previous, nullptr);
-    EXPECT_EQ(interruptions, 5);
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(taken == block) << "every byte once, in order";
 }
 
 // A short regular file opened to be read ahead is opened without waiting (a pipe put in

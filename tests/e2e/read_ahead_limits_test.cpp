@@ -21,8 +21,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // The sanitizers' shadow memory fits no limit of the address space here, and the build with
-// AddressSanitizer has UBSan too, whose checks take descriptors of their own (a pipe to try
-// whether memory can be read) that a limit of four leaves none for (eight leave them two).
+// AddressSanitizer has UBSan too, whose checks take descriptors of their own: a pipe to try
+// whether memory can be read, for each thread that checks a type at once (the three that
+// put the list's rows together start together), six at most. A limit of four leaves none
+// for them, and eight only two: there it is four more.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -139,11 +141,11 @@ TEST_F(ReadAheadLimitsTest, SameOutcomeForAnyNumberOfThreads) {
             continue;
         }
         support::Setup setup;
-        setup.openFilesLimit = descriptors;
+        setup.openFilesLimit = descriptors + (kUndefinedBehaviourChecked ? 4 : 0);
         for (const int threads : kThreads) {
             for (int i = 0; i < 3; ++i)
                 expectSame(run(args, threads, setup), plain,
-                           "ulimit -n " + std::to_string(descriptors) + ", " +
+                           "ulimit -n " + std::to_string(setup.openFilesLimit) + ", " +
                                std::to_string(threads) + " threads, run " + std::to_string(i));
         }
     }
@@ -181,7 +183,9 @@ TEST_F(ReadAheadLimitsTest, SameOutcomeForAnyNumberOfThreads) {
 // A memory limit just above what a run without threads needs: the threads' stacks are
 // small and go when nothing is left for them, and they take no heap of their own, so the
 // runs with threads merge there too (their two stacks and heaps once took 16 MiB and more
-// for the whole run). Below it every run stops for want of memory in the large file.
+// for the whole run). Below it every run stops for want of memory. Either the threads are
+// done before the large file is merged, or they wait through its merge, 512 files ahead of
+// it, each of which they took from the heap.
 TEST_F(ReadAheadLimitsTest, MemoryLimitJustAboveWhatARunWithoutThreadsNeeds) {
     if (kSanitized) GTEST_SKIP() << "the sanitizers' shadow memory does not fit any limit here";
     std::string records;
@@ -192,32 +196,47 @@ TEST_F(ReadAheadLimitsTest, MemoryLimitJustAboveWhatARunWithoutThreadsNeeds) {
         records.append(line, static_cast<std::size_t>(n));
     }
     dir.write("votes.txt", records);
-    const std::vector<std::string> args = {"--format", "csv", "votes.txt", "one.txt"};
-    const Outcome unlimited = run(args, 0);
-    ASSERT_EQ(unlimited.exitCode, 0) << unlimited.errors;
-    constexpr long long kMiB = 1 << 20;
-    const auto limited = [&](long long limit, int threads) {
-        support::Setup setup;
-        setup.addressSpaceLimit = limit;
-        return run(args, threads, setup);
-    };
-    // The least limit, in whole MiB, at which the run without threads merges.
-    long long low = 1, high = 1024;
-    ASSERT_EQ(limited(high * kMiB, 0).exitCode, 0);
-    while (high - low > 1) {
-        const long long middle = (low + high) / 2;
-        (limited(middle * kMiB, 0).exitCode == 0 ? high : low) = middle;
+    std::vector<std::string> after = {"--format", "csv", "votes.txt"};
+    for (int i = 0; i < 600; ++i) {
+        after.push_back("after/f" + std::to_string(i) + ".txt");
+        dir.write(after.back(), std::to_string(i) + " 1 After" + std::to_string(i % 89) + "\n" +
+                                    std::to_string(i) + " 2 Later" + std::to_string(i % 83) + "\n");
     }
-    for (const int threads : kThreads) {
-        const std::string what =
-            std::to_string(threads) + " threads at " + std::to_string(high + 1) + " MiB";
-        expectSame(limited((high + 1) * kMiB, threads), unlimited, what);
-        const Outcome below = limited((low - 1) * kMiB, threads);
-        EXPECT_EQ(below.exitCode, 1) << threads << " threads: " << shown(below);
-        EXPECT_EQ(below.output, "") << threads << " threads";
-        EXPECT_TRUE(below.errors.starts_with("tally: votes.txt:") &&
-                    below.errors.ends_with(": nincs el\u00e9g mem\u00f3ria\n"))
-            << threads << " threads: " << below.errors;
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } rows[] = {
+        {"threads done before the large file", {"--format", "csv", "votes.txt", "one.txt"}},
+        {"threads waiting through the large file", after},
+    };
+    constexpr long long kMiB = 1 << 20;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Outcome unlimited = run(row.args, 0);
+        ASSERT_EQ(unlimited.exitCode, 0) << unlimited.errors;
+        const auto limited = [&](long long limit, int threads) {
+            support::Setup setup;
+            setup.addressSpaceLimit = limit;
+            return run(row.args, threads, setup);
+        };
+        // The least limit, in whole MiB, at which the run without threads merges.
+        long long low = 1, high = 1024;
+        ASSERT_EQ(limited(high * kMiB, 0).exitCode, 0);
+        while (high - low > 1) {
+            const long long middle = (low + high) / 2;
+            (limited(middle * kMiB, 0).exitCode == 0 ? high : low) = middle;
+        }
+        for (const int threads : kThreads) {
+            const std::string what =
+                std::to_string(threads) + " threads at " + std::to_string(high + 1) + " MiB";
+            expectSame(limited((high + 1) * kMiB, threads), unlimited, what);
+            const Outcome below = limited((low - 1) * kMiB, threads);
+            EXPECT_EQ(below.exitCode, 1) << threads << " threads: " << shown(below);
+            EXPECT_EQ(below.output, "") << threads << " threads";
+            EXPECT_TRUE(below.errors.starts_with("tally: votes.txt:") &&
+                        below.errors.ends_with(": nincs el\u00e9g mem\u00f3ria\n"))
+                << threads << " threads: " << below.errors;
+        }
     }
 }
 

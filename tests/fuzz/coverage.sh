@@ -3,8 +3,8 @@
 # targets with clang's coverage instrumentation beside the fuzzer's (a build folder of its
 # own), runs each once over its committed seeds, its stored findings and a corpus folder
 # (-runs=0: every input once, nothing new made), and prints the region coverage of each file
-# of the product (every folder but tests/) from llvm-cov's report (the tests, the system's headers
-# and the generated files left out).
+# of ListaUni/, text/, sysio/, console/ and tally/ from llvm-cov's report (the tests, the
+# system's headers and the generated files left out).
 #
 #   tests/fuzz/coverage.sh [CORPUS [BUILD]]
 #
@@ -28,9 +28,22 @@ profdata=$(tool llvm-profdata)
 cov=$(tool llvm-cov)
 
 flags="-fprofile-instr-generate -fcoverage-mapping"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLY_FUZZ=ON -DTALLY_WERROR=ON \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate >/dev/null
+configure() {
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLY_FUZZ=ON -DTALLY_WERROR=ON \
+    -DCMAKE_CXX_FLAGS="$1" -DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate >/dev/null
+}
+# The layers' headers are included through links in the build tree (cmake/layers.cmake),
+# and the coverage mapping names a file by the path it was included by: a header would be
+# counted under each of its paths, apart. Each layer's folder is mapped back to the source
+# tree, so that a header counts once, under its own name. The folders are made by the
+# first configure.
+configure "$flags"
+maps=
+for dir in "$build"/layers/*/*; do
+  maps+=" -fcoverage-prefix-map=$dir=$top"
+done
+configure "$flags$maps"
 cmake --build "$build" -j "$jobs" >/dev/null
 
 profiles=$build/profiles

@@ -525,7 +525,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Memory run short: the stop for want of memory at a file named, up to the one the
     // reference stops at, after the lines of the files before it (a name is opened into a
     // reading block, which takes memory before the name is looked at). A list that ran
-    // out of blocks always stops.
+    // out of blocks always stops: there, or at the reference's stop (below).
     if (o.err.ends_with(shown::kNoMemory + "\n")) {
         FUZZ_REQUIRE(r.blocksGiven || r.largeRequestsRefused);
         FUZZ_REQUIRE(o.exitCode == 1 && o.out.empty());
@@ -547,7 +547,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(placed);
         return 0;
     }
-    FUZZ_REQUIRE(!o.blocksRefused);
+    // Or at the record a node was refused for, when that record is the reference's stop:
+    // its read error is the stop, as with memory to spare.
+    FUZZ_REQUIRE(!o.blocksRefused || stopped);
 
     const std::string wanted = o.outputFailed ? expectedErrors + cannotWrite : expectedErrors;
     if (o.err != wanted)

@@ -369,8 +369,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     const std::vector<TElem> merged = checkedContents(L);
     // No cursor operation of the merge or the walk may fail; a node that no memory was
-    // left for sets the flag too.
-    FUZZ_REQUIRE(!L.Hiba || outOfMemory);
+    // left for sets the flag too, also for a record whose read error is then the stop (as
+    // with memory to spare).
+    FUZZ_REQUIRE(!L.Hiba || outOfMemory || (refused && stop));
     FUZZ_REQUIRE(walked.size() == merged.size());
     for (std::size_t i = 0; i < merged.size(); ++i)
         FUZZ_REQUIRE(bytesOf(walked[i].Varos) == bytesOf(merged[i].Varos));

@@ -260,6 +260,18 @@ TEST_F(ListTest, WhileRunsWaitTheCursorOperationsFailAndChangeNothing) {
             EXPECT_EQ(support::listNames(L).size(), static_cast<std::size_t>(count));
         }
     }
+    // Ures while runs wait empties the list, runs and all: it takes an insert as an empty
+    // list does.
+    Ures(L);
+    L.Hiba = false;
+    handOverRun(L, {"b", "c"}, 1);
+    Ures(L);
+    EXPECT_TRUE(Urese(L));
+    EXPECT_EQ(L.Db, 0);
+    BeszurMoge(L, E("q", 9));
+    EXPECT_FALSE(L.Hiba);
+    EXPECT_EQ(walked(L), (Walked{{"q", 9}}));
+    EXPECT_EQ(L.Db, 1);
 }
 
 TEST_F(ListTest, InsertsAndRestartsWhileTheWalkIsMergingKeepTheChain) {

@@ -557,26 +557,49 @@ TEST_F(ReadAheadTest, OnlyRegularFilesAreReadAhead) {
 // The records of short files wait together to be sorted, a piece of 16,384 at a time; a
 // piece that fills while a file is merged goes to the list with the files before it only,
 // and the file's records that wait on keep their encoding, whatever the count of the
-// records before them (the encoding rides on the lowest bit of a record's place).
-TEST_F(ReadAheadTest, NamesOfALongFileAfterAnOddShortOneKeepTheirEncoding) {
+// records before them (the encoding rides on the lowest bit of a record's place). A file
+// of 64 KiB and more makes runs of its own after the records waiting before it, so the
+// piece fills inside a file only among short ones.
+TEST_F(ReadAheadTest, NamesAfterAnOddShortFileKeepTheirEncoding) {
     dir.write("odd.txt", "1 1 K\x82t\n2 2 H\x82t\n3 3 Sz\x82p\n"); // code page 852
-    std::string utf8;
-    constexpr int kLong = 17000; // more than a piece
-    for (int i = 0; i < kLong; ++i)
-        utf8 += std::to_string(i % 10) + " 1 V\xc3\xa9" + std::to_string((i * 7919) % kLong) + "\n";
-    dir.write("long.txt", utf8);
-    ASSERT_LT(utf8.size(), kBlockSize) << "read whole by the first read: its records wait";
-    for (const unsigned threads : {0u, 1u, 2u}) {
-        const MergeOutcome got = mergeWith({"odd.txt", "long.txt"}, threads);
-        ASSERT_EQ(got.elements.size(), kLong + 3u) << threads << " threads";
-        std::size_t utf8Names = 0;
-        for (const TElem& e : got.elements) {
-            const bool fromLong = e.Varos.length > 3 && e.Varos.bytes[1] == 'V';
-            EXPECT_EQ(e.Varos.encoding, fromLong ? NameEncoding::Utf8 : NameEncoding::CodePage852)
-                << threads << " threads: " << bytesOf(e.Varos);
-            utf8Names += fromLong;
+    // `count` UTF-8 names, shuffled, numbered from `first` on.
+    const auto utf8File = [&](const std::string& name, int first, int count) {
+        std::string bytes;
+        for (int i = 0; i < count; ++i)
+            bytes += std::to_string(i % 10) + " 1 V\xc3\xa9" +
+                     std::to_string(first + (i * 7919) % count) + "\n";
+        dir.write(name, bytes);
+        return bytes.size();
+    };
+    ASSERT_LT(utf8File("long.txt", 0, 17000), kBlockSize) << "read whole by the first read";
+    std::vector<std::string> shortFiles = {"odd.txt"};
+    for (int f = 0; f < 4; ++f) {
+        shortFiles.push_back("short" + std::to_string(f) + ".txt");
+        ASSERT_LT(utf8File(shortFiles.back(), 10000 * f, 4500), 64u * 1024) << "waits whole";
+    }
+    const struct {
+        const char* what;
+        std::vector<std::string> files;
+        std::size_t utf8Names;
+    } cases[] = {
+        {"a file of more than a piece", {"odd.txt", "long.txt"}, 17000},
+        {"the piece full in the fourth short file, 13,503 records before it", shortFiles, 18000},
+    };
+    for (const auto& c : cases) {
+        for (const unsigned threads : {0u, 1u, 2u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            const MergeOutcome got = mergeWith(c.files, threads);
+            ASSERT_EQ(got.elements.size(), c.utf8Names + 3u);
+            std::size_t utf8Names = 0, wrong = 0;
+            for (const TElem& e : got.elements) {
+                const bool utf8 = e.Varos.length > 3 && e.Varos.bytes[1] == 'V';
+                wrong +=
+                    e.Varos.encoding != (utf8 ? NameEncoding::Utf8 : NameEncoding::CodePage852);
+                utf8Names += utf8;
+            }
+            EXPECT_EQ(wrong, 0u) << "names shown in the other encoding";
+            EXPECT_EQ(utf8Names, c.utf8Names);
         }
-        EXPECT_EQ(utf8Names, static_cast<std::size_t>(kLong)) << threads << " threads";
     }
 }
 
@@ -653,6 +676,30 @@ TEST_F(ReadAheadTest, FilesPassedWithoutOpeningAreNoLongerAhead) {
     done = true;
     watchdog.join();
 }
+
+#if defined(__linux__) || defined(_WIN32)
+// Once the threads have taken every file, the merge's next open joins them: their stacks
+// are gone before a long file read in its turn is merged.
+TEST_F(ReadAheadTest, ThreadsAreJoinedOnceTheyHaveTakenEveryFile) {
+    std::string longFile;
+    while (longFile.size() <= ReadAhead::kLargestFile) longFile += "1 1 Hosszu\n";
+    const std::vector<std::string> names = {dir.write("short.txt", "1 1 Rovid\n"),
+                                            dir.path().string() + "/a.txt",
+                                            dir.write("long.txt", longFile)};
+    std::thread([] {}).join(); // a sanitizer's own thread comes with the first one
+    const std::size_t before = threadsOfThisProcess();
+    ReadAhead ahead(names, 2);
+    ASSERT_EQ(threadsOfThisProcess() - before, 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        DataFile F;
+        ASSERT_TRUE(ahead.open(i, F)) << i;
+        closeDataFile(F);
+    }
+    DataFile F;
+    EXPECT_FALSE(ahead.open(2, F)) << "too long to be read ahead: the merge's";
+    EXPECT_EQ(threadsOfThisProcess(), before) << "joined";
+}
+#endif
 
 #ifdef __linux__
 // The bytes the process has read so far, by the kernel's count of its reads.
