@@ -92,10 +92,10 @@ inline constexpr int kRunsWaitingMax = 256;
 // element after the cursor: the walk (Kovre) links the next element as it gets there,
 // and anything that needs the whole chain links the rest at once (mergeWaitingRuns).
 struct TMergeOfRuns {
-    TMut lastLinked = Sehova; // its Kov is still its run's; Sehova: no merge under way
-    int leaves = 0;           // a power of two; the leaves past the runs are used up
-    int winner = 0;           // the leaf whose element comes next
-    TMut next[kRunsWaitingMax];   // each run's next element, Sehova when it is used up
+    TMut lastLinked = Sehova;   // its Kov is still its run's; Sehova: no merge under way
+    int leaves = 0;             // a power of two; the leaves past the runs are used up
+    int winner = 0;             // the leaf whose element comes next
+    TMut next[kRunsWaitingMax]; // each run's next element, Sehova when it is used up
     // The first 8 bytes of that element's name, big-endian, zeros past its end: most
     // comparisons are settled by these numbers alone.
     std::uint64_t key[kRunsWaitingMax];
@@ -103,10 +103,10 @@ struct TMergeOfRuns {
 };
 
 struct TLista {
-    TMut Fej = Sehova;         // first node
-    TMut Akt = Sehova;         // the cursor
-    std::int64_t Db = 0;       // number of nodes; wide, so the list holds what memory allows
-    bool Hiba = false;         // sticky error flag
+    TMut Fej = Sehova;           // first node
+    TMut Akt = Sehova;           // the cursor
+    std::int64_t Db = 0;         // number of nodes; wide, so the list holds what memory allows
+    bool Hiba = false;           // sticky error flag
     NodeBlock* blocks = nullptr; // where the nodes come from, newest block first
     // Runs handed over and not yet merged into the list, earliest first. While any wait,
     // they hold every element (Fej and Akt are Sehova) and Db counts them.

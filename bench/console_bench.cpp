@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "support/memory_console.h"
 #include "console/src/display.h"
 #include "console/src/stream_backend.h"
 #include "console/src/terminal_backend.h"
 #include "console/src/terminal_mode.h"
+#include "support/memory_console.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <string_view>
 
-#include "sysio/file_io.h"
 #include "console/src/display.h"
+#include "sysio/file_io.h"
 
 namespace console {
 

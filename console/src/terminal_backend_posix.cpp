@@ -5,8 +5,8 @@
 #include <cstring>
 #include <sys/ioctl.h>
 
-#include "sysio/file_io.h"
 #include "console/src/terminal_mode.h"
+#include "sysio/file_io.h"
 
 namespace console {
 
@@ -298,7 +298,8 @@ Key TerminalBackend::nextKey() {
         // a descriptor that does not block (another reader was first) goes back to it.
         char bytes[256];
         std::size_t got = 0;
-        if (sysio::readFile(inputFd_, bytes, sizeof bytes, got, sysio::WhenEmpty::Return) == sysio::ReadStatus::Data) {
+        if (sysio::readFile(inputFd_, bytes, sizeof bytes, got, sysio::WhenEmpty::Return) ==
+            sysio::ReadStatus::Data) {
             found.clear();
             decoder_.feed(std::string_view(bytes, got), found);
             keys_.insert(keys_.end(), found.begin(), found.end());

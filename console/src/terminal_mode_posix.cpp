@@ -12,8 +12,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "sysio/file_io.h"
 #include "console/src/sequences.h"
+#include "sysio/file_io.h"
 
 namespace console {
 

@@ -1,10 +1,10 @@
 #include "console/session.h"
 
-#include "sysio/file_io.h"
 #include "console/src/session_system.h"
 #include "console/src/stream_backend.h"
 #include "console/src/win32_backend.h"
 #include "console/src/win32_system.h"
+#include "sysio/file_io.h"
 
 namespace console {
 

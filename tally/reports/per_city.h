@@ -12,7 +12,7 @@
 namespace tally {
 
 struct CityRow {
-    CityName Varos;          // the name of the city's first record, in its encoding
+    CityName Varos;        // the name of the city's first record, in its encoding
     std::int64_t Loki = 0; // the sums of the counts of the city's records: 64 bits, as
     std::int64_t Livi = 0; // the totals, since a city may have many records
 };
