@@ -121,38 +121,25 @@ class StandardOutput : public ReportSink {
     void finish() { console::flush(); }
 };
 
-// The reports with one row per city (--per-city); the totals are the list's all the same.
-void writeReportsPerCity(TLista& L, ReportFormat format) {
-    const std::vector<CityRow> rows = sumPerCity(L); // a shortage is the run's (program.cpp)
-    if (format == ReportFormat::Text) {
-        showReportsPerCity(L, rows);
-        console::flush();
-        return;
-    }
-    StandardOutput out;
-    if (format == ReportFormat::Csv) {
-        writeCsv(rows, out);
-    } else {
-        writeJson(rows, out);
-    }
-    out.finish();
-}
-
+// With --per-city one row per city in place of the list; the totals are the list's all
+// the same.
 void writeReports(TLista& L, ReportFormat format, bool perCity) {
-    if (perCity) {
-        writeReportsPerCity(L, format);
-        return;
-    }
+    std::vector<CityRow> rows;
+    if (perCity) rows = sumPerCity(L); // a shortage is the run's (program.cpp)
     if (format == ReportFormat::Text) {
-        showReports(L);
+        if (perCity) {
+            showReportsPerCity(L, rows);
+        } else {
+            showReports(L);
+        }
         console::flush(); // before the session goes, so that a failure is still reported
         return;
     }
     StandardOutput out;
     if (format == ReportFormat::Csv) {
-        writeCsv(L, out);
+        perCity ? writeCsv(rows, out) : writeCsv(L, out);
     } else {
-        writeJson(L, out);
+        perCity ? writeJson(rows, out) : writeJson(L, out);
     }
     out.finish();
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/src/stop_signal.h"
 #include "sysio/file_io.h"
 
 namespace console {
@@ -89,17 +90,7 @@ extern "C" void lineEndBySignal(int sig) {
 extern "C" void lineStopBySignal(int) {
     const int savedErrno = errno;
     holdAndBlank();
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(SIGTSTP, &byDefault, nullptr);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-    ::raise(SIGTSTP); // stopped here until SIGCONT
-    ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    ::sigaction(SIGTSTP, &stopAction, nullptr);
+    stopAsByDefault(stopAction);
     release();
     errno = savedErrno;
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "console/src/sequences.h"
+#include "console/src/stop_signal.h"
 #include "sysio/file_io.h"
 
 namespace console {
@@ -107,17 +108,7 @@ extern "C" void endBySignal(int sig) {
 extern "C" void stopBySignal(int) {
     const int savedErrno = errno;
     giveTerminalBack();
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(SIGTSTP, &byDefault, nullptr);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
-    ::raise(SIGTSTP); // stopped here until SIGCONT
-    ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    ::sigaction(SIGTSTP, &stopAction, nullptr);
+    stopAsByDefault(stopAction);
     takeTerminalAgain();
     errno = savedErrno;
 }
