@@ -525,7 +525,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Memory run short: the stop for want of memory at a file named, up to the one the
     // reference stops at, after the lines of the files before it (a name is opened into a
     // reading block, which takes memory before the name is looked at). A list that ran
-    // out of blocks always stops: there, or at the reference's stop (below).
+    // out of blocks always stops: here, or at the read error of the record whose node it
+    // could not give.
     if (o.err.ends_with(shown::kNoMemory + "\n")) {
         FUZZ_REQUIRE(r.blocksGiven || r.largeRequestsRefused);
         FUZZ_REQUIRE(o.exitCode == 1 && o.out.empty());
@@ -547,8 +548,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_REQUIRE(placed);
         return 0;
     }
-    // Or at the record a node was refused for, when that record is the reference's stop:
-    // its read error is the stop, as with memory to spare.
+    // A record's node is asked for before the record is read: blocks refused with no stop
+    // for want of memory only where the read error is the stop, after the lines of the
+    // files before it (the whole of standard error, below).
     FUZZ_REQUIRE(!o.blocksRefused || stopped);
 
     const std::string wanted = o.outputFailed ? expectedErrors + cannotWrite : expectedErrors;

@@ -22,7 +22,8 @@
 // them when the source had given everything). The merge must stop exactly when the
 // reference stops (with the line, and the invalid number in the encoding it gives or the
 // reason), or for want of memory, only when the heap refused, at the file the reference
-// stops at or before it; a refusal that the merge gets over changes nothing. The list is
+// stops at or before it; a refusal that the merge gets over changes nothing, and one for
+// the node of a record whose read fails leaves that read error the stop. The list is
 // then read as the reports read it (its waiting runs merged on the first read): well
 // formed, in name order, holding what the reference holds, the records read before a stop
 // too, and giving the reference's totals and maxima; after a stop for want of memory,
@@ -369,9 +370,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     const std::vector<TElem> merged = checkedContents(L);
     // No cursor operation of the merge or the walk may fail; a node that no memory was
-    // left for sets the flag too, also for a record whose read error is then the stop (as
-    // with memory to spare).
-    FUZZ_REQUIRE(!L.Hiba || outOfMemory || (refused && stop));
+    // left for sets the flag too. A record's node is asked for before the record is read,
+    // so a read error of the record is the stop even when its node was refused: the flag
+    // then goes with that stop (the list holding the reference's records, below).
+    FUZZ_REQUIRE(!L.Hiba || outOfMemory || (stop && refused));
     FUZZ_REQUIRE(walked.size() == merged.size());
     for (std::size_t i = 0; i < merged.size(); ++i)
         FUZZ_REQUIRE(bytesOf(walked[i].Varos) == bytesOf(merged[i].Varos));

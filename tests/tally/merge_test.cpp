@@ -568,6 +568,35 @@ TEST_F(MergeTest, RecordThatCannotBeStoredStops) {
     }
 }
 
+TEST_F(MergeTest, ReadErrorOfARecordIsTheStopEvenWithoutMemoryForIt) {
+    // A record of the file's own run is read into its node, which is asked for first; one
+    // that waits is read first. Either way its read error is the stop, not the shortage.
+    struct Case {
+        const char* what;
+        std::size_t readSize;
+    };
+    const Case cases[] = {
+        {"read in small pieces: a run of its own", 2},
+        {"read whole: it waits", kBlockSize},
+    };
+    for (const Case& c : cases) {
+        Ures(L);
+        openDataFile(F, dir.write("n.txt", "1x 2 A\n"), noInput, c.readSize);
+        ASSERT_EQ(fetchError(F), kNoError) << c.what;
+        std::optional<MergeStop> stop;
+        {
+            support::ScarceMemory scarce;
+            stop = stopOf([&] { support::mergeOneFile(L, "n.txt", F); });
+        }
+        ASSERT_TRUE(stop) << c.what;
+        EXPECT_EQ(stop->kind, MergeStop::Kind::ReadError) << c.what;
+        EXPECT_EQ(stop->failure.error, kInvalidNumber) << c.what;
+        EXPECT_EQ(stop->failure.line, 1u) << c.what;
+        EXPECT_TRUE(Urese(L)) << c.what;
+        closeDataFile(F);
+    }
+}
+
 TEST_F(MergeTest, StopInAFileThatWaitsHandsTheWaitingRecordsOver) {
     WaitingRecords waiting;
     merge("1 1 D\n2 2 B\n", kBlockSize, &waiting);
