@@ -677,7 +677,6 @@ TEST_F(ReadAheadTest, FilesPassedWithoutOpeningAreNoLongerAhead) {
     watchdog.join();
 }
 
-#if defined(__linux__) || defined(_WIN32)
 // Once the threads have taken every file, the merge's next open joins them: their stacks
 // are gone before a long file read in its turn is merged.
 TEST_F(ReadAheadTest, ThreadsAreJoinedOnceTheyHaveTakenEveryFile) {
@@ -686,10 +685,7 @@ TEST_F(ReadAheadTest, ThreadsAreJoinedOnceTheyHaveTakenEveryFile) {
     const std::vector<std::string> names = {dir.write("short.txt", "1 1 Rovid\n"),
                                             dir.path().string() + "/a.txt",
                                             dir.write("long.txt", longFile)};
-    std::thread([] {}).join(); // a sanitizer's own thread comes with the first one
-    const std::size_t before = threadsOfThisProcess();
     ReadAhead ahead(names, 2);
-    ASSERT_EQ(threadsOfThisProcess() - before, 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         DataFile F;
         ASSERT_TRUE(ahead.open(i, F)) << i;
@@ -697,9 +693,8 @@ TEST_F(ReadAheadTest, ThreadsAreJoinedOnceTheyHaveTakenEveryFile) {
     }
     DataFile F;
     EXPECT_FALSE(ahead.open(2, F)) << "too long to be read ahead: the merge's";
-    EXPECT_EQ(threadsOfThisProcess(), before) << "joined";
+    EXPECT_FALSE(ahead.stopThreads()) << "not joined: no thread should be left to end";
 }
-#endif
 
 #ifdef __linux__
 // The bytes the process has read so far, by the kernel's count of its reads.
