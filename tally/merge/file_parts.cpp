@@ -8,19 +8,16 @@
 #include "tally/merge/file_parts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sysio/file_io.h"
+#include "sysio/worker_thread.h"
 #include "tally/merge/merge.h"
 #include "tally/merge/pending_utf8_names.h"
-#include "sysio/worker_thread.h"
 #include "tally/reader/datafile.h"
-
-#ifndef _WIN32
-#endif
 
 namespace tally {
 
@@ -94,13 +91,20 @@ struct Part {
     bool atMark = false;   // the data ended in it, at byte 26
 };
 
-void readPart(Part& part, int fd, std::uint64_t size, std::string_view FN) noexcept {
+// The file whose parts are read: its descriptor, its size, and its name for the stops.
+struct PartedFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+    std::string_view FN;
+};
+
+void readPart(Part& part, const PartedFile& whole) noexcept {
     try {
         Ures(part.list);
-        openDataFilePart(part.file, fd, part.from, size);
+        openDataFilePart(part.file, whole.fd, part.from, whole.size);
         DataFile& F = part.file;
         if (!atEndOfData(F)) {
-            mergeRecords(part.list, FN, F, part.waiting, part.names, false, part.to);
+            mergeRecords(part.list, whole.FN, F, part.waiting, part.names, false, part.to);
             handOverWaiting(part.list, part.waiting);
         }
         if (fetchError(F) != kNoError) return;
@@ -110,6 +114,17 @@ void readPart(Part& part, int fd, std::uint64_t size, std::string_view FN) noexc
     } catch (...) {
         // A stop of any kind: the merge of the whole file tells it.
     }
+}
+
+// What a thread is given: a part to read, of that file.
+struct PartWork {
+    Part* part = nullptr;
+    const PartedFile* whole = nullptr;
+};
+
+void readPartOnThread(void* context) noexcept {
+    const PartWork& work = *static_cast<const PartWork*>(context);
+    readPart(*work.part, *work.whole);
 }
 
 } // namespace
@@ -142,19 +157,19 @@ bool mergeInParts(TLista& L, std::string_view FN, DataFile& F, unsigned helpers,
         parts[k].from = starts[k];
         parts[k].to = k + 1 < starts.size() ? starts[k + 1] : size;
     }
-    // The first part here, the others on threads while there are threads to be had.
-    std::vector<std::thread> threads;
+    // The first part here, the others on threads while there are threads to be had; the
+    // rest here after the first.
+    const PartedFile whole{F.fd, size, FN};
+    std::array<PartWork, kMostParts - 1> work;
+    std::array<sysio::WorkerThread, kMostParts - 1> threads;
     std::size_t started = 1;
-    for (; started < parts.size(); ++started) {
-        try {
-            threads.emplace_back(readPart, std::ref(parts[started]), F.fd, size, FN);
-        } catch (...) {
-            break;
-        }
+    for (; started < parts.size() && started - 1 < threads.size(); ++started) {
+        work[started - 1] = {&parts[started], &whole};
+        if (!threads[started - 1].start(&readPartOnThread, &work[started - 1])) break;
     }
-    readPart(parts[0], F.fd, size, FN);
-    for (std::size_t k = started; k < parts.size(); ++k) readPart(parts[k], F.fd, size, FN);
-    for (std::thread& thread : threads) thread.join();
+    readPart(parts[0], whole);
+    for (std::size_t k = started; k < parts.size(); ++k) readPart(parts[k], whole);
+    for (sysio::WorkerThread& thread : threads) thread.join();
 
     std::size_t kept = parts.size();
     bool right = true;

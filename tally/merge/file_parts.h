@@ -17,11 +17,13 @@ inline constexpr unsigned kMostParts = 8;
 unsigned partHelpers();
 
 // Merges every record of the open regular file F (of `partsFrom` bytes at least, not
-// read beyond what openForMerge looked at) into L, on `helpers` threads and this one, as
-// HozzaMasol merges a file; each part holds `partsFrom` bytes at least. False, with
-// L and F as they were, for any other file, and when a part does not end where the next
-// begins (a record over two lines) or stops (a read error, an invalid number, no memory):
-// the merge of the whole file then tells what and where, as it would with no threads.
+// read beyond what openForMerge looked at) into L, in `helpers` + 1 parts at most, as
+// HozzaMasol merges a file; each part holds `partsFrom` bytes at least. The parts go to
+// threads (kMostParts - 1 at most) while the system gives them, the rest are read here.
+// False, with L and F as they were, for any other file, and when a part does not end
+// where the next begins (a record over two lines) or stops (a read error, an invalid
+// number, no memory): the merge of the whole file then tells what and where, as it would
+// with no threads.
 inline constexpr std::uint64_t kPartsFrom = 4 << 20;
 bool mergeInParts(TLista& L, std::string_view FN, DataFile& F, unsigned helpers,
                   std::uint64_t partsFrom = kPartsFrom);

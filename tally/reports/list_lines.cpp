@@ -4,16 +4,17 @@
 #include "tally/reports/list_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "console/console.h"
+#include "sysio/worker_thread.h"
 #include "tally/reports/walk.h"
 
 namespace tally {
@@ -68,22 +69,17 @@ class Helpers {
             stopping_ = true;
         }
         work_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
+        for (unsigned k = 0; k < started_; ++k) threads_[k].join();
     }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
 
-    // As many as the system gives, up to `count`.
+    // As many as the system gives, up to `count` (kMostHelpers at most).
     void start(unsigned count) {
-        for (unsigned i = 0; i < count; ++i) {
-            try {
-                threads_.emplace_back([this] { run(); });
-            } catch (...) {
-                break;
-            }
-        }
+        count = std::min(count, kMostHelpers);
+        while (started_ < count && threads_[started_].start(&Helpers::runOn, this)) ++started_;
     }
-    bool any() const { return !threads_.empty(); }
+    bool any() const { return started_ != 0; }
 
     void hand(std::size_t piece) {
         {
@@ -118,6 +114,7 @@ class Helpers {
     }
 
   private:
+    static void runOn(void* self) noexcept { static_cast<Helpers*>(self)->run(); }
     void run() {
         std::unique_lock lock(mutex_);
         for (;;) {
@@ -140,7 +137,8 @@ class Helpers {
     std::condition_variable ready_;
     std::deque<std::size_t> waiting_;
     bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    std::array<sysio::WorkerThread, kMostHelpers> threads_;
+    unsigned started_ = 0; // of threads_, from the first
 };
 
 void writeOneByOne(TLista& L, Figures& gathered, PieceForm& form) {
