@@ -200,6 +200,25 @@ TEST_F(FilePartsTest, RecordsOverTwoLinesAndStopsAreTheWholeFilesMerge) {
     EXPECT_NE(stopped.stop.find("token 3x4"), std::string::npos) << stopped.stop;
 }
 
+TEST_F(FilePartsTest, PartsBeyondTheThreadsAreReadHere) {
+    // Twelve parts for eleven helpers: kMostParts - 1 of them go to threads, the rest are
+    // read on this thread, a stop in the last one too.
+    const std::vector<std::string> names = someNames(random, 300, "\xA0");
+    const std::string sorted = lines(random, 12000, names, "sorted");
+    std::string bad = sorted;
+    bad.insert(bad.find('\n', bad.size() * 19 / 20) + 1, "12 3x4 Bad\r\n");
+    const std::string many = dir.write("many.txt", sorted);
+    const std::string invalid = dir.write("invalid.txt", bad);
+    EXPECT_TRUE(readInParts(many, 11));
+    EXPECT_FALSE(readInParts(invalid, 11));
+    for (const std::string& path : {many, invalid}) {
+        SCOPED_TRACE(path);
+        const Outcome alone = mergeWith(0, {path});
+        EXPECT_TRUE(mergeWith(11, {path}) == alone);
+        EXPECT_EQ(alone.stopped, path == invalid);
+    }
+}
+
 TEST_F(FilePartsTest, BlankLinesAndLoneCarriageReturnsBetweenRecords) {
     const std::vector<std::string> names = someNames(random, 50, "\x82");
     std::string bytes;
