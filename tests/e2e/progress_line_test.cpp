@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "pty/pty_harness.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,17 +23,7 @@ using namespace std::chrono_literals;
 // ThreadSanitizer holds a signal back until the call its thread blocks in returns, and the
 // handlers let a read restart (SA_RESTART): while the FIFO is quiet the handler never runs
 // there, so the runs that wait for one are left out under it.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kSignalsHeldBack = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kSignalsHeldBack = true;
-#else
-constexpr bool kSignalsHeldBack = false;
-#endif
-#else
-constexpr bool kSignalsHeldBack = false;
-#endif
+constexpr bool kSignalsHeldBack = support::kThreadSanitized;
 #define SKIP_WHERE_SIGNALS_ARE_HELD_BACK()                                                         \
     if (kSignalsHeldBack) GTEST_SKIP() << "ThreadSanitizer holds the signal back"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/sanitizers.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,28 +26,8 @@ using namespace std::chrono_literals;
 // whether memory can be read, for each thread that checks a type at once (the three that
 // put the list's rows together start together), six at most. A limit of four leaves none
 // for them, and eight only two: there it is four more.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUndefinedBehaviourChecked = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUndefinedBehaviourChecked = true;
-#else
-constexpr bool kUndefinedBehaviourChecked = false;
-#endif
-#else
-constexpr bool kUndefinedBehaviourChecked = false;
-#endif
+constexpr bool kSanitized = support::kSanitized;
+constexpr bool kUndefinedBehaviourChecked = support::kAddressSanitized;
 
 struct Outcome {
     std::string output;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/random_lines.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -27,15 +28,7 @@ std::string dataFile(std::mt19937& random, const char* order, bool utf8, int rec
                         (i % 4 == 0 ? (utf8 ? "\xC5\x91s" : "\x8Bs") : "d") +
                         (i % 50 == 0 ? "\"q,b\\\x01" : ""));
     std::sort(names.begin(), names.end());
-    std::vector<std::size_t> which(static_cast<std::size_t>(records));
-    for (std::size_t& w : which) w = random() % names.size();
-    if (std::string(order) == "sorted") std::sort(which.begin(), which.end());
-    if (std::string(order) == "descending") std::sort(which.rbegin(), which.rend());
-    std::string bytes;
-    for (const std::size_t w : which)
-        bytes += std::to_string(random() % 100000) + " " + std::to_string(random() % 100000) +
-                 names[w] + "\r\n";
-    return bytes;
+    return support::randomLines(random, records, names, order);
 }
 
 struct Outcome {

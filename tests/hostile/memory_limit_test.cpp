@@ -14,21 +14,12 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/sanitizers.h"
 #include "support/shown_texts.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = support::kSanitized;
 
 constexpr int kRecords = 300'000;
 constexpr long long kMiB = 1024 * 1024;

@@ -9,6 +9,7 @@
 
 #include "ListaUni/ListaUni.h"
 #include "support/list_names.h"
+#include "support/random_lines.h"
 #include "support/temp_dir.h"
 #include "tally/merge/file_parts.h"
 #include "tally/merge/merge.h"
@@ -80,20 +81,6 @@ bool readInParts(const std::string& path, unsigned helpers) {
     return parts;
 }
 
-// Lines "LOKI LIVI NAME" with names from `names`, in the order `order` makes.
-std::string lines(std::mt19937& random, int count, const std::vector<std::string>& names,
-                  const char* order, const char* lineEnd = "\r\n") {
-    std::vector<std::size_t> which(static_cast<std::size_t>(count));
-    for (std::size_t& w : which) w = random() % names.size();
-    if (std::string(order) == "sorted") std::sort(which.begin(), which.end());
-    if (std::string(order) == "descending") std::sort(which.rbegin(), which.rend());
-    std::string bytes;
-    for (const std::size_t w : which)
-        bytes += std::to_string(random() % 100000) + " " + std::to_string(random() % 100000) +
-                 names[w] + lineEnd;
-    return bytes;
-}
-
 std::vector<std::string> someNames(std::mt19937& random, int count, const char* accent) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
@@ -129,9 +116,11 @@ TEST_F(FilePartsTest, SortedShuffledAndDescendingFilesGiveTheOneList) {
     const std::vector<std::string> names = someNames(random, 300, "\xA0");
     for (const char* order : {"sorted", "shuffled", "descending"}) {
         SCOPED_TRACE(order);
-        const std::string a = dir.write("a.txt", lines(random, 4000, names, order));
-        const std::string b = dir.write("b.txt", lines(random, 3000, names, order, "\n"));
-        const std::string small = dir.write("small.txt", lines(random, 20, names, "shuffled"));
+        const std::string a = dir.write("a.txt", support::randomLines(random, 4000, names, order));
+        const std::string b =
+            dir.write("b.txt", support::randomLines(random, 3000, names, order, "\n"));
+        const std::string small =
+            dir.write("small.txt", support::randomLines(random, 20, names, "shuffled"));
         expectSameForEveryCount({a, small, b}, true);
         EXPECT_FALSE(mergeWith(3, {a, small, b}).stopped);
     }
@@ -140,7 +129,8 @@ TEST_F(FilePartsTest, SortedShuffledAndDescendingFilesGiveTheOneList) {
 TEST_F(FilePartsTest, EqualNamesAcrossEveryPartKeepLaterFirst) {
     // One name only: no line start between different names, every part's group meets
     // the next one's.
-    const std::string one = dir.write("one.txt", lines(random, 5000, {" Same"}, "sorted"));
+    const std::string one =
+        dir.write("one.txt", support::randomLines(random, 5000, {" Same"}, "sorted"));
     expectSameForEveryCount({one}, true);
     const Outcome out = mergeWith(3, {one});
     ASSERT_EQ(out.list.size(), 5000u);
@@ -148,16 +138,18 @@ TEST_F(FilePartsTest, EqualNamesAcrossEveryPartKeepLaterFirst) {
 
 TEST_F(FilePartsTest, EncodingIsTheWholeFilesWhereverItsBytesBreakUtf8) {
     const std::vector<std::string> utf8 = someNames(random, 200, "\xC3\xA1");
-    const std::string valid = dir.write("valid.txt", lines(random, 4000, utf8, "sorted"));
+    const std::string valid =
+        dir.write("valid.txt", support::randomLines(random, 4000, utf8, "sorted"));
     // Valid UTF-8 up to a code page 852 byte in the last lines (farther than the first
     // part's reads go), or in the first.
-    std::string late = lines(random, 40000, utf8, "sorted");
+    std::string late = support::randomLines(random, 40000, utf8, "sorted");
     late += "1 2 \xA0"
             "late\r\n";
     const std::string lateBreak = dir.write("late.txt", late);
-    const std::string early = dir.write("early.txt", "1 2 \xA0"
-                                                     "early\r\n" +
-                                                         lines(random, 4000, utf8, "sorted"));
+    const std::string early =
+        dir.write("early.txt", "1 2 \xA0"
+                               "early\r\n" +
+                                   support::randomLines(random, 4000, utf8, "sorted"));
     for (const std::string& path : {valid, lateBreak, early}) {
         SCOPED_TRACE(path);
         expectSameForEveryCount({path}, true);
@@ -170,7 +162,7 @@ TEST_F(FilePartsTest, EncodingIsTheWholeFilesWhereverItsBytesBreakUtf8) {
 
 TEST_F(FilePartsTest, DataEndsAtByte26InAnyPart) {
     const std::vector<std::string> names = someNames(random, 100, "");
-    std::string bytes = lines(random, 4000, names, "sorted");
+    std::string bytes = support::randomLines(random, 4000, names, "sorted");
     bytes.insert(bytes.find('\n', bytes.size() / 3) + 1, "\x1A");
     // What follows the mark is never read: not even an invalid number.
     bytes += "x y z\r\n";
@@ -191,7 +183,7 @@ TEST_F(FilePartsTest, RecordsOverTwoLinesAndStopsAreTheWholeFilesMerge) {
     expectSameForEveryCount({overTwoLines}, false);
 
     const std::vector<std::string> names = someNames(random, 100, "");
-    std::string bad = lines(random, 4000, names, "sorted");
+    std::string bad = support::randomLines(random, 4000, names, "sorted");
     bad.insert(bad.find('\n', bad.size() * 3 / 4) + 1, "12 3x4 Bad\r\n");
     const std::string invalid = dir.write("invalid.txt", bad);
     expectSameForEveryCount({invalid}, false);
@@ -204,7 +196,7 @@ TEST_F(FilePartsTest, PartsBeyondTheThreadsAreReadHere) {
     // Twelve parts for eleven helpers: kMostParts - 1 of them go to threads, the rest are
     // read on this thread, a stop in the last one too.
     const std::vector<std::string> names = someNames(random, 300, "\xA0");
-    const std::string sorted = lines(random, 12000, names, "sorted");
+    const std::string sorted = support::randomLines(random, 12000, names, "sorted");
     std::string bad = sorted;
     bad.insert(bad.find('\n', bad.size() * 19 / 20) + 1, "12 3x4 Bad\r\n");
     const std::string many = dir.write("many.txt", sorted);
@@ -223,7 +215,7 @@ TEST_F(FilePartsTest, BlankLinesAndLoneCarriageReturnsBetweenRecords) {
     const std::vector<std::string> names = someNames(random, 50, "\x82");
     std::string bytes;
     for (int i = 0; i < 3000; ++i) {
-        bytes += lines(random, 1, names, "shuffled", i % 3 == 0 ? "\r" : "\r\n");
+        bytes += support::randomLines(random, 1, names, "shuffled", i % 3 == 0 ? "\r" : "\r\n");
         if (i % 7 == 0) bytes += "\r\n  \t\r\n";
     }
     const std::string odd = dir.write("odd.txt", bytes);
